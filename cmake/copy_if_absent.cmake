@@ -1,0 +1,6 @@
+if(NOT EXISTS "${DST}")
+  get_filename_component(dir "${DST}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  file(COPY_FILE "${SRC}" "${DST}")
+  message(STATUS "Supplied database written to ${DST}")
+endif()

@@ -1,0 +1,82 @@
+// Program start: one copy per user session, then the long-lived objects in a fixed order, each
+// complete before the next, then the message loop. Closing the start-up window ends the program.
+#include "app/ui/SplashFrm.h"
+#include "common/Messages.h"
+#include "common/ui/AppFont.h"
+#include "common/ui/ToastFrm.h"
+#include "common/ui/UiMessageSink.h"
+#include "platform/Platform.h"
+#include "store/DataModule.h"
+#include "waiter/FormServer.h"
+#include "webshell/ui/FrmOffline.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// Automation of unattended runs (tests, demos): answers every modal dialog with its default
+// button after the given delay, so a run that must end on a message does end.
+void armDialogAutoAnswer() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TOLKA_AUTO_ACCEPT_DIALOGS_MS", &ok);
+    if (!ok || ms <= 0) return;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(ms);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (QAbstractButton* b = box->defaultButton()) b->click();
+            else box->done(QMessageBox::Ok);
+        } else if (auto* dlg = qobject_cast<QDialog*>(modal)) {
+            dlg->accept();
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TolkaVesk"));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    tolka::LoadBundledFonts();
+    tolka::InstallUiMessageSink();
+    armDialogAutoAnswer();
+
+    static tolka::platform::SingleInstanceLock instance;
+    if (!instance.tryAcquire(QStringLiteral("TolkaVeskSoft"))) {
+        tolka::ShowStandardMessage(tolka::StdError, QStringLiteral("نرم افزار صندوق پیش از این باز شده است"));
+        return 1;
+    }
+
+    auto* splash = new tolka::TSplashFrm();
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* dataModule = new tolka::TDataModule1(&app);
+    tolka::SetDataModule1(dataModule);
+    if (!dataModule->DataModuleCreate()) {
+        delete splash;
+        return 1;
+    }
+
+    auto* formServer = new tolka::TFormServer(&app);
+    tolka::SetFormServer(formServer);
+    formServer->FormCreate();
+
+    auto* offline = new tolka::TFrmOffline();
+    offline->hide();
+
+    auto* toast = new tolka::TToastFrm();
+    tolka::SetToastInstance(toast);
+
+    splash->show();
+    const int rc = app.exec();
+    tolka::SetToastInstance(nullptr);
+    delete toast;
+    delete offline;
+    return rc;
+}

@@ -1,0 +1,31 @@
+#include "common/Amounts.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tolka {
+
+qint64 RoundAmount(long double v) {
+    if (std::isnan(v)) return 0;
+    // llroundl is undefined outside the range; a saturated amount is at least visibly wrong.
+    constexpr long double kMax = static_cast<long double>(std::numeric_limits<qint64>::max());
+    constexpr long double kMin = static_cast<long double>(std::numeric_limits<qint64>::min());
+    if (v >= kMax) return std::numeric_limits<qint64>::max();
+    if (v <= kMin) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(std::llroundl(v));
+}
+
+QString GroupThousands(const QString& digits) {
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    const qsizetype n = digits.size();
+    for (qsizetype i = n - 1, count = 1; i >= 0; --i, ++count) {
+        out.prepend(digits.at(i));
+        // A sign is not a digit: "-123456" is "-123,456", never "-,123,456".
+        const bool afterSign = i == 1 && digits.at(0) == QLatin1Char('-');
+        if (count % 3 == 0 && i > 0 && !afterSign) out.prepend(QLatin1Char(','));
+    }
+    return out;
+}
+
+}  // namespace tolka

@@ -1,0 +1,71 @@
+#include "store/DataModule.h"
+
+#include "common/Cipher.h"
+#include "common/ErrorLog.h"
+#include "common/Messages.h"
+#include "platform/Platform.h"
+#include "store/ConfigIni.h"
+#include "store/Database.h"
+#include "store/Paths.h"
+#include "store/SettingsCache.h"
+
+#include <QDir>
+
+namespace tolka {
+
+namespace {
+TDataModule1* g_dm = nullptr;
+}
+
+RunningFlags& Running() {
+    static RunningFlags flags;
+    return flags;
+}
+
+TDataModule1* DataModule1() { return g_dm; }
+void SetDataModule1(TDataModule1* dm) { g_dm = dm; }
+
+TDataModule1::TDataModule1(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DataModule1"));
+}
+
+bool TDataModule1::DataModuleCreate() {
+    AppUpdNo = kAppUpdNo;
+    SetAppDir(QDir::currentPath());
+    SetErrorLogDir(AppDir());
+    QString roaming = platform::RoamingAppDataDir();
+    if (roaming.isEmpty()) roaming = QDir::homePath();
+    const QString data = QDir(roaming).filePath(QStringLiteral("TolkaVeskData"));
+    QDir().mkpath(data);
+    SetDataDir(data);
+
+    // Built-in cipher keys may be overridden per installation; their defaults stay as shipped.
+    const QString accountKey = ReadConfigValue(ConfigIniPath(), QStringLiteral("accountCipherKey"));
+    const QString waiterKey = ReadConfigValue(ConfigIniPath(), QStringLiteral("waiterCipherKey"));
+    if (!accountKey.isEmpty() || !waiterKey.isEmpty())
+        SetCipherKeys(accountKey.isEmpty() ? AccountCipherKey() : accountKey,
+                      waiterKey.isEmpty() ? WaiterCipherKey() : waiterKey);
+
+    if (!ConnectAndLoadSettings()) return false;
+
+    Running().StuffSyncRunning = 0;
+    Running().CustomerSyncRunning = 0;
+    Running().FactorSyncRunning = 0;
+    Running().ReloginCount = 0;
+    return true;
+}
+
+bool TDataModule1::ConnectAndLoadSettings() {
+    try {
+        const SettingsValues v = LoadSettingsRow(Db());
+        Settings().replace(v);
+        tolkaId = v.tolkaId;
+        return true;
+    } catch (const DbError& e) {
+        ShowMessageBox(QStringLiteral("خطا در اتصال به پایگاه داده") + QStringLiteral("\r\r") + e.text(),
+                       QStringLiteral("خطا"), false, false, MsgError);
+        return false;
+    }
+}
+
+}  // namespace tolka

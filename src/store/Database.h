@@ -1,0 +1,66 @@
+#pragma once
+// Access to Tolka.db: one connection per thread on the same file (WAL, synchronous=FULL, a busy
+// time-out), and one guard for every transaction that writes.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+namespace tolka {
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message)
+        : std::runtime_error(message.toStdString()), text_(message) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// Milliseconds a writer waits for another writer before SQLITE_BUSY.
+constexpr int kBusyTimeoutMs = 10000;
+
+// This thread's connection to DatabasePath(), opened on first use and closed when the thread
+// ends. Throws DbError when the file cannot be opened as a database.
+QSqlDatabase Db();
+
+// Drops this thread's connection (after SetDatabasePath in tests).
+void CloseThreadConnection();
+
+// Prepares `sql` with its :named parameters; throws DbError with the driver's text on failure.
+QSqlQuery Prepare(const QSqlDatabase& db, const QString& sql);
+
+using Binding = std::pair<const char*, QVariant>;
+// Prepares, binds the named values and executes; throws DbError on failure.
+QSqlQuery Exec(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds = {});
+// Executes a prepared query after binding; throws DbError on failure.
+void ExecPrepared(QSqlQuery& q);
+// "SELECT last_insert_rowid() AS ReturnID" on the same connection.
+qint64 LastInsertId(const QSqlDatabase& db);
+
+// A write transaction that starts with BEGIN IMMEDIATE, so reading the highest number and
+// inserting the row that uses it cannot interleave with another writer. Rolls back unless
+// commit() was called.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(QSqlDatabase db = Db());
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    void commit();
+    const QSqlDatabase& db() const { return db_; }
+
+private:
+    QSqlDatabase db_;
+    bool open_ = false;
+};
+
+// Builds a database file from SQL scripts (the schema and its seed rows); throws DbError.
+void CreateDatabaseFromScripts(const QString& dbPath, const QStringList& sqlFiles);
+
+}  // namespace tolka

@@ -1,0 +1,59 @@
+#include "store/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+
+namespace tolka {
+namespace {
+QMutex g_lock;
+QString g_appDir;
+QString g_dataDir;
+QString g_dbPath;
+
+QString withSlash(const QString& dir) {
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+}  // namespace
+
+QString AppDir() {
+    QMutexLocker l(&g_lock);
+    return g_appDir.isEmpty() ? withSlash(QDir::currentPath()) : g_appDir;
+}
+
+QString DataDir() {
+    QMutexLocker l(&g_lock);
+    return g_dataDir;
+}
+
+QString ExeDir() {
+    if (QCoreApplication::instance()) return withSlash(QCoreApplication::applicationDirPath());
+    return withSlash(QDir::currentPath());
+}
+
+QString DatabasePath() {
+    {
+        QMutexLocker l(&g_lock);
+        if (!g_dbPath.isEmpty()) return g_dbPath;
+    }
+    return ExeDir() + QStringLiteral("Tolka.db");
+}
+
+QString ConfigIniPath() { return AppDir() + QStringLiteral("Config.ini"); }
+
+void SetAppDir(const QString& dir) {
+    QMutexLocker l(&g_lock);
+    g_appDir = withSlash(QDir(dir).absolutePath());
+}
+
+void SetDataDir(const QString& dir) {
+    QMutexLocker l(&g_lock);
+    g_dataDir = withSlash(QDir(dir).absolutePath());
+}
+
+void SetDatabasePath(const QString& path) {
+    QMutexLocker l(&g_lock);
+    g_dbPath = path;
+}
+
+}  // namespace tolka

@@ -1,0 +1,42 @@
+#include "webshell/ui/FrmOffline.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolka {
+
+TFrmOffline::TFrmOffline(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmOffline"));
+    setWindowTitle(QStringLiteral("Tolka POS - Offline"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(420, 220);
+    auto* root = new QVBoxLayout(this);
+    TitleLabel = new QLabel(QStringLiteral("حالت آفلاین"), this);
+    QFont f = TitleLabel->font();
+    f.setPointSize(f.pointSize() + 4);
+    f.setBold(true);
+    TitleLabel->setFont(f);
+    ReasonLabel = new QLabel(this);
+    ReasonLabel->setWordWrap(true);
+    root->addWidget(TitleLabel);
+    root->addWidget(ReasonLabel, 1);
+    auto* row = new QHBoxLayout();
+    RetryButton = new QPushButton(QStringLiteral("تلاش مجدد"), this);
+    GotoOfflineButton = new QPushButton(QStringLiteral("GOTO Offline Vesk"), this);
+    CloseButton = new QPushButton(QStringLiteral("بستن"), this);
+    row->addWidget(RetryButton);
+    row->addWidget(GotoOfflineButton);
+    row->addWidget(CloseButton);
+    root->addLayout(row);
+    SetReason(QStringLiteral("..."));
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void TFrmOffline::SetReason(const QString& reason) {
+    FReason = reason;
+    ReasonLabel->setText(reason);
+}
+
+}  // namespace tolka
