@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -27,6 +30,13 @@ void armDialogAutoAnswer() {
     timer->setInterval(ms);
     QObject::connect(timer, &QTimer::timeout, [] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        QTextStream err(stderr);
+        err << "dialog: " << modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) err << " | " << box->text();
+        for (const QLabel* l : modal->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) err << " | " << l->text();
+        err << Qt::endl;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             if (QAbstractButton* b = box->defaultButton()) b->click();
             else box->done(QMessageBox::Ok);
@@ -36,6 +46,22 @@ void armDialogAutoAnswer() {
     });
     timer->start();
 }
+
+// Measurement of start-up: ends the program once the start-up window has painted.
+class ExitOnFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool done_ = false;
+};
 
 }  // namespace
 
@@ -73,6 +99,8 @@ int main(int argc, char** argv) {
     auto* toast = new tolka::TToastFrm();
     tolka::SetToastInstance(toast);
 
+    if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
+        splash->installEventFilter(new ExitOnFirstPaint(splash));
     splash->show();
     const int rc = app.exec();
     tolka::SetToastInstance(nullptr);

@@ -12,7 +12,7 @@ TEST(CodePage, EveryByteSurvivesARoundTrip) {
     for (int b = 0; b < 256; ++b) {
         const QString text = FromAnsi(Byte(b));
         ASSERT_EQ(text.size(), 1) << b;
-        EXPECT_EQ(ToAnsi(text), Byte(b)) << "byte " << b << " U+" << std::hex << text.at(0).unicode();
+        EXPECT_EQ(ToAnsi(text), Byte(b)) << "byte " << b << " U+" << std::hex << int(text.at(0).unicode());
     }
 }
 
@@ -29,7 +29,7 @@ TEST(CodePage, MatchesTheSystemsWindows1256Table) {
         ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<size_t>(-1)) << b;
         ASSERT_EQ(outLeft, 2u) << b;
         const char16_t expected = static_cast<char16_t>(out[0] | out[1] << 8);
-        EXPECT_EQ(FromAnsi(Byte(b)).at(0).unicode(), expected) << "byte " << b;
+        EXPECT_EQ(int(FromAnsi(Byte(b)).at(0).unicode()), int(expected)) << "byte " << b;
     }
     iconv_close(cd);
 }

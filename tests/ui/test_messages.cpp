@@ -1,0 +1,382 @@
+// The message box, the standard messages, the toast and the blinking input box, driven the way
+// a cashier drives them: keys, clicks and what the windows show.
+#include "common/Messages.h"
+#include "common/ui/FlashControl.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ToastFrm.h"
+#include "common/ui/UiMessageSink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <functional>
+#include <thread>
+
+using namespace tolka;
+
+namespace {
+
+// Runs `act` on the modal window once it is up (the call that opens it does not return before).
+void whenModal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
+QPushButton* buttonNamed(QWidget* box, const char* name) {
+    return box->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// Records shows and hides of a window, which may come and go between two looks at it.
+struct ShowHideLog : QObject {
+    int shows = 0, hides = 0;
+    QRect shownAt;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            ++shows;
+            shownAt = static_cast<QWidget*>(o)->geometry();
+        } else if (e->type() == QEvent::Hide) {
+            ++hides;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void messageBoxAnswers_data();
+    void messageBoxAnswers();
+    void messageBoxButtonsStandWhereDrawn();
+    void messageBoxBandColour_data();
+    void messageBoxBandColour();
+    void longMessageDoesNotGrowTheBox();
+    void messageBoxFromWorkerThread();
+
+    void standardMessageResults_data();
+    void standardMessageResults();
+    void standardConfirmTabsToNoFirst();
+    void standardMessageOutOfRangeShowsNothing();
+
+    void toastShowsThenHides_data();
+    void toastShowsThenHides();
+    void clickOnToastHidesAndClears();
+
+    void flashEnablesFocusesAndEndsInSecondColour();
+    void flashLeavesOtherWidgetsAlone();
+};
+
+// -- the program's message box ------------------------------------------------------------------
+
+enum Action { PressEnter, PressEscape, ClickYes, ClickNo, CloseBox };
+
+void TestMessages::messageBoxAnswers_data() {
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("defaultNo");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("question, default No, Enter") << true << true << int(PressEnter) << false;
+    QTest::newRow("question, default No, Escape") << true << true << int(PressEscape) << false;
+    QTest::newRow("question, default No, click Yes") << true << true << int(ClickYes) << true;
+    QTest::newRow("question, default Yes, Enter") << true << false << int(PressEnter) << true;
+    QTest::newRow("question, default Yes, click No") << true << false << int(ClickNo) << false;
+    QTest::newRow("question, close box") << true << false << int(CloseBox) << false;
+    QTest::newRow("notice, Enter") << false << false << int(PressEnter) << true;
+    QTest::newRow("notice, Escape") << false << false << int(PressEscape) << false;
+    QTest::newRow("notice, close box") << false << false << int(CloseBox) << false;
+}
+
+void TestMessages::messageBoxAnswers() {
+    QFETCH(bool, question);
+    QFETCH(bool, defaultNo);
+    QFETCH(int, action);
+    QFETCH(bool, expected);
+
+    QString focusedName;
+    whenModal([&](QWidget* box) {
+        QWidget* focused = box->focusWidget();
+        focusedName = focused ? focused->objectName() : QString();
+        switch (action) {
+        case PressEnter: QTest::keyClick(focused ? focused : box, Qt::Key_Return); break;
+        case PressEscape: QTest::keyClick(focused ? focused : box, Qt::Key_Escape); break;
+        case ClickYes: QTest::mouseClick(buttonNamed(box, "btnYes"), Qt::LeftButton); break;
+        case ClickNo: QTest::mouseClick(buttonNamed(box, "btnNo"), Qt::LeftButton); break;
+        case CloseBox: box->close(); break;
+        }
+    });
+    const bool answer = ShowMessageBoxUi(QStringLiteral("سفارش ذخیره شود؟"), QStringLiteral("پرسش"),
+                                         question, defaultNo, MsgQuestion);
+    QCOMPARE(answer, expected);
+    const char* wantFocus = !question ? "btnOk" : defaultNo ? "btnNo" : "btnYes";
+    QCOMPARE(focusedName, QString::fromLatin1(wantFocus));
+}
+
+void TestMessages::messageBoxButtonsStandWhereDrawn() {
+    // The box is right to left; the buttons must still stand at the x positions they were given.
+    struct Seen { QRect yes, no, ok; int width = 0; Qt::LayoutDirection dir{}; bool yesBold = false, noBold = true; };
+    Seen q, n;
+    auto look = [](Seen& s) {
+        return [&s](QWidget* box) {
+            s.width = box->width();
+            s.dir = box->layoutDirection();
+            auto geo = [box](const char* name) {
+                QPushButton* b = buttonNamed(box, name);
+                return b ? QRect(b->mapTo(box, QPoint(0, 0)), b->size()) : QRect();
+            };
+            s.yes = geo("btnYes");
+            s.no = geo("btnNo");
+            s.ok = geo("btnOk");
+            if (auto* y = buttonNamed(box, "btnYes")) s.yesBold = y->font().bold();
+            if (auto* no = buttonNamed(box, "btnNo")) s.noBold = no->font().bold();
+            box->close();
+        };
+    };
+    whenModal(look(q));
+    ShowMessageBoxUi(QStringLiteral("حذف شود؟"), QString(), true, false, MsgQuestion);
+    whenModal(look(n));
+    ShowMessageBoxUi(QStringLiteral("ذخیره شد"), QString(), false, false, MsgPlain);
+
+    QCOMPARE(q.dir, Qt::RightToLeft);
+    QCOMPARE(q.yes.topLeft(), QPoint(q.width / 2 - 100, 170 - 52 + 9));
+    QCOMPARE(q.no.topLeft(), QPoint(q.width / 2 + 10, 170 - 52 + 9));
+    QCOMPARE(q.yes.size(), QSize(90, 34));
+    QVERIFY(q.yesBold);
+    QVERIFY(!q.noBold);
+    QCOMPARE(n.ok, QRect((n.width - 90) / 2, 170 - 52 + 9, 90, 34));
+    QVERIFY(n.yes.isNull() && n.no.isNull());
+}
+
+void TestMessages::messageBoxBandColour_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QColor>("band");
+    QTest::newRow("plain") << int(MsgPlain) << QColor(0x20, 0x80, 0xD0);
+    QTest::newRow("question") << int(MsgQuestion) << QColor(0x00, 0x70, 0xC0);
+    QTest::newRow("warning") << int(MsgWarning) << QColor(0xFF, 0xA5, 0x00);
+    QTest::newRow("error") << int(MsgError) << QColor(0xDD, 0x33, 0x33);
+    QTest::newRow("unknown kind") << 9 << QApplication::palette().color(QPalette::Window);
+}
+
+void TestMessages::messageBoxBandColour() {
+    QFETCH(int, kind);
+    QFETCH(QColor, band);
+    QImage shot;
+    whenModal([&](QWidget* box) {
+        shot = box->grab().toImage();
+        box->close();
+    });
+    ShowMessageBoxUi(QStringLiteral("متن"), QString(), false, false, kind);
+    QCOMPARE(shot.size(), QSize(430, 170));
+    QCOMPARE(shot.pixelColor(200, 2), band);
+    QCOMPARE(shot.pixelColor(5, 30), QColor(Qt::white));
+    QCOMPARE(shot.pixelColor(5, 165), QColor(0xF6, 0xF6, 0xF6));
+}
+
+void TestMessages::longMessageDoesNotGrowTheBox() {
+    QString text;
+    for (int i = 0; i < 200; ++i) text += QStringLiteral("این یک پیام بسیار طولانی است ");
+    QSize size;
+    QRect labelInBox;
+    QString title;
+    whenModal([&](QWidget* box) {
+        size = box->size();
+        title = box->windowTitle();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("labelMessage")))
+            labelInBox = QRect(label->mapTo(box, QPoint(0, 0)), label->size());
+        box->close();
+    });
+    ShowMessageBoxUi(text, QStringLiteral("عنوان"), false, false, MsgPlain);
+    QCOMPARE(size, QSize(430, 170));
+    QCOMPARE(title, QStringLiteral("عنوان"));
+    QVERIFY(QRect(0, 0, 430, 170 - 52).contains(labelInBox));
+}
+
+void TestMessages::messageBoxFromWorkerThread() {
+    // The logic layer asks from a worker; the sink must bring the box to the main thread.
+    InstallUiMessageSink();
+    QThread* shownOn = nullptr;
+    whenModal([&](QWidget* box) {
+        shownOn = box->thread();
+        QTest::mouseClick(buttonNamed(box, "btnYes"), Qt::LeftButton);
+    });
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = ShowMessageBox(QStringLiteral("ادامه؟"), QString(), true, true, MsgQuestion); });
+    QTRY_VERIFY_WITH_TIMEOUT(answer != -1, 10000);
+    worker.join();
+    SetMessageSink(nullptr);
+    QCOMPARE(answer.load(), 1);
+    QCOMPARE(shownOn, qApp->thread());
+}
+
+// -- the platform's standard box ------------------------------------------------------------------
+
+void TestMessages::standardMessageResults_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("press");  // a standard button, or NoButton for Escape
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("expected");
+
+    const QString confirm = QStringLiteral("تائيد");
+    QTest::newRow("information, OK") << int(StdInformation) << int(QMessageBox::Ok) << QStringLiteral("اطلاعات") << int(MrOk);
+    QTest::newRow("confirm, Yes") << int(StdConfirm) << int(QMessageBox::Yes) << confirm << int(MrYes);
+    QTest::newRow("confirm, No") << int(StdConfirm) << int(QMessageBox::No) << confirm << int(MrNo);
+    QTest::newRow("confirm or cancel, Cancel") << int(StdConfirmCancel) << int(QMessageBox::Cancel) << confirm << int(MrCancel);
+    QTest::newRow("confirm or cancel, Escape") << int(StdConfirmCancel) << int(QMessageBox::NoButton) << confirm << int(MrCancel);
+    QTest::newRow("error, OK") << int(StdError) << int(QMessageBox::Ok) << QStringLiteral("خطا") << int(MrOk);
+    QTest::newRow("warning, OK") << int(StdWarning) << int(QMessageBox::Ok) << QStringLiteral("اخطار") << int(MrOk);
+}
+
+void TestMessages::standardMessageResults() {
+    QFETCH(int, kind);
+    QFETCH(int, press);
+    QFETCH(QString, title);
+    QFETCH(int, expected);
+
+    QString seenTitle;
+    QStringList seenButtons;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        seenTitle = box->windowTitle();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->font().bold()) seenButtons << b->text();
+        }
+        if (press == QMessageBox::NoButton)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QTest::mouseClick(box->button(QMessageBox::StandardButton(press)), Qt::LeftButton);
+    });
+    QCOMPARE(ShowStandardMessageUi(kind, QStringLiteral("پیام")), expected);
+    QCOMPARE(seenTitle, title);
+    // Every button is bold and in the system's words (Arabic yeh in "خير").
+    QStringList want{QStringLiteral("بله")};
+    if (kind == StdConfirm || kind == StdConfirmCancel) want << QStringLiteral("خير");
+    if (kind == StdConfirmCancel) want << QStringLiteral("انصراف");
+    seenButtons.sort();
+    want.sort();
+    QCOMPARE(seenButtons, want);
+}
+
+void TestMessages::standardConfirmTabsToNoFirst() {
+    std::unique_ptr<QMessageBox> box(BuildStandardMessage(StdConfirm, QStringLiteral("پیام")));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QAbstractButton* no = box->button(QMessageBox::No);
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
+    QList<QAbstractButton*> chain;
+    for (QWidget* w = box->nextInFocusChain(); w != box.get(); w = w->nextInFocusChain())
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isVisible()) chain << b;
+    QCOMPARE(chain.size(), 2);
+    QCOMPARE(chain.first(), no);
+    QCOMPARE(chain.last(), yes);
+}
+
+void TestMessages::standardMessageOutOfRangeShowsNothing() {
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            shown = true;
+            m->close();
+        }
+    });
+    watch.start(5);
+    for (int kind : {0, 6, -1}) QCOMPARE(ShowStandardMessageUi(kind, QStringLiteral("پیام")), 0);
+    QVERIFY(!BuildStandardMessage(0, QString()));
+    QTest::qWait(30);
+    QVERIFY(!shown);
+}
+
+// -- toast ------------------------------------------------------------------------------------------
+
+void TestMessages::toastShowsThenHides_data() {
+    QTest::addColumn<bool>("fromWorker");
+    QTest::newRow("asked on the main thread") << false;
+    QTest::newRow("asked from a worker") << true;
+}
+
+void TestMessages::toastShowsThenHides() {
+    QFETCH(bool, fromWorker);
+    if (!ToastInstance()) SetToastInstance(new TToastFrm);
+    TToastFrm* toast = ToastInstance();
+    ShowHideLog log;
+    toast->installEventFilter(&log);
+
+    if (fromWorker) {
+        std::thread([] { ShowMyToastUi(0, QStringLiteral("x")); }).join();
+    } else {
+        ShowMyToastUi(0, QStringLiteral("x"));
+        QVERIFY(!toast->isVisible());  // returned at once, nothing shown yet
+    }
+    QTRY_VERIFY(log.shows == 1);
+    QTRY_VERIFY(log.hides == 1 && !toast->isVisible());
+    toast->removeEventFilter(&log);
+    QVERIFY(toast->LabelToast->text().isEmpty());
+
+    const QRect screen = toast->screen()->geometry();
+    QCOMPARE(log.shownAt, QRect(0, screen.height() - toast->height() - 48, screen.width(), toast->height()));
+}
+
+void TestMessages::clickOnToastHidesAndClears() {
+    if (!ToastInstance()) SetToastInstance(new TToastFrm);
+    TToastFrm* toast = ToastInstance();
+    toast->showToast(QStringLiteral("فاکتور ارسال شد"));
+    QVERIFY(toast->isVisible());
+    QCOMPARE(toast->LabelToast->text(), QStringLiteral("فاکتور ارسال شد"));
+    QTest::mouseClick(toast->LabelToast, Qt::LeftButton);
+    QVERIFY(!toast->isVisible());
+    QVERIFY(toast->LabelToast->text().isEmpty());
+}
+
+// -- blinking input box -----------------------------------------------------------------------------
+
+void TestMessages::flashEnablesFocusesAndEndsInSecondColour() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    auto* edit = new QLineEdit(&window);
+    layout->addWidget(other);
+    layout->addWidget(edit);
+    edit->setEnabled(false);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    const QColor a(0xFF, 0x40, 0x40), b(0xFF, 0xFF, 0xE0);
+    FlashControl(edit, a, b);
+    QVERIFY(edit->isEnabled());
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->palette().color(QPalette::Base), b);
+}
+
+void TestMessages::flashLeavesOtherWidgetsAlone() {
+    QLabel label;
+    label.setEnabled(false);
+    const QPalette before = label.palette();
+    FlashControl(&label, Qt::red, Qt::yellow);
+    QVERIFY(!label.isEnabled());
+    QCOMPARE(label.palette(), before);
+}
+
+QTEST_MAIN(TestMessages)
+#include "test_messages.moc"
