@@ -3,34 +3,25 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <cmath>
-#include <cstdint>
+#include <algorithm>
 
 namespace tolka {
-namespace {
-// A 32-bit millisecond tick, so the difference is taken modulo 2^32 like the platform counter
-// and a pause spanning the wrap-around still ends.
-std::uint32_t tick() {
-    static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
-    return static_cast<std::uint32_t>(clock.elapsed());
-}
-}  // namespace
 
 void WaitResponsive(double milliseconds) {
-    const std::uint32_t start = tick();
-    const double wanted = milliseconds <= 0 ? 0.0 : milliseconds;
+    // A monotonic nanosecond clock: no wrap-around to handle, and a request below one
+    // millisecond still waits a short, non-zero time.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 wantedNs = milliseconds > 0 ? static_cast<qint64>(milliseconds * 1e6) : 0;
     QCoreApplication* app = QCoreApplication::instance();
     const bool mainThread = app && QThread::currentThread() == app->thread();
     for (;;) {
-        const std::uint32_t passed = tick() - start;
-        if (passed >= wanted && (wanted >= 1.0 || passed > 0)) return;
-        if (mainThread) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        } else {
-            const double left = wanted - passed;
-            QThread::usleep(left >= 2.0 ? 1000 : 200);
-        }
+        const qint64 passed = clock.nsecsElapsed();
+        if (passed > 0 && passed >= wantedNs) return;
+        if (mainThread) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 leftUs = (wantedNs - clock.nsecsElapsed()) / 1000;
+        if (leftUs > 0) QThread::usleep(static_cast<unsigned long>(mainThread ? std::min<qint64>(leftUs, 1000) : leftUs));
     }
 }
+
 }  // namespace tolka

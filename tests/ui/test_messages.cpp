@@ -58,11 +58,19 @@ struct ShowHideLog : QObject {
     }
 };
 
+// The offscreen platform warns on every opacity step of the toast; that says nothing here.
+QtMessageHandler g_previousHandler = nullptr;
+void dropPlatformLimits(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (msg.startsWith(QLatin1String("This plugin does not support"))) return;
+    g_previousHandler(type, context, msg);
+}
+
 }  // namespace
 
 class TestMessages : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { g_previousHandler = qInstallMessageHandler(dropPlatformLimits); }
     void messageBoxAnswers_data();
     void messageBoxAnswers();
     void messageBoxButtonsStandWhereDrawn();

@@ -168,7 +168,7 @@ QMessageBox* BuildStandardMessage(int kind, const QString& text, QWidget* parent
     if (kind == StdConfirm) {
         QWidget* no = box->button(QMessageBox::No);
         QWidget* yes = box->button(QMessageBox::Yes);
-        (void)no;(void)yes;
+        QWidget::setTabOrder(no, yes);
     }
     return box;
 }

@@ -62,6 +62,7 @@ void TRoundedCard::paintEvent(QPaintEvent*) {
     p.fillPath(path, fill);
     if (b > 0) {
         QPen pen(m_borderColor, b);
+        pen.setJoinStyle(Qt::MiterJoin);  // square corners stay square, not bevelled
         p.strokePath(path, pen);
     }
 }
