@@ -39,12 +39,9 @@ bool TDataModule1::DataModuleCreate() {
     QDir().mkpath(data);
     SetDataDir(data);
 
-    // Built-in cipher keys may be overridden per installation; their defaults stay as shipped.
-    const QString accountKey = ReadConfigValue(ConfigIniPath(), QStringLiteral("accountCipherKey"));
-    const QString waiterKey = ReadConfigValue(ConfigIniPath(), QStringLiteral("waiterCipherKey"));
-    if (!accountKey.isEmpty() || !waiterKey.isEmpty())
-        SetCipherKeys(accountKey.isEmpty() ? AccountCipherKey() : accountKey,
-                      waiterKey.isEmpty() ? WaiterCipherKey() : waiterKey);
+    // The cipher keys are settings of the installation; absent ones keep their shipped values.
+    SetCipherKeys(ReadConfigValue(ConfigIniPath(), QStringLiteral("accountCipherKey")).trimmed(),
+                  ReadConfigValue(ConfigIniPath(), QStringLiteral("waiterCipherKey")).trimmed());
 
     if (!ConnectAndLoadSettings()) return false;
 
