@@ -1,5 +1,6 @@
 #include "support/TempDb.h"
 
+#include "common/ErrorLog.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 
@@ -17,6 +18,7 @@ TempDb::TempDb() {
     CloseThreadConnection();
     SetDatabasePath(path_);
     SetAppDir(dir_.path());
+    SetErrorLogDir(dir_.path());
     SetDataDir(dir_.path() + QStringLiteral("/data"));
 }
 
