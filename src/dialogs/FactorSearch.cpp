@@ -1,0 +1,143 @@
+#include "dialogs/FactorSearch.h"
+
+#include "common/Jalali.h"
+#include "store/Database.h"
+
+#include <QRegularExpression>
+
+namespace tolka {
+
+namespace {
+
+const QString kJoins = QStringLiteral(
+    " from Factor INNER JOIN Customers ON Factor.FC_AccCode = Customers.DTD_FullCode "
+    "LEFT OUTER JOIN UsersTbl ON Factor.FC_UserCreated = UsersTbl.ID where Factor.FC_FactorType = 1 ");
+
+void bindAll(QSqlQuery& q, const BoundConditions& c) {
+    for (const auto& b : c.binds) q.bindValue(b.first, b.second);
+}
+
+qint64 intOf(const QVariant& v) {
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+}  // namespace
+
+bool IsBlankDate(const QString& text) {
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    return !text.contains(digit);
+}
+
+qint64 FactorRowLimit(const FactorFilter& f) {
+    return IsBlankDate(f.dateFrom) && IsBlankDate(f.dateTo) ? 5000 : 2147483647;
+}
+
+QStringList SendTypeNames() {
+    return {QStringLiteral("حضوری"), QStringLiteral("بیرون بر"), QStringLiteral("پیک"), QStringLiteral("اسنپ"),
+            QStringLiteral("تپ سی"), QStringLiteral("زودکس"), QStringLiteral("روزیما")};
+}
+
+QStringList ChannelNames() {
+    return {QStringLiteral("وسک آفلاین"), QStringLiteral("وسک آنلاین"), QStringLiteral("گارسون")};
+}
+
+BoundConditions BuildFactorConditions(const FactorFilter& f, const QString& alias) {
+    BoundConditions c;
+    const QString a = alias + QLatin1Char('.');
+    auto add = [&c](const QString& text, const char* name, const QVariant& value) {
+        c.text += text;
+        c.binds.append({QLatin1Char(':') + QLatin1String(name), value});
+    };
+    c.text = QStringLiteral(" and ") + a + QStringLiteral("updStatus <> 3");
+    if (f.veskTyp != 0 && f.factorNo != 0)
+        add(QStringLiteral(" and ") + a + QStringLiteral("FC_FactorNo = :fFactorNo"), "fFactorNo", f.factorNo);
+    if (f.veskTyp == 0 && f.fishNo != 0)
+        add(QStringLiteral(" and ") + a + QStringLiteral("FC_FishNo = :fFishNo"), "fFishNo", f.fishNo);
+    if (f.veskTyp == 0 && f.sendTypeIndex > 0)
+        add(QStringLiteral(" and ") + a + QStringLiteral("FC_SendType = :fSendType"), "fSendType", f.sendTypeIndex);
+    if (!IsBlankDate(f.dateFrom))
+        add(QStringLiteral(" and ") + a + QStringLiteral("FC_DateStr >= :fDateFrom"), "fDateFrom", f.dateFrom.trimmed());
+    if (!IsBlankDate(f.dateTo))
+        add(QStringLiteral(" and ") + a + QStringLiteral("FC_DateStr <= :fDateTo"), "fDateTo", f.dateTo.trimmed());
+    if (f.fromTimeIndex > 0)
+        add(QStringLiteral(" and ") + a + QStringLiteral("FC_TimeCreated >= :fTimeFrom"), "fTimeFrom",
+            HalfHourText(static_cast<quint8>(f.fromTimeIndex - 1)) + QStringLiteral(":00"));
+    if (f.toTimeIndex > 0)
+        add(QStringLiteral(" and ") + a + QStringLiteral("FC_TimeCreated <= :fTimeTo"), "fTimeTo",
+            HalfHourText(static_cast<quint8>(f.toTimeIndex - 1)) + QStringLiteral(":00"));
+    if (f.saveTypIndex > 0)
+        add(QStringLiteral(" and ") + a + QStringLiteral("factorSaveTyp = :fSaveTyp"), "fSaveTyp", f.saveTypIndex - 1);
+    if (f.editTypIndex > 0)
+        add(QStringLiteral(" and ") + a + QStringLiteral("factorEditTyp = :fEditTyp"), "fEditTyp", f.editTypIndex - 1);
+    if (f.posId > 0) add(QStringLiteral(" and ") + a + QStringLiteral("posId = :fPosId"), "fPosId", f.posId);
+    return c;
+}
+
+QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f) {
+    const BoundConditions c = BuildFactorConditions(f, QStringLiteral("Factor"));
+    QString sendName = QStringLiteral("case Factor.FC_SendType");
+    const QStringList names = SendTypeNames();
+    for (int i = 0; i < names.size(); ++i)
+        sendName += QStringLiteral(" when %1 then '%2'").arg(i + 1).arg(names[i]);
+    sendName += QStringLiteral(" else '' end as FC_SendTypeName");
+    QSqlQuery q = Prepare(db, QStringLiteral("select Factor.*,") + sendName +
+                                  QStringLiteral(",(Factor.FC_SumPrice-(Factor.FC_PosSum+Factor.FC_NaghdSum)) as remainPrice,"
+                                                 "(Factor.FC_SumPrice + Factor.FC_SumPriceDis) as sumPrice,Customers.ID as custId,"
+                                                 "Customers.DTD_FullCode,Customers.DTD_Name,UsersTbl.Usr_UN") +
+                                  kJoins + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit"));
+    bindAll(q, c);
+    q.bindValue(QStringLiteral(":fLimit"), FactorRowLimit(f));
+    ExecPrepared(q);
+    return q;
+}
+
+FactorTotals RunFactorTotals(const QSqlDatabase& db, const FactorFilter& f) {
+    const BoundConditions c = BuildFactorConditions(f, QStringLiteral("Factor"));
+    QSqlQuery q = Prepare(
+        db, QStringLiteral("SELECT SUM(FC_SumPrice-(FC_PosSum+FC_NaghdSum)) AS remainprice,SUM(FC_SumPrice) AS sump, "
+                           "SUM(FC_SumPriceDis) AS sumpdis, SUM(FC_NaghdSum) AS naghdisum, SUM(FC_PosSum) AS possum, "
+                           "COUNT(*) AS cnt FROM (select Factor.ID,Factor.FC_SumPrice,Factor.FC_SumPriceDis,FC_NaghdSum,"
+                           "FC_PosSum,Customers.ID AS Expr1,Customers.DTD_FullCode,UsersTbl.ID AS Expr4") +
+                kJoins + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit) as tbl"));
+    bindAll(q, c);
+    q.bindValue(QStringLiteral(":fLimit"), FactorRowLimit(f));
+    ExecPrepared(q);
+    FactorTotals t;
+    if (q.next()) {
+        t.remain = intOf(q.value(0));
+        t.sumPrice = intOf(q.value(1));
+        t.sumDis = intOf(q.value(2));
+        t.cash = intOf(q.value(3));
+        t.card = intOf(q.value(4));
+        t.count = intOf(q.value(5));
+    }
+    return t;
+}
+
+QList<PosTotal> RunPosReport(const QSqlDatabase& db, const FactorFilter& f) {
+    const BoundConditions c = BuildFactorConditions(f, QStringLiteral("f"));
+    // The conditions extend the join's own condition, as the report always did.
+    QSqlQuery q = Prepare(db, QStringLiteral("SELECT f.posId, p.PBnk_DispName, SUM(f.FC_PosSum) AS sumPrice "
+                                             "FROM Factor f INNER JOIN PosBank p ON f.posId = p.ID") +
+                                  c.text + QStringLiteral(" GROUP BY f.posId, p.PBnk_DispName"));
+    bindAll(q, c);
+    ExecPrepared(q);
+    QList<PosTotal> out;
+    while (q.next()) out.append({intOf(q.value(0)), q.value(1).toString(), intOf(q.value(2))});
+    return out;
+}
+
+qint64 FindFactorByFishNo(const QSqlDatabase& db, qint64 fishNo, const QString& date, int veskTyp) {
+    if (fishNo <= 0) return 0;
+    FactorFilter f;
+    f.veskTyp = veskTyp;
+    f.fishNo = fishNo;
+    f.dateFrom = date;
+    f.dateTo = date;
+    QSqlQuery q = RunFactorList(db, f);
+    return q.next() ? intOf(q.value(QStringLiteral("ID"))) : 0;
+}
+
+}  // namespace tolka

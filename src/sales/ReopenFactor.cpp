@@ -1,0 +1,98 @@
+#include "sales/ReopenFactor.h"
+
+#include "store/Database.h"
+
+#include <QSqlQuery>
+
+namespace tolka::sales {
+
+namespace {
+qint64 intOr(const QVariant& v, qint64 def = 0) {
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? n : def;
+}
+}  // namespace
+
+std::optional<ReopenedFactor> ReadFactorForDesk(const QSqlDatabase& db, qint64 factorId) {
+    QSqlQuery q = Exec(db, QStringLiteral("select Factor.*, Customers.ID as custId from Factor LEFT OUTER JOIN Customers "
+                                          "ON Factor.FC_AccCode = Customers.DTD_FullCode where Factor.ID = :id"),
+                       {{"id", factorId}});
+    if (!q.next()) return std::nullopt;
+    ReopenedFactor f;
+    f.id = factorId;
+    f.factorNo = intOr(q.value(QStringLiteral("FC_FactorNo")));
+    f.fishNo = intOr(q.value(QStringLiteral("FC_FishNo")));
+    f.dateStr = q.value(QStringLiteral("FC_DateStr")).toString();
+    f.editedBefore = !q.value(QStringLiteral("FC_DateModified")).toString().isEmpty();
+    f.address = q.value(QStringLiteral("FC_Addr")).toString();
+    f.description = q.value(QStringLiteral("FC_Des")).toString();
+    f.buyerName = q.value(QStringLiteral("FC_NameFamily")).toString();
+    f.tableNo = q.value(QStringLiteral("FC_TableNo")).toString();
+    f.mobile = q.value(QStringLiteral("FC_Mobile")).toString();
+    f.custCount = static_cast<int>(intOr(q.value(QStringLiteral("FC_CustCount"))));
+    f.sendType = static_cast<int>(intOr(q.value(QStringLiteral("FC_SendType"))));
+    f.posId = intOr(q.value(QStringLiteral("posId")));
+    f.posSum = intOr(q.value(QStringLiteral("FC_PosSum")));
+    f.cashSum = intOr(q.value(QStringLiteral("FC_NaghdSum")));
+    f.invoiceDiscount = intOr(q.value(QStringLiteral("FC_SumPriceDisFactor")));
+    f.customerId = intOr(q.value(QStringLiteral("custId")), -1);
+    return f;
+}
+
+int CopyFactorLinesToWorkingLines(const QSqlDatabase& db, qint64 factorId, const QString& deviceGuid,
+                                  qint32 userId, const SaleClock& clock) {
+    WriteTransaction tx(db);
+    QSqlQuery lines = Exec(db, QStringLiteral("select StuffList.*, Stuff.STF_Code, Stuff.STF_Name, Stuff.STF_SalePrice2, "
+                                              "Stuff.STF_BuyPrice, Stuff.STF_PerCost, Stuff.ID as goodsId from StuffList "
+                                              "LEFT OUTER JOIN Stuff ON Stuff.ID = StuffList.StuffID "
+                                              "where StuffList.FactorID = :id order by StuffList.ID"),
+                           {{"id", factorId}});
+    QSqlQuery ins = Prepare(
+        db, QStringLiteral("insert into StuffListTemp(DateCreated,TimeCreated,UserCreated,StuffID,StuffCode,StuffName,"
+                           "StuffCount,StuffBox,StuffPrice,StuffPrice2,StuffPriceSum,StuffPrice2Sum,STF_SalePrice,STF_BuyPrice,"
+                           "STF_PerCost,TaxPrice,DisPrice,RemainStuffCount,StuffDes,tempId,countInBox,StuffUnit,TotalUnit) "
+                           "Values(:DateCreated,:TimeCreated,:UserCreated,:StuffID,:StuffCode,:StuffName,:StuffCount,:StuffBox,"
+                           ":StuffPrice,:StuffPrice2,:StuffPriceSum,:StuffPrice2Sum,:STF_SalePrice,:STF_BuyPrice,:STF_PerCost,"
+                           ":TaxPrice,:DisPrice,:RemainStuffCount,:StuffDes,:tempId,:countInBox,:StuffUnit,:TotalUnit)"));
+    int copied = 0;
+    while (lines.next()) {
+        auto v = [&lines](const char* name) { return lines.value(QLatin1String(name)); };
+        const qint64 sumAfterTax = intOr(v("SumPriceAfterTax"));
+        ins.bindValue(QStringLiteral(":DateCreated"), clock.date);
+        ins.bindValue(QStringLiteral(":TimeCreated"), clock.time);
+        ins.bindValue(QStringLiteral(":UserCreated"), userId);
+        ins.bindValue(QStringLiteral(":StuffID"), intOr(v("StuffID")));
+        ins.bindValue(QStringLiteral(":StuffCode"), v("STF_Code").toString());
+        ins.bindValue(QStringLiteral(":StuffName"), v("STF_Name").toString());
+        ins.bindValue(QStringLiteral(":StuffCount"), v("CountNo").toDouble());
+        ins.bindValue(QStringLiteral(":StuffBox"), intOr(v("KolNo")));
+        ins.bindValue(QStringLiteral(":StuffPrice"), intOr(v("UnitPrice")));
+        ins.bindValue(QStringLiteral(":StuffPrice2"), intOr(v("STF_SalePrice2")));
+        ins.bindValue(QStringLiteral(":StuffPriceSum"), sumAfterTax);
+        ins.bindValue(QStringLiteral(":StuffPrice2Sum"), sumAfterTax);
+        ins.bindValue(QStringLiteral(":STF_SalePrice"), intOr(v("UnitPrice")));
+        ins.bindValue(QStringLiteral(":STF_BuyPrice"), intOr(v("STF_BuyPrice")));
+        ins.bindValue(QStringLiteral(":STF_PerCost"), v("STF_PerCost").toDouble());
+        ins.bindValue(QStringLiteral(":TaxPrice"), intOr(v("TaxPrice")));
+        ins.bindValue(QStringLiteral(":DisPrice"), intOr(v("DiscountPrice")));
+        ins.bindValue(QStringLiteral(":RemainStuffCount"), 0);
+        ins.bindValue(QStringLiteral(":StuffDes"), v("Des").toString());
+        ins.bindValue(QStringLiteral(":tempId"), deviceGuid);
+        ins.bindValue(QStringLiteral(":countInBox"), intOr(v("countInBox")));
+        ins.bindValue(QStringLiteral(":StuffUnit"), v("StuffUnit").toString());
+        ins.bindValue(QStringLiteral(":TotalUnit"), v("TotalUnit").toString());
+        ExecPrepared(ins);
+        ++copied;
+    }
+    tx.commit();
+    return copied;
+}
+
+QString ReopenedCaption(const ReopenedFactor& f, int veskTyp) {
+    if (veskTyp != 0)
+        return QStringLiteral("فاکتور فروش شماره  ") + QString::number(f.factorNo) + QStringLiteral("  --  ") + f.dateStr;
+    return QStringLiteral("فاکتور فروش به شماره فیش  ") + QString::number(f.fishNo) + QStringLiteral("  --  ") + f.dateStr;
+}
+
+}  // namespace tolka::sales
