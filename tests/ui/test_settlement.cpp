@@ -1,0 +1,101 @@
+// The settlement dialog and the working-hours dialog, driven by keys and buttons.
+#include "common/ui/MoneyEdit.h"
+#include "dialogs/WorkingHours.h"
+#include "dialogs/ui/TimeWorkFrm.h"
+#include "sales/ui/PosFrm.h"
+#include "store/ConfigIni.h"
+#include "store/Database.h"
+#include "store/Paths.h"
+#include "support/TempDb.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tolka;
+
+class SettlementTest : public QObject {
+    Q_OBJECT
+private:
+    QList<sales::CardReader> readers{{5, QStringLiteral("ملت"), true}, {6, QStringLiteral("ملی"), false},
+                                     {7, QStringLiteral("سپه"), false}};
+
+private slots:
+    void freshInvoiceOpensOnTheCardWithTheLastReader() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("EndPosID"), QStringLiteral("6"));
+        QString deskMobile;
+        TPosFrm::DeskLink link;
+        link.mobileChanged = [&](const QString& t) { deskMobile = t; };
+        TPosFrm f(250000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), link);
+        f.show();
+        QCOMPARE(f.CardEdt->value(), 250000);
+        QCOMPARE(f.CashEdt->value(), 0);
+        QCOMPARE(f.RemainEdt->value(), 0);
+        QCOMPARE(f.ReaderButtons[1]->text(), QStringLiteral("ملی  ✓"));
+        // Buttons 4 to 6 have no reader.
+        for (int k = 3; k < 6; ++k) {
+            QVERIFY(f.ReaderButtons[k]->text().isEmpty());
+            QVERIFY(!f.ReaderButtons[k]->isEnabled());
+        }
+        // Part cash, part card: the remainder follows every change.
+        f.CashEdt->setValue(100000);
+        f.CardEdt->setValue(100000);
+        QCOMPARE(f.RemainEdt->value(), 50000);
+        QTest::keyClicks(f.MobileEdt, QStringLiteral("09121234567"));
+        QCOMPARE(deskMobile, QStringLiteral("09121234567"));
+        QTest::keyClick(&f, Qt::Key_F12);
+        QVERIFY(f.saveRequested());
+        QCOMPARE(f.result().PosID, 6);
+        QCOMPARE(f.result().RemainPriceInt, 50000);
+        QCOMPARE(f.result().PosNaghdPrice, 100000);
+    }
+
+    void cardAmountNeedsAReader() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("EndPosID"), QStringLiteral("99"));  // gone
+        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        f.show();
+        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QVERIFY(!f.saveRequested());
+        QCOMPARE(sink.messages().last().text, QStringLiteral("لطفا بانک را انتخاب نمایید"));
+        QTest::mouseClick(f.AllCashBtn, Qt::LeftButton);
+        QCOMPARE(f.CashEdt->value(), 1000);
+        QCOMPARE(f.CardEdt->value(), 0);
+        QTest::mouseClick(f.SendBtn, Qt::LeftButton);
+        QCOMPARE(sink.messages().last().text, QStringLiteral("مبلغ کارتخوان صحیح نمی باشد"));
+        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QVERIFY(f.saveRequested());
+        QCOMPARE(f.result().PosID, 0);
+        QCOMPARE(f.result().PosPrice, 0);
+        // Choosing a reader remembers it for the next invoice.
+        TPosFrm g(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        QTest::mouseClick(g.ReaderButtons[2], Qt::LeftButton);
+        QCOMPARE(ReadConfigInt(QStringLiteral("EndPosID"), 0), 7);
+        QTest::keyClick(&g, Qt::Key_Escape);
+        QVERIFY(!g.saveRequested());
+    }
+
+    void workingHoursEnd() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        {
+            TTimeWorkFrm f;
+            f.show();
+            QCOMPARE(f.MarkCombo->count(), 48);
+            QCOMPARE(f.MarkCombo->currentIndex(), 0);
+            f.MarkCombo->setCurrentIndex(f.MarkCombo->findText(QStringLiteral("22:30")));
+            QTest::keyClick(&f, Qt::Key_Return);
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(ReadTimeWork(Db()), 45);
+        TTimeWorkFrm again;
+        again.show();
+        QCOMPARE(again.MarkCombo->currentText(), QStringLiteral("22:30"));
+    }
+};
+
+QTEST_MAIN(SettlementTest)
+#include "test_settlement.moc"
