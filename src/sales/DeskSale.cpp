@@ -95,3 +95,49 @@ qint64 saveFactorDB(const DeskSaleInput& in, const DeskIdentity& identity, const
 }
 
 }  // namespace tolka::sales
+
+namespace tolka::sales {
+
+DeskSaveOutcome SaveFactor(const DeskSaleInput& in, const DeskIdentity& identity, int lineCount,
+                           qint64 customerKey, const QString& customerText, const SaleClock& clock) {
+    DeskSaveOutcome out;
+    if (lineCount <= 0) {
+        out.message = QStringLiteral("لیست کالا خالی می باشد");
+        out.seconds = 4;
+        return out;
+    }
+    if (customerKey <= 0 || customerText.isEmpty()) {
+        out.message = QStringLiteral("لطفا مشتری را انتخاب نمایید");
+        out.seconds = 4;
+        out.focus = QStringLiteral("customer");
+        return out;
+    }
+    if (in.posId > 0) {
+        try {
+            if (auto refusal = CardLimitRefusal(Db(), in.posId, in.posPrice, clock.date)) {
+                out.message = *refusal;
+                out.seconds = 4;
+                return out;
+            }
+        } catch (const DbError&) {
+            // The save below meets the same store and reports the failure.
+        }
+    }
+    out.shown = saveFactorDB(in, identity, clock, &out.saved);
+    if (out.shown == -1 || out.shown == 0) {
+        out.kind = DeskSaveOutcome::Failed;
+        out.message = QStringLiteral("عملیات با خطا مواجه شد");
+        return out;
+    }
+    out.kind = DeskSaveOutcome::Saved;
+    out.seconds = 3;
+    const QString operation = in.factorId != 0 ? QStringLiteral("ویرایش") : QStringLiteral("ثبت");
+    out.message = identity.veskTyp != 0
+                      ? QStringLiteral("عملیات ") + operation + QStringLiteral(" فاکتور با شماره ی  ") +
+                            QString::number(out.shown) + QStringLiteral("  انجام شد")
+                      : QStringLiteral("عملیات ") + operation + QStringLiteral(" فاکتور با شماره فیش  ") +
+                            QString::number(out.shown) + QStringLiteral("  انجام شد");
+    return out;
+}
+
+}  // namespace tolka::sales

@@ -46,3 +46,22 @@ qint64 saveFactorDB(const DeskSaleInput& in, const DeskIdentity& identity, const
                     SavedFactor* saved = nullptr);
 
 }  // namespace tolka::sales
+
+namespace tolka::sales {
+
+// What the desk shows after a save attempt.
+struct DeskSaveOutcome {
+    enum Kind { Refused, Saved, Failed } kind = Refused;
+    QString message;     // toast text (Refused, Saved) or the error box text (Failed)
+    int seconds = 0;     // toast seconds
+    qint64 shown = -1;   // receipt number (kind 0) or factor number
+    SavedFactor saved;
+    QString focus;       // the box to focus after a refusal ("customer"), if any
+};
+
+// The whole save of the desk: its checks, the card ceiling, the write and the messages.
+// `lineCount` and `customerKey`/`customerText` are what the desk shows.
+DeskSaveOutcome SaveFactor(const DeskSaleInput& in, const DeskIdentity& identity, int lineCount,
+                           qint64 customerKey, const QString& customerText, const SaleClock& clock);
+
+}  // namespace tolka::sales

@@ -224,3 +224,30 @@ TEST_F(SalesTest, ConcurrentSavesNeverShareANumber) {
     EXPECT_EQ(one(QStringLiteral("select count(*) from StuffList")).toInt(), total);
     EXPECT_DOUBLE_EQ(one(QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 100 - total);
 }
+
+TEST_F(SalesTest, DeskSaveChecksAndMessages) {
+    const SaleClock clock{QStringLiteral("1403/05/10"), QStringLiteral("10:00:00")};
+    auto empty = SaveFactor(sale(), identity, 0, 1, QStringLiteral("x"), clock);
+    EXPECT_EQ(empty.kind, DeskSaveOutcome::Refused);
+    EXPECT_EQ(empty.message, QStringLiteral("لیست کالا خالی می باشد"));
+    addLine(12, 1, 1250);
+    auto noCustomer = SaveFactor(sale(), identity, 1, 0, QStringLiteral("x"), clock);
+    EXPECT_EQ(noCustomer.message, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
+    EXPECT_EQ(noCustomer.focus, QStringLiteral("customer"));
+
+    auto saved = SaveFactor(sale(), identity, 1, 1, QStringLiteral("x"), clock);
+    EXPECT_EQ(saved.kind, DeskSaveOutcome::Saved);
+    EXPECT_EQ(saved.message, QStringLiteral("عملیات ثبت فاکتور با شماره فیش  1  انجام شد"));
+
+    DeskSaleInput edit = sale();
+    edit.factorId = saved.saved.id;
+    identity.veskTyp = 1;
+    auto edited = SaveFactor(edit, identity, 1, 1, QStringLiteral("x"), clock);
+    EXPECT_EQ(edited.message, QStringLiteral("عملیات ویرایش فاکتور با شماره ی  1  انجام شد"));
+
+    run(QStringLiteral("drop table StuffList"));
+    identity.veskTyp = 0;
+    auto failed = SaveFactor(sale(), identity, 1, 1, QStringLiteral("x"), clock);
+    EXPECT_EQ(failed.kind, DeskSaveOutcome::Failed);
+    EXPECT_EQ(failed.message, QStringLiteral("عملیات با خطا مواجه شد"));
+}
