@@ -40,7 +40,7 @@ QString updateSql(const QString& table, const ColumnValues& cols, qint64 id) {
 }
 
 void bindAll(QSqlQuery& q, const ColumnValues& cols) {
-    for (const auto& c : cols) q.bindValue(QLatin1Char(':') + c.first, c.second);
+    for (const auto& c : cols) BindValue(q, QLatin1Char(':') + c.first, c.second);
 }
 
 }  // namespace

@@ -33,6 +33,26 @@ public:
     int AppUpdNo = 0;
     std::atomic<qint64> tolkaId{0};
     std::atomic<bool> LoadFirst{false};
+
+    // Background routines (their work lives in the sync subsystem). The downloads return when
+    // they have ended; called on the main thread they keep the windows working meanwhile.
+    // `loaderBtn` is the button that started one: disabled while it runs.
+    void syncCustomers(bool showMsg, QObject* loaderBtn = nullptr);
+    void syncStuffs(bool showMsg, QObject* loaderBtn = nullptr);
+    void syncStuffDetails(bool showMsg, QObject* loaderBtn = nullptr);
+    void syncPosBank(bool showMsg, QObject* loaderBtn = nullptr);
+    void syncUsers(bool showMsg, QObject* loaderBtn = nullptr);
+    // Starts the factor upload in the background and returns at once.
+    void syncFactors();
+
+signals:
+    // A download started (texts for the start-up window and the desk) or ended (empty texts).
+    void syncStatus(const QString& splashText, const QString& deskText);
+    // A download replaced a table: windows reopen what they show of it ("Customers", "Stuff"...).
+    void tableReloaded(const QString& table);
+
+private:
+    void runMasterSync(int table, bool showMsg, QObject* loaderBtn);
 };
 
 // The program-wide data module, set by the program at start.

@@ -89,9 +89,16 @@ void ExecPrepared(QSqlQuery& q) {
     if (!q.exec()) throw DbError(errorText(q.lastError()));
 }
 
+QVariant SqlValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isNull()) return QVariant(QStringLiteral(""));
+    return v;
+}
+
+void BindValue(QSqlQuery& q, const QString& placeholder, const QVariant& v) { q.bindValue(placeholder, SqlValue(v)); }
+
 QSqlQuery Exec(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds) {
     QSqlQuery q = Prepare(db, sql);
-    for (const auto& [name, value] : binds) q.bindValue(QLatin1Char(':') + QLatin1String(name), value);
+    for (const auto& [name, value] : binds) BindValue(q, QLatin1Char(':') + QLatin1String(name), value);
     ExecPrepared(q);
     return q;
 }

@@ -37,6 +37,11 @@ QSqlQuery Prepare(const QSqlDatabase& db, const QString& sql);
 using Binding = std::pair<const char*, QVariant>;
 // Prepares, binds the named values and executes; throws DbError on failure.
 QSqlQuery Exec(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds = {});
+// A null text binds as SQL NULL; the store keeps texts as at least the empty text, so such a
+// value becomes "" (an invalid QVariant still binds NULL on purpose).
+QVariant SqlValue(const QVariant& v);
+void BindValue(QSqlQuery& q, const QString& placeholder, const QVariant& v);
+
 // Executes a prepared query after binding; throws DbError on failure.
 void ExecPrepared(QSqlQuery& q);
 // "SELECT last_insert_rowid() AS ReturnID" on the same connection.

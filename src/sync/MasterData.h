@@ -1,0 +1,38 @@
+#pragma once
+// Downloads of the master tables (customers, goods, goods details, card readers, users). Each
+// replaces its whole table in one write transaction: the desk sees the old rows until the new
+// ones are committed, and a download that fails half-way leaves the old table as it was.
+#include <QString>
+
+namespace tolka {
+
+enum class MasterTable { Customers, Stuff, StuffDetails, PosBank, UsersTbl };
+
+struct MasterTableInfo {
+    const char* routine;     // "syncCustomers" ...
+    const char* path;        // under the online service address
+    const char* command;
+    const char* table;
+    bool dropLast;           // the customer and goods lists end with an element that is not a record
+    const char* splashText;  // status line of the start-up window
+    const char* deskText;    // status bar of the desk
+};
+const MasterTableInfo& InfoOf(MasterTable t);
+
+struct DownloadResult {
+    bool replaced = false;  // the table now holds the downloaded rows
+    bool failed = false;    // nothing changed because of a failure (service or store)
+    int stored = 0;
+    int skipped = 0;
+    QString error;          // why it failed
+};
+
+// Asks the service and replaces the table when the answer is a record list. Blocking: call on
+// a worker thread.
+DownloadResult DownloadMasterTable(MasterTable t);
+
+// Replaces the table from an answer text (a JSON record list); what the download does once the
+// answer is in. Exposed for tests and benchmarks.
+DownloadResult ReplaceMasterTable(MasterTable t, const class Answer& answer);
+
+}  // namespace tolka

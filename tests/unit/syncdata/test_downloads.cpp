@@ -1,0 +1,150 @@
+#include "store/DataModule.h"
+#include "store/Database.h"
+#include "store/Paths.h"
+#include "support/RefServiceFixture.h"
+#include "support/TempDb.h"
+#include "sync/Answers.h"
+#include "sync/MasterData.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tolka;
+
+namespace {
+QVariant one(const QString& sql) {
+    QSqlQuery q = Exec(Db(), sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+DownloadResult replaceFrom(MasterTable t, const char* json) {
+    AnswerPtr a = ParseAnswer(QString::fromUtf8(json));
+    EXPECT_TRUE(a);
+    return ReplaceMasterTable(t, *a);
+}
+}  // namespace
+
+TEST(MasterData, RecordListsReplaceTheirTables) {
+    test::TempDb db;
+    struct Case {
+        MasterTable table;
+        const char* json;
+        int stored;
+        const char* check;  // a query that must give 1
+    };
+    const Case cases[] = {
+        // The customer and goods lists end with an element that is not stored.
+        {MasterTable::Customers,
+         R"([{"ID":1,"DTD_Name":"a"},{"ID":2,"DTD_Name":"b"},{"ID":3,"DTD_Name":"c"}])", 2,
+         "select count(*) = 2 and max(ID) = 2 from Customers"},
+        {MasterTable::StuffDetails,
+         R"([{"ID":1,"STFD_Name":"a"},{"ID":2,"STFD_Name":"b"},{"ID":3,"STFD_Name":"c"}])", 3,
+         "select count(*) = 3 from StuffDetails"},
+        // Only a name: empty texts, account group 1, balance 0.
+        {MasterTable::Customers, R"([{"ID":"7","DTD_Name":"%D8%B9%D9%84%DB%8C"},{}])", 1,
+         "select DTD_Name = 'علی' and ldr = '' and mobile = '' and accGrp = 1 and RemainAcc = 0 from Customers"},
+        // Not objects, no ID, no required date: skipped; missing groups take their defaults.
+        {MasterTable::Stuff,
+         R"([5,{"STF_DateStamp":"x"},{"ID":1,"STF_Name":"no date"},{"ID":2,"STF_DateStamp":"1403/01/01","STF_SalePrice":"12000"},{}])",
+         1, "select ID = 2 and STF_GRP = 1 and STF_GRPSec1 = -1 and STF_GRPSec2 = -1 and STF_SalePrice = 12000 from Stuff"},
+        // Decoded names keep a plus sign.
+        {MasterTable::PosBank,
+         R"([{"ID":5,"PBnk_DispName":"%D9%85%D9%84%D8%AA+1","PBnk_DailyPrice":"5000000"},{"ID":6,"PBnk_DispName":"b"}])", 2,
+         "select PBnk_DispName = 'ملت+1' and PBnk_DailyPrice = 5000000 from PosBank where ID = 5"},
+        {MasterTable::UsersTbl, R"([{"ID":3,"Usr_UN":"admin"},{"ID":"x","Usr_UN":"bad"}])", 1,
+         "select Usr_UN = 'admin' from UsersTbl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const DownloadResult r = replaceFrom(c.table, c.json);
+        EXPECT_TRUE(r.replaced);
+        EXPECT_FALSE(r.failed);
+        EXPECT_EQ(r.stored, c.stored);
+        EXPECT_EQ(one(QString::fromUtf8(c.check)).toInt(), 1);
+    }
+}
+
+TEST(MasterData, ErrorAnswersAndStoreFailuresLeaveTheTable) {
+    test::TempDb db;
+    ASSERT_TRUE(replaceFrom(MasterTable::Customers, R"([{"ID":1,"DTD_Name":"a"},{}])").replaced);
+    // The transport turns a one-record list into that record: nothing to store, nothing wrong.
+    DownloadResult single = replaceFrom(MasterTable::Customers, R"([{"ID":9,"DTD_Name":"z"}])");
+    EXPECT_FALSE(single.replaced);
+    EXPECT_FALSE(single.failed);
+    DownloadResult error = replaceFrom(MasterTable::Customers, R"({"result":"0","error":"Response Fail!"})");
+    EXPECT_TRUE(error.failed);
+    EXPECT_EQ(error.error, QStringLiteral("Response Fail!"));
+    {
+        WriteTransaction tx;
+        Exec(tx.db(), QStringLiteral("create trigger keep before delete on Customers begin select raise(abort, 'locked'); end"));
+        tx.commit();
+    }
+    EXPECT_THROW(replaceFrom(MasterTable::Customers, R"([{"ID":2,"DTD_Name":"b"},{}])"), DbError);
+    EXPECT_EQ(one(QStringLiteral("select group_concat(DTD_Name) from Customers")).toString(), QStringLiteral("a"));
+}
+
+class DownloadFromService : public ::testing::Test {
+protected:
+    test::TempDb db;
+    test::RecordingSink sink;
+    test::RefServiceFixture service;
+    TDataModule1 dm;
+    void SetUp() override {
+        ASSERT_TRUE(dm.ConnectAndLoadSettings());
+        service.storeDemoAccount();
+        ASSERT_TRUE(dm.ConnectAndLoadSettings());
+        SetDataModule1(&dm);
+    }
+    void TearDown() override { SetDataModule1(nullptr); }
+};
+
+TEST_F(DownloadFromService, FirstLoadFillsEveryTable) {
+    QStringList reloaded;
+    QObject::connect(&dm, &TDataModule1::tableReloaded, [&](const QString& t) { reloaded << t; });
+    dm.LoadFirst = true;
+    dm.syncUsers(false);
+    dm.syncPosBank(false);
+    dm.syncStuffDetails(false);
+    dm.syncCustomers(false);
+    dm.syncStuffs(false);
+    EXPECT_EQ(reloaded, (QStringList{QStringLiteral("UsersTbl"), QStringLiteral("PosBank"), QStringLiteral("StuffDetails"),
+                                     QStringLiteral("Customers"), QStringLiteral("Stuff")}));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Customers")).toInt(), service->customersCount());
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Stuff")).toInt(), service->goodsCount());
+    EXPECT_GE(one(QStringLiteral("select count(*) from PosBank")).toInt(), 2);
+    EXPECT_GT(one(QStringLiteral("select count(*) from StuffDetails where STFD_Typ = 8 and STFD_MainGRP = -1 "
+                                 "and STFD_Sec1GRP = -1")).toInt(), 0);
+    EXPECT_FALSE(dm.LoadFirst.load());
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+TEST_F(DownloadFromService, UnreachableServiceIsReportedAsAFailure) {
+    dm.syncCustomers(true);
+    ASSERT_EQ(sink.messages().last().text, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
+    const int before = one(QStringLiteral("select count(*) from Customers")).toInt();
+    test::RefServiceFixture::ShortTimeouts();
+    service->injectFault({refservice::FaultKind::Refuse, -1});
+    dm.syncCustomers(true);
+    EXPECT_EQ(sink.messages().last().text, QStringLiteral("بروزرسانی با خطا مواجه شد"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Customers")).toInt(), before);
+    QFile log(AppDir() + QStringLiteral("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("syncCustomers> "));
+}
+
+TEST_F(DownloadFromService, ASecondPressWhileRunningDoesNothing) {
+    refservice::Fault slow{refservice::FaultKind::Delay, 1};
+    slow.delayMs = 400;
+    slow.pathPrefix = QStringLiteral("/modals/searchcust");
+    service->injectFault(slow);
+    bool secondReturned = false;
+    QTimer::singleShot(100, [&] {
+        dm.syncCustomers(true);
+        secondReturned = true;
+    });
+    dm.syncCustomers(false);
+    EXPECT_TRUE(secondReturned);
+    EXPECT_EQ(service->requestsTo(QStringLiteral("/modals/searchcust")).size(), 1);
+    EXPECT_TRUE(sink.messages().isEmpty());  // the second press shows nothing either
+}

@@ -1,0 +1,229 @@
+#include "sales/DeskSale.h"
+#include "store/DataModule.h"
+#include "store/Database.h"
+#include "support/RefServiceFixture.h"
+#include "support/TempDb.h"
+#include "sync/FactorUpload.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tolka;
+using namespace tolka::sales;
+
+namespace {
+
+QVariant one(const QString& sql) {
+    QSqlQuery q = Exec(Db(), sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+void run(const QString& sql) {
+    WriteTransaction tx;
+    Exec(tx.db(), sql);
+    tx.commit();
+}
+
+class UploadTest : public ::testing::Test {
+protected:
+    test::TempDb db;
+    test::RecordingSink sink;
+    test::RefServiceFixture service;
+    DeskIdentity id;
+
+    void SetUp() override {
+        service.storeDemoAccount();
+        TDataModule1 dm;
+        ASSERT_TRUE(dm.ConnectAndLoadSettings());
+        id.deviceGuid = QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
+        id.userId = 1;
+        id.fundId = 3;
+        id.storeId = QStringLiteral("1");
+        run(QStringLiteral("insert into Stuff(ID, STF_Name, STF_SalePrice) values (12, 'چای', 1250)"));
+    }
+    // A desk sale of one line; returns the factor's ID.
+    qint64 sell(qint64 cash, qint64 card, qint64 factorId = 0) {
+        run(QStringLiteral("delete from StuffListTemp"));
+        WriteTransaction tx;
+        Exec(tx.db(), QStringLiteral("insert into StuffListTemp(StuffID, StuffCount, StuffPrice, DisPrice, TaxPrice, tempId, "
+                                     "StuffUnit, DateCreated, TimeCreated, UserCreated) values (12, 2, 1250, 250, 0, :g, "
+                                     "'عدد', '1403/05/10', '10:00:00', 1)"),
+             {{"g", id.deviceGuid}});
+        tx.commit();
+        DeskSaleInput in;
+        in.factorId = factorId;
+        in.accGrp = 1;
+        in.ldr = QStringLiteral("1");
+        in.customerText = QStringLiteral("مشتری نقدی");
+        in.description = QStringLiteral("بدون شکر & سریع");
+        in.payable = cash + card;
+        in.cashPrice = cash;
+        in.posPrice = card;
+        in.posId = card > 0 ? 5 : 0;
+        SavedFactor saved;
+        EXPECT_GT(saveFactorDB(in, id, SaleClock::Now(), &saved), 0);
+        return saved.id;
+    }
+};
+
+}  // namespace
+
+TEST_F(UploadTest, AcceptedFactorsCarryTheServiceNumbers) {
+    const qint64 a = sell(1000, 1250);
+    const qint64 b = sell(0, 0);
+    const UploadRunResult r = RunFactorUpload();
+    EXPECT_EQ(r.accepted, 2);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4 and srvFactorId > 0 and srvFactorNo > 0 "
+                                 "and updTryDes = ''")).toInt(), 2);
+
+    const auto docs = service->documents();
+    ASSERT_EQ(docs.size(), 2);
+    const auto requests = service->requestsTo(QStringLiteral("/factors/new"));
+    ASSERT_EQ(requests.size(), 2);
+    // Newest first.
+    EXPECT_EQ(requests[0].param(QStringLiteral("veskFactorId")).toLongLong(), b);
+    EXPECT_TRUE(requests[0].rawQuery.startsWith(QStringLiteral("api=saveDoc&GUID=")));
+    EXPECT_TRUE(requests[0].rawQuery.endsWith(QStringLiteral("&winApp=1")));
+    EXPECT_EQ(requests[1].param(QStringLiteral("Des")), QStringLiteral("بدون شکر & سریع"));
+    EXPECT_EQ(requests[1].param(QStringLiteral("SumPrice")), QStringLiteral("2250"));
+
+    // No payment: only the items list. Cash and card: two payments, cash first.
+    const QJsonArray noPay = QJsonDocument::fromJson(requests[0].body).array();
+    ASSERT_EQ(noPay.size(), 1);
+    const QJsonArray paid = QJsonDocument::fromJson(requests[1].body).array();
+    ASSERT_EQ(paid.size(), 2);
+    EXPECT_EQ(paid[1].toArray()[0].toObject()[QStringLiteral("Typ")].toString(), QStringLiteral("5"));
+    EXPECT_EQ(paid[1].toArray()[0].toObject()[QStringLiteral("CashName")].toString(), QStringLiteral("3"));
+    EXPECT_EQ(paid[1].toArray()[1].toObject()[QStringLiteral("Typ")].toString(), QStringLiteral("8"));
+    EXPECT_EQ(paid[1].toArray()[1].toObject()[QStringLiteral("Pos")].toString(), QStringLiteral("5"));
+    // The member order of a line, with the repeated member, as the service reads it.
+    const QByteArray body = requests[1].body;
+    EXPECT_EQ(body.count("\"VisitorWithTax\""), 2);
+    EXPECT_LT(body.indexOf("\"StuffID\""), body.indexOf("\"HeightNo\""));
+    EXPECT_LT(body.indexOf("\"UserID\""), body.indexOf("\"salePrice\""));
+    const QJsonObject line = paid[0].toArray()[0].toObject();
+    EXPECT_EQ(line[QStringLiteral("CountNo")].toString(), QStringLiteral("2"));
+    EXPECT_EQ(line[QStringLiteral("PercDiscount")].toString(), QStringLiteral("10"));  // 2500 over 250
+    EXPECT_EQ(line[QStringLiteral("PercDiscountPrice")].toString(), QStringLiteral("250"));
+    EXPECT_EQ(line[QStringLiteral("RialDiscount")].toString(), QStringLiteral("0"));
+
+    // Changed after acceptance: sent again with the service's document, which it replaces.
+    sell(2250, 0, a);
+    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor where ID = %1").arg(a)).toInt(), 2);
+    RunFactorUpload();
+    const auto again = service->requestsTo(QStringLiteral("/factors/new")).last();
+    EXPECT_EQ(again.param(QStringLiteral("FactorID")), one(QStringLiteral("select srvFactorId from Factor where ID = %1").arg(a)).toString());
+    EXPECT_NE(again.param(QStringLiteral("FactorID")), QStringLiteral("0"));
+    EXPECT_EQ(service->documents().size(), 2);
+}
+
+TEST_F(UploadTest, FailuresCountAttemptsUntilFifteen) {
+    const qint64 f = sell(1000, 0);
+    run(QStringLiteral("update Factor set updTry = 13"));
+    test::RefServiceFixture::ShortTimeouts();
+    service->injectFault({refservice::FaultKind::Refuse, -1});
+    RunFactorUpload();
+    EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 14);
+    EXPECT_EQ(one(QStringLiteral("select updTryDes from Factor")).toString(), QStringLiteral("Response Fail!"));
+    RunFactorUpload();
+    EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 15);
+    const UploadRunResult r = RunFactorUpload();
+    EXPECT_EQ(r.selected, 0);
+    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor where ID = %1").arg(f)).toInt(), 1);
+}
+
+TEST_F(UploadTest, AnswersTwoAndOneWithoutADocument) {
+    sell(1000, 0);
+    refservice::Fault two{refservice::FaultKind::Body, 1};
+    two.body = R"([{"result":"2","factorId":"77"}])";
+    service->injectFault(two);
+    RunFactorUpload();
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from StuffList")).toInt(), 0);
+
+    sell(1000, 0);
+    for (const char* answer : {R"([{"result":"2"}])", R"([{"result":"1","factorNo":"5"}])"}) {
+        refservice::Fault f{refservice::FaultKind::Body, 1};
+        f.body = answer;
+        service->injectFault(f);
+    }
+    RunFactorUpload();
+    RunFactorUpload();
+    EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 2);
+    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 1);
+}
+
+TEST_F(UploadTest, RowsThatCannotBeReadFailWithTheirOwnMessage) {
+    sell(1000, 0);
+    run(QStringLiteral("update StuffList set HeightNo = NULL"));
+    RunFactorUpload();
+    EXPECT_TRUE(one(QStringLiteral("select updTryDes from Factor")).toString().contains(QStringLiteral("HeightNo")));
+    EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 1);
+    // A factor without lines is left pending, untouched.
+    run(QStringLiteral("delete from StuffList"));
+    const UploadRunResult r = RunFactorUpload();
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 1);
+}
+
+TEST_F(UploadTest, NewestThousandPerRun) {
+    sell(1000, 0);
+    // 1200 pending factors: copies of the first with their lines.
+    run(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1199) "
+                       "insert into Factor(GUID, FC_FactorType, FC_FactorNo, FC_DateStr, FC_DocDate, FC_DateCreated, "
+                       "FC_TimeCreated, updStatus) select GUID, 1, FC_FactorNo + i, FC_DateStr, FC_DocDate, FC_DateCreated, "
+                       "FC_TimeCreated, 1 from Factor, n"));
+    run(QStringLiteral("insert into StuffList(FactorID, StuffID, CountNo, FinalCount, StuffUnit, UnitPrice) "
+                       "select ID, 12, 1, 1, 'عدد', 1250 from Factor where ID > 1"));
+    UploadRunResult first = RunFactorUpload();
+    EXPECT_EQ(first.selected, 1000);
+    EXPECT_EQ(one(QStringLiteral("select min(ID) from Factor where updStatus = 4")).toInt(), 201);
+    UploadRunResult second = RunFactorUpload();
+    EXPECT_EQ(second.selected, 200);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 1200);
+}
+
+// A factor saved again while its upload is on the way stays pending, keeping the service's
+// document so the next run replaces it.
+TEST_F(UploadTest, ChangedDuringTheUploadIsSentAgain) {
+    const qint64 f = sell(1000, 0);
+    refservice::Fault slow{refservice::FaultKind::Delay, 1};
+    slow.delayMs = 500;
+    slow.pathPrefix = QStringLiteral("/factors/new");
+    service->injectFault(slow);
+    std::thread uploader([] {
+        RunFactorUpload();
+        CloseThreadConnection();
+    });
+    QThread::msleep(200);
+    sell(2250, 0, f);
+    uploader.join();
+    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 2);
+    EXPECT_GT(one(QStringLiteral("select srvFactorId from Factor")).toLongLong(), 0);
+    RunFactorUpload();
+    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 4);
+    EXPECT_EQ(service->documents().size(), 1);
+    EXPECT_EQ(service->documents().first().timesReceived, 2);
+}
+
+// A call during a run asks for one more run; a burst of calls never runs two at once.
+TEST_F(UploadTest, CallsDuringARunCauseOneMoreRun) {
+    sell(1000, 0);
+    refservice::Fault slow{refservice::FaultKind::Delay, 1};
+    slow.delayMs = 300;
+    slow.pathPrefix = QStringLiteral("/factors/new");
+    service->injectFault(slow);
+    StartFactorUpload();
+    StartFactorUpload();
+    QThread::msleep(100);
+    sell(500, 0);  // saved while the first run is under way
+    StartFactorUpload();
+    ASSERT_TRUE(WaitFactorUploadIdle(20000));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 2);
+    EXPECT_EQ(service->documents().size(), 2);
+    EXPECT_EQ(Running().FactorSyncRunning.load(), 0);
+}
