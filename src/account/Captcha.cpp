@@ -1,0 +1,72 @@
+#include "account/Captcha.h"
+
+#include "sync/HttpClient.h"
+#include "sync/Requests.h"
+#include "sync/ServiceAddresses.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutex>
+#include <QUuid>
+#include <thread>
+
+namespace tolka {
+
+namespace {
+QMutex g_lock;
+QString g_captchaCookie;
+}  // namespace
+
+QString CaptchaCookie() {
+    QMutexLocker l(&g_lock);
+    return g_captchaCookie;
+}
+
+void SetCaptchaCookie(const QString& cookie) {
+    QMutexLocker l(&g_lock);
+    g_captchaCookie = cookie;
+}
+
+QString NewCaptchaCookie() {
+    return QStringLiteral("PHPSESSID=") + QUuid::createUuid().toString(QUuid::Id128).toLower();
+}
+
+QString CaptchaAddress() { return OnlineServiceAddress() + QStringLiteral("/lib/captcha"); }
+
+CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
+    CaptchaResult out;
+    out.cookie = cookie.trimmed().isEmpty() ? NewCaptchaCookie() : cookie;
+    const TransportTimeouts t = CurrentTransportTimeouts();
+    HttpRequest req;
+    req.url = url;
+    req.connectTimeoutMs = t.connectMs;
+    req.responseTimeoutMs = t.captchaResponseMs;
+    req.headers.append(qMakePair(QByteArray("Cookie"), out.cookie.toUtf8()));
+    req.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64)")));
+    HttpResponse res = PerformHttp(req);
+    if (!res.transportOk || res.status != 200) return out;
+    // The last Set-Cookie wins; without one the cookie sent stays.
+    for (const QByteArray& v : res.headerValues("Set-Cookie")) {
+        const qsizetype semi = v.indexOf(';');
+        out.cookie = QString::fromLatin1(semi < 0 ? v : v.left(semi)).trimmed();
+    }
+    out.picture = std::move(res.body);
+    out.ok = true;
+    return out;
+}
+
+void DownloadCaptchaAsync(const QString& url, const QString& cookie, CaptchaCallback done) {
+    std::thread([url, cookie, done = std::move(done)] {
+        CaptchaResult r = DownloadCaptcha(url, cookie);
+        if (!done) return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            done(r.picture, r.cookie, r.ok);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app, [done, r = std::move(r)] { done(r.picture, r.cookie, r.ok); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+}  // namespace tolka

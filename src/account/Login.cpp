@@ -1,0 +1,205 @@
+#include "account/Login.h"
+
+#include "account/LoginAnswer.h"
+#include "account/StoredPassword.h"
+#include "common/ErrorLog.h"
+#include "common/Messages.h"
+#include "store/DataModule.h"
+#include "store/Database.h"
+#include "store/SettingsCache.h"
+#include "sync/Requests.h"
+#include "sync/ServiceAddresses.h"
+
+#include <QMutex>
+#include <QSqlQuery>
+
+namespace tolka {
+
+namespace {
+
+QMutex g_runnerLock;
+LoginWindowRunner g_runner;
+
+const QString kConnectionFailed = QStringLiteral("خطا در اتصال به سرور");
+
+}  // namespace
+
+StoredAccount ReadStoredAccount() {
+    StoredAccount a;
+    QSqlQuery q = Exec(Db(), QStringLiteral("select tolkaId,suser,spass from Settings"));
+    if (!q.next()) return a;
+    a.tolkaId = q.value(0).toLongLong();
+    a.suser = q.value(1).toString();
+    a.spass = q.value(2).toString();
+    return a;
+}
+
+void SetLoginWindowRunner(LoginWindowRunner runner) {
+    QMutexLocker l(&g_runnerLock);
+    g_runner = std::move(runner);
+}
+
+bool checkUserPassDB(bool showLoginForm) {
+    StoredAccount a;
+    try {
+        a = ReadStoredAccount();
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("checkUserPassDB> ") + e.text());
+    }
+    if (a.complete()) return true;
+    if (!showLoginForm) return false;
+    LoginWindowRunner runner;
+    {
+        QMutexLocker l(&g_runnerLock);
+        runner = g_runner;
+    }
+    if (!runner) return false;
+    return runner(a.tolkaId, a.suser);
+}
+
+std::optional<LoginIssue> ValidateLoginInput(const LoginInput& in) {
+    bool ok = false;
+    const qint64 id = in.accountId.trimmed().toLongLong(&ok);
+    if (!ok || id == 0) return LoginIssue{QStringLiteral("تولکا آیدی صحیح نمی باشد"), LoginField::AccountId, true};
+    if (in.user.trimmed().isEmpty())
+        return LoginIssue{QStringLiteral("لطفا حساب کاربری را وارد نمایید"), LoginField::User, false};
+    if (in.password.isEmpty())
+        return LoginIssue{QStringLiteral("لطفا کلمه عبور را وارد نمایید"), LoginField::Password, false};
+    if (in.captcha.size() != 5)
+        return LoginIssue{QStringLiteral("کد داخل تصویر را بدرستی وارد نمایید"), LoginField::Captcha, true};
+    return std::nullopt;
+}
+
+QString BuildLoginQuery(const LoginInput& in, const QString& deviceGuid, const QString& pcName) {
+    return QStringLiteral("cmd=loginUser&tolkaid=") + in.accountId.trimmed() + QStringLiteral("&user=") +
+           EncodeQueryValue(in.user.trimmed()) + QStringLiteral("&pass=") + EncodeQueryValue(in.password.trimmed()) +
+           QStringLiteral("&captcha=") + in.captcha.trimmed() + QStringLiteral("&GUID=") + EncodeQueryValue(deviceGuid) +
+           QStringLiteral("&pcName=") + EncodeQueryValue(pcName);
+}
+
+namespace {
+
+LoginResult SubmitLoginHere(const LoginInput& in, const QString& captchaCookie) {
+    LoginResult out;
+    if (const auto issue = ValidateLoginInput(in)) {
+        out.outcome = LoginOutcome::Invalid;
+        out.message = issue->message;
+        out.focus = issue->field;
+        out.select = issue->select;
+        return out;
+    }
+    const SettingsValues before = Settings().snapshot();
+    const RequestResult r = SendHttpRequest(false, ApiAddress(), BuildLoginQuery(in, before.DeviceGUID, before.PcName),
+                                            QString(), captchaCookie, CurrentTransportTimeouts().waitMs);
+    const AnswerPtr answer = r.IsSuccess ? ParseAnswerObject(r.ResText) : nullptr;
+    if (!answer) {
+        // No answer, a failed status, or a text that is not an answer at all.
+        out.outcome = LoginOutcome::TransportFailed;
+        out.message = kConnectionFailed;
+        out.focus = LoginField::Captcha;
+        out.select = true;
+        return out;
+    }
+    if (answer->text("result") != QLatin1String("1")) {
+        out.outcome = LoginOutcome::Refused;
+        out.message = answer->text("error");
+        return out;
+    }
+    LoginValues v;
+    try {
+        v = ConvertLoginAnswer(*answer, true);
+    } catch (const LoginConversionError& e) {
+        out.outcome = LoginOutcome::ConversionFailed;
+        out.message = e.text();
+        return out;
+    }
+    // A terminal that has a period keeps it; its factors belong there.
+    if (before.FinId != 0 && before.FinId != v.finId) {
+        out.outcome = LoginOutcome::PeriodChanged;
+        out.message = QStringLiteral("دوره مالی تغییر یافته است");
+        return out;
+    }
+    const qint64 tolkaId = in.accountId.trimmed().toLongLong();
+    const QString user = in.user.trimmed();
+    try {
+        WriteTransaction tx;
+        Exec(tx.db(),
+             QStringLiteral("update Settings set tolkaId=:tolkaId,pSid=:pSid,suser=:suser,spass=:spass,finId=:finId,"
+                            "fundId=:fundId,storeId=:storeId,veskTyp=:veskTyp,userId=:userId,"
+                            "userNameFamily=:userNameFamily,shopName=:shopName,tax=:tax,currencyId=:currencyId"),
+             {{"tolkaId", tolkaId},
+              {"pSid", v.SessionCookie},
+              {"suser", user},
+              {"spass", MakeStoredPassword(user, in.password)},
+              {"finId", v.finId},
+              {"fundId", v.fundId},
+              {"storeId", v.storeId},
+              {"veskTyp", static_cast<int>(v.VeskTyp)},
+              {"userId", v.userId},
+              {"userNameFamily", v.UserNameFamily},
+              {"shopName", v.ShopName},
+              {"tax", static_cast<double>(v.tax)},
+              {"currencyId", static_cast<int>(v.CurrencyId)}});
+        tx.commit();
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("TLoginFrm> ") + e.text());
+        out.outcome = LoginOutcome::StoreFailed;
+        out.message = e.text();
+        return out;
+    }
+    Settings().update([&](SettingsValues& s) {
+        s.SessionCookie = v.SessionCookie;
+        s.UserNameFamily = v.UserNameFamily;
+        s.ShopName = v.ShopName;
+        s.VeskTyp = v.VeskTyp;
+        s.CurrencyId = v.CurrencyId;
+        s.CurrencyName = v.CurrencyName;
+        s.FinId = static_cast<qint32>(v.finId);
+        s.UserId = static_cast<qint32>(v.userId);
+        s.AccountUser = user;
+        s.StoreId = v.storeIdText;
+        s.FundId = static_cast<qint32>(v.fundId);
+        s.TaxPercent = v.tax;
+        s.tolkaId = tolkaId;
+    });
+    if (TDataModule1* dm = DataModule1()) dm->tolkaId = tolkaId;
+    // Fresh credentials: silent re-logins may be tried again.
+    Running().ReloginCount = 0;
+    out.outcome = LoginOutcome::Done;
+    return out;
+}
+
+}  // namespace
+
+LoginResult SubmitLogin(const LoginInput& input, const QString& captchaCookie) {
+    LoginResult out;
+    RunBlocking([&] { out = SubmitLoginHere(input, captchaCookie); }, 10);
+    return out;
+}
+
+bool userIsLoginedOnline() {
+    if (!checkUserPassDB(false)) return false;
+    bool online = false;
+    RunBlocking(
+        [&] {
+            const AnswerPtr a = SendPostToHost(false, QString(), QStringLiteral("cmd=checkIsLogined"), QString());
+            online = a->text("result") == QLatin1String("1");
+        },
+        100);
+    return online;
+}
+
+bool LogOutAccount() {
+    if (!ShowMessageBox(QStringLiteral("مایل به خروج از حساب کاربری می باشید؟"), QStringLiteral("خروج از حساب"), true,
+                        true, MsgQuestion))
+        return false;
+    Exec(Db(), QStringLiteral("update Settings set spass=:spass"), {{"spass", QString()}});
+    return checkUserPassDB(true);
+}
+
+void ClearStoredSession() {
+    Exec(Db(), QStringLiteral("update Settings set pSid=:pSid"), {{"pSid", QString()}});
+    ShowMyToast(2, QStringLiteral("سشن ورود پاک شد"));
+}
+
+}  // namespace tolka

@@ -1,0 +1,66 @@
+#pragma once
+// The one way the terminal asks the online services: URL and query rules, time-outs, the
+// session cookie, every Set-Cookie, UTF-8 with the ANSI fallback, the answers the transport
+// makes up itself, and the silent re-login when the service says the session has ended.
+#include "sync/Answers.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace tolka {
+
+// Time-outs of the transport in milliseconds. Tests shorten them; the program keeps these.
+struct TransportTimeouts {
+    int connectMs = 10000;
+    int responseMs = 100000;         // SendHttpRequestAsync and SendPostToHost
+    int waitMs = 300000;             // the longest SendPostToHost waits for one attempt
+    int commandResponseMs = 15000;   // SendCommand
+    int captchaResponseMs = 20000;   // captcha pictures
+};
+TransportTimeouts CurrentTransportTimeouts();
+void SetTransportTimeouts(const TransportTimeouts& timeouts);
+
+// Re-logins one request may make, and re-logins allowed in a row without an accepted answer.
+inline constexpr int kMaxRelogins = 4;
+
+// FullURL with the query appended: "&winApp=1" after a query that is not blank, joined with '?'
+// or, when FullURL already holds one, with '&'. A blank query leaves FullURL unchanged.
+QString BuildRequestUrl(const QString& fullUrl, const QString& query);
+
+// Every Set-Cookie value cut before its first ';', joined with "; ".
+QString JoinSetCookies(const QList<QByteArray>& setCookieValues);
+
+struct RequestResult {
+    QString ResText;      // the body as text, or "Error: " and the reason when no answer came
+    QString ResCookies;
+    bool IsSuccess = false;  // an answer with a status of 200 to 299
+    QByteArray body;      // the body as received
+};
+
+// The request of SendHttpRequestAsync, run on the calling thread. `totalTimeoutMs` bounds the
+// whole exchange (0: only the connect and response time-outs).
+RequestResult SendHttpRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
+                              const QString& ACustomCookies, int totalTimeoutMs = 0);
+
+using RequestCallback = std::function<void(const QString& ResText, const QString& ResCookies, bool IsSuccess)>;
+// Sends on a worker thread of its own and returns at once; OnResult (if any) runs on the main
+// thread. The worker keeps what it needs, so a caller that stopped waiting loses nothing.
+void SendHttpRequestAsync(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
+                          const QString& ACustomCookies, RequestCallback OnResult = nullptr);
+
+// The blocking request to the online service (URL "" = the command interface), never null:
+// a made-up "Response Fail!" or "Invalid JSON" answer takes the place of a missing one. A
+// "relogin" answer logs in again silently and repeats the request. Runs on the calling worker
+// thread; called on the main thread it moves to a worker and keeps the windows responsive.
+AnswerPtr SendPostToHost(bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody);
+
+// A plain GET (no query added, no cookie): the body text, or "" on any failure.
+QString SendCommand(const QString& URL);
+
+// Runs `job` on this thread, or, on the main thread, on a worker while the windows keep
+// working (checking every `pollMs`).
+void RunBlocking(const std::function<void()>& job, double pollMs);
+
+}  // namespace tolka
