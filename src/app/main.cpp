@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
         splash->installEventFilter(new ExitOnFirstPaint(splash));
     splash->show();
+    // Both first fire about a second after the message loop starts.
+    splash->VersionTimer->start();
+    splash->PictureTimer->start();
     const int rc = app.exec();
     tolka::SetToastInstance(nullptr);
     delete toast;

@@ -1,20 +1,47 @@
 #include "app/ui/SplashFrm.h"
 
+#include "account/Login.h"
 #include "common/ButtonRow.h"
+#include "common/Messages.h"
+#include "common/WaitResponsive.h"
+#include "store/DataModule.h"
+#include "store/Database.h"
 #include "store/Paths.h"
+#include "sync/Requests.h"
+#include "sync/ServiceAddresses.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tolka {
+
+int webShellActive = 0;
+
+namespace {
+const QString kLoading = QStringLiteral(
+    "برنامه در حال بارگزاری اولیه داده های شما می باشد، لطفا تا پایان یافتن آن صبر نمایید");
+
+QString colourName(StatusColour c) {
+    switch (c) {
+        case StatusColour::Navy: return QStringLiteral("navy");
+        case StatusColour::Red: return QStringLiteral("red");
+        case StatusColour::Green: return QStringLiteral("green");
+        case StatusColour::Orange: return QStringLiteral("orange");
+    }
+    return QStringLiteral("navy");
+}
+}  // namespace
 
 TSplashFrm::TSplashFrm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SplashFrm"));
@@ -32,10 +59,10 @@ TSplashFrm::TSplashFrm(QWidget* parent) : QWidget(parent) {
     Indicator->setRange(0, 0);  // busy, no percentage
     Indicator->setTextVisible(false);
     Indicator->setFixedSize(24, 24);
-    StatusLabel = new QLabel(QStringLiteral("در حال بررسی نسخه، لطفا صبور باشید ..."), this);
+    StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    StatusLabel->setStyleSheet(QStringLiteral("color: navy;"));
     StatusLabel->setWordWrap(true);
+    setStatus(QStringLiteral("در حال بررسی نسخه، لطفا صبور باشید ..."), StatusColour::Navy);
     RefreshButton = new QToolButton(this);
     RefreshButton->setObjectName(QStringLiteral("RefreshButton"));
     RefreshButton->setText(QStringLiteral("↻"));
@@ -50,6 +77,7 @@ TSplashFrm::TSplashFrm(QWidget* parent) : QWidget(parent) {
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setMinimumHeight(260);
     Picture->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+    Picture->installEventFilter(this);
     NotesBox = new QPlainTextEdit(this);
     NotesBox->setObjectName(QStringLiteral("NotesBox"));
     NotesBox->setReadOnly(true);
@@ -72,6 +100,7 @@ TSplashFrm::TSplashFrm(QWidget* parent) : QWidget(parent) {
     };
     DownloadButton = makeButton("DownloadButton", QStringLiteral("دانلود نسخه جدید"));
     DownloadButton->hide();
+    DownloadButton->setEnabled(true);
     SettingsButton = makeButton("SettingsButton", QStringLiteral("تنظیمات"));
     OfflineButton = makeButton("OfflineButton", QStringLiteral("آفلاین -  آنلاین"));
     OnlineButton = makeButton("OnlineButton", QStringLiteral("نسخه آنلاین"));
@@ -81,6 +110,46 @@ TSplashFrm::TSplashFrm(QWidget* parent) : QWidget(parent) {
     DownloadPanel->setObjectName(QStringLiteral("DownloadPanel"));
     DownloadPanel->hide();
     root->addWidget(DownloadPanel);
+
+    VersionTimer = new QTimer(this);
+    VersionTimer->setSingleShot(true);
+    VersionTimer->setInterval(1000);
+    connect(VersionTimer, &QTimer::timeout, this, &TSplashFrm::CheckVersion);
+    PictureTimer = new QTimer(this);
+    PictureTimer->setSingleShot(true);
+    PictureTimer->setInterval(1000);
+    connect(PictureTimer, &QTimer::timeout, this, &TSplashFrm::RefreshPicture);
+    bounceTimer_ = new QTimer(this);
+    bounceTimer_->setInterval(30);
+    connect(bounceTimer_, &QTimer::timeout, this, &TSplashFrm::bounce);
+
+    connect(OnlineButton, &QPushButton::clicked, this, &TSplashFrm::OnlineClick);
+    connect(OfflineButton, &QPushButton::clicked, this, &TSplashFrm::OfflineClick);
+    connect(SettingsButton, &QPushButton::clicked, this, [this] {
+        SettingsClick(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+    });
+    connect(DownloadButton, &QPushButton::clicked, this, &TSplashFrm::DownloadClick);
+    connect(RefreshButton, &QToolButton::clicked, this, [this] {
+        RefreshButton->hide();
+        Indicator->show();
+        VersionTimer->start();
+    });
+    if (auto* dm = DataModule1()) {
+        connect(dm, &TDataModule1::syncStatus, this, [this](const QString& splashText, const QString&) {
+            if (splashText.isEmpty()) {
+                StatusLabel->clear();
+                Indicator->hide();
+            } else {
+                setStatus(splashText, StatusColour::Navy);
+                Indicator->show();
+            }
+        });
+    }
+}
+
+void TSplashFrm::setStatus(const QString& text, StatusColour colour) {
+    StatusLabel->setText(text);
+    StatusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colourName(colour)));
 }
 
 void TSplashFrm::LayoutButtons() {
@@ -90,6 +159,144 @@ void TSplashFrm::LayoutButtons() {
     const QList<ButtonSlot> row = SplitButtonRow(ButtonPanel->width(), int(visible.size()));
     for (int i = 0; i < visible.size(); ++i)
         visible[i]->setGeometry(row[i].x, 0, row[i].width, ButtonPanel->height());
+}
+
+int TSplashFrm::ApplyVersionAnswer(const QString& answer) {
+    const UpdateInfo info = LoadUpdJson(answer);
+    if (info.disableOnline) onlineMark_ = true;
+    if (info.updForce) updForce = true;
+    NotesBox->setPlainText(info.notes.join(QLatin1Char('\n')));
+    int mfu = 0;
+    try {
+        mfu = ReadMfu(Db());
+    } catch (const DbError&) {
+    }
+    const VersionOutcome o = DecideVersionOutcome(info, mfu);
+    Indicator->hide();
+    setStatus(o.status, o.colour);
+    RefreshButton->setVisible(o.showRefresh);
+    if (o.storeMfu >= 0) {
+        try {
+            StoreMfu(Db(), o.storeMfu);
+        } catch (const DbError&) {
+        }
+    }
+    if (o.offerDownload) {
+        Picture->hide();
+        NotesBox->show();
+        DownloadButton->show();
+        bounceTimer_->start();
+        LayoutButtons();
+    }
+    // A button once enabled stays enabled for the run.
+    if (o.enableOnline) OnlineButton->setEnabled(true);
+    if (o.enableOffline) OfflineButton->setEnabled(true);
+    if (o.enableSettings) SettingsButton->setEnabled(true);
+    if (onlineMark_) OnlineButton->setEnabled(false);
+    return info.n;
+}
+
+void TSplashFrm::CheckVersion() {
+    VersionTimer->stop();
+    TDataModule1* dm = DataModule1();
+    if (dm) dm->LoadFirst = true;
+    setWindowTitle(QStringLiteral("پایانه فروش حسابداری تولکا نسخه ") + QString::number(kAppUpdNo));
+    const qint64 account = dm ? dm->tolkaId.load() : 0;
+    QString answer;
+    RunBlocking([&answer, account] { answer = FetchVersionAnswer(kAppUpdNo, account); }, 50);
+    const int n = ApplyVersionAnswer(answer);
+    if (n == 0) WaitResponsive(1500);
+
+    // The first download runs only for a current program with a live session.
+    bool online = false;
+    if (OfflineButton->isEnabled()) {
+        RunBlocking([&online] { online = userIsLoginedOnline(); }, 50);
+    }
+    Indicator->hide();
+    if (OfflineButton->isEnabled() && online && checkUserPassDB(true) && n == 0)
+        runFirstLoad();
+    else if (dm)
+        dm->LoadFirst = false;
+}
+
+void TSplashFrm::runFirstLoad() {
+    TDataModule1* dm = DataModule1();
+    if (!dm) return;
+    dm->syncUsers(false);
+    dm->syncPosBank(false);
+    dm->syncStuffDetails(false);
+    dm->syncCustomers(false);
+    dm->syncStuffs(false);
+    dm->syncFactors();  // runs on in the background
+}
+
+bool TSplashFrm::refuseWhileLoading() {
+    TDataModule1* dm = DataModule1();
+    if (dm && dm->LoadFirst) {
+        ShowMyToast(4, kLoading);
+        return true;
+    }
+    return false;
+}
+
+void TSplashFrm::openMode(const std::function<void()>& open, bool webShell) {
+    if (!checkUserPassDB(true)) return;
+    if (refuseWhileLoading()) return;
+    if (!open) return;
+    hide();
+    webShellActive = webShell ? 1 : 0;
+    open();
+    show();
+}
+
+void TSplashFrm::OnlineClick() { openMode(openWebShell, true); }
+void TSplashFrm::OfflineClick() { openMode(openDesk, false); }
+
+void TSplashFrm::SettingsClick(bool ctrlHeld) {
+    if (refuseWhileLoading()) return;
+    if (ctrlHeld) LogOutAccount();
+}
+
+void TSplashFrm::DownloadClick() {
+    if (refuseWhileLoading()) return;
+    if (startDownload) startDownload();
+}
+
+void TSplashFrm::PictureDoubleClick(bool ctrlHeld) {
+    if (ctrlHeld) ClearStoredSession();
+}
+
+void TSplashFrm::RefreshPicture() {
+    const QString dir = DataDir();
+    if (dir.isEmpty()) return;
+    const QString temp = dir + QStringLiteral("splashveskTemp.jpg");
+    const QString url = ImageServerAddress() + QStringLiteral("/img/splash/vesk.jpg");
+    QByteArray body;
+    bool ok = false;
+    RunBlocking([&] {
+        const RequestResult r = SendHttpRequest(false, url, QString(), QString(), QString(), 15000);
+        ok = r.IsSuccess;
+        body = r.body;
+    }, 50);
+    QFile tmp(temp);
+    if (ok && tmp.open(QIODevice::WriteOnly)) {
+        tmp.write(body);
+        tmp.close();
+        QPixmap pic;
+        // Only a picture that loads replaces the stored one.
+        if (pic.load(temp) && pic.save(dir + QStringLiteral("splashvesk.jpg"), "JPG"))
+            Picture->setPixmap(pic.scaled(Picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    QFile::remove(temp);
+}
+
+void TSplashFrm::bounce() {
+    if (plusLoop) {
+        if (++bounceMargin_ > 9) plusLoop = false;
+    } else if (--bounceMargin_ <= 0) {
+        plusLoop = true;
+    }
+    DownloadButton->setStyleSheet(QStringLiteral("padding-bottom: %1px;").arg(bounceMargin_));
 }
 
 void TSplashFrm::showEvent(QShowEvent* e) {
@@ -108,6 +315,14 @@ void TSplashFrm::resizeEvent(QResizeEvent* e) {
 void TSplashFrm::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
     if (e->isAccepted()) QApplication::quit();
+}
+
+bool TSplashFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Picture && event->type() == QEvent::MouseButtonDblClick) {
+        PictureDoubleClick(static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ControlModifier));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace tolka

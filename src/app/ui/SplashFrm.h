@@ -1,11 +1,17 @@
 #pragma once
-// TSplashFrm: the start-up window and the program's main window. Closing it ends the program.
+// TSplashFrm: the start-up window and the program's main window. It checks the version, runs
+// the first download of the shop's data and lets the user choose the desk or the online mode.
+// Closing it ends the program.
+#include "sync/VersionCheck.h"
+
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace tolka {
@@ -16,6 +22,11 @@ public:
     explicit TSplashFrm(QWidget* parent = nullptr);
 
     bool updForce = false;
+
+    // Opens a mode window modally (the desk, the web shell); set by the program.
+    std::function<void()> openDesk;
+    std::function<void()> openWebShell;
+    std::function<void()> startDownload;  // the self-update
 
     QLabel* StatusLabel = nullptr;
     QProgressBar* Indicator = nullptr;
@@ -28,14 +39,45 @@ public:
     QPushButton* OfflineButton = nullptr;
     QPushButton* OnlineButton = nullptr;
     QWidget* DownloadPanel = nullptr;
+    QTimer* VersionTimer = nullptr;
+    QTimer* PictureTimer = nullptr;
 
     // Shares the button panel between the visible buttons, download first from the left.
     void LayoutButtons();
+    // The version check and, when everything is in order, the first download.
+    void CheckVersion();
+    // Applies a check's answer text; returns the number of new updates (-1: no answer).
+    int ApplyVersionAnswer(const QString& answer);
+    void RefreshPicture();
+
+    void OnlineClick();
+    void OfflineClick();
+    void SettingsClick(bool ctrlHeld);
+    void DownloadClick();
+    void PictureDoubleClick(bool ctrlHeld);
+
+    bool onlineDisabledMark() const { return onlineMark_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setStatus(const QString& text, StatusColour colour);
+    void runFirstLoad();
+    bool refuseWhileLoading();
+    void openMode(const std::function<void()>& open, bool webShell);
+    void bounce();
+
+    bool onlineMark_ = false;
+    bool plusLoop = true;
+    int bounceMargin_ = 0;
+    QTimer* bounceTimer_ = nullptr;
 };
+
+// 1 while the online mode is the chosen mode.
+extern int webShellActive;
 
 }  // namespace tolka
