@@ -158,6 +158,12 @@ QVariant valueOf(const rapidjson::Value& rec, const Field& f) {
 
 }  // namespace
 
+QList<QPair<QByteArray, QByteArray>> MasterTableFields(MasterTable t) {
+    QList<QPair<QByteArray, QByteArray>> out;
+    for (const Field& f : fieldsOf(t)) out.append({QByteArray(f.key), QByteArray(f.column)});
+    return out;
+}
+
 const MasterTableInfo& InfoOf(MasterTable t) {
     static const MasterTableInfo infos[] = {
         {"syncCustomers", "/modals/searchcust", "api=getCustomers&onlyCust=1&resJson=1&topId=0", "Customers", true,

@@ -2,6 +2,8 @@
 // Downloads of the master tables (customers, goods, goods details, card readers, users). Each
 // replaces its whole table in one write transaction: the desk sees the old rows until the new
 // ones are committed, and a download that fails half-way leaves the old table as it was.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace tolka {
@@ -26,6 +28,9 @@ struct DownloadResult {
     int skipped = 0;
     QString error;          // why it failed
 };
+
+// The record members stored and their columns, in insert order (after "ID").
+QList<QPair<QByteArray, QByteArray>> MasterTableFields(MasterTable t);
 
 // Asks the service and replaces the table when the answer is a record list. Blocking: call on
 // a worker thread.
