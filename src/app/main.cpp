@@ -1,6 +1,9 @@
 // Program start: one copy per user session, then the long-lived objects in a fixed order, each
 // complete before the next, then the message loop. Closing the start-up window ends the program.
+#include "app/ui/DeskWiring.h"
+#include "account/ui/LoginFrm.h"
 #include "app/ui/SplashFrm.h"
+#include "desk/ui/MainFrm.h"
 #include "common/Messages.h"
 #include "common/ui/AppFont.h"
 #include "common/ui/ToastFrm.h"
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     tolka::LoadBundledFonts();
     tolka::InstallUiMessageSink();
+    tolka::InstallLoginWindowRunner();
     armDialogAutoAnswer();
 
     static tolka::platform::SingleInstanceLock instance;
@@ -98,6 +102,16 @@ int main(int argc, char** argv) {
 
     auto* toast = new tolka::TToastFrm();
     tolka::SetToastInstance(toast);
+
+    tolka::InstallDeskHooks();
+    splash->openDesk = [dataModule] {
+        tolka::TMainFrm desk;
+        // Downloads started anywhere refresh what the desk shows of their table.
+        QObject::connect(dataModule, &tolka::TDataModule1::tableReloaded, &desk, [&desk](const QString& table) {
+            if (table == QLatin1String("Customers")) desk.ReloadCustomers();
+        });
+        desk.exec();
+    };
 
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
         splash->installEventFilter(new ExitOnFirstPaint(splash));

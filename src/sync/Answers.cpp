@@ -11,12 +11,14 @@ namespace tolka {
 
 namespace {
 
-// Trim as the answers are trimmed: every control character and blank at both ends.
-void TrimBytes(QByteArray& b) {
+// Trim as the answers are trimmed: every control character and blank at both ends. The text is
+// cut in place and the start returned, so a large answer is not copied for a trailing newline.
+qsizetype TrimBytes(QByteArray& b) {
     qsizetype start = 0, end = b.size();
     while (start < end && static_cast<unsigned char>(b[start]) <= 0x20) ++start;
     while (end > start && static_cast<unsigned char>(b[end - 1]) <= 0x20) --end;
-    if (start > 0 || end < b.size()) b = b.mid(start, end - start);
+    b.truncate(end);
+    return start;
 }
 
 const rapidjson::Value* Find(const rapidjson::Value& object, const char* path) {
@@ -37,13 +39,17 @@ const rapidjson::Value* Find(const rapidjson::Value& object, const char* path) {
 }  // namespace
 
 std::unique_ptr<Answer> Answer::parse(QByteArray utf8) {
-    if (utf8.startsWith("\xEF\xBB\xBF")) utf8.remove(0, 3);
-    TrimBytes(utf8);
-    if (utf8.isEmpty()) return nullptr;
     auto a = std::make_unique<Answer>();
     a->buffer_ = std::move(utf8);
-    a->buffer_.detach();
-    a->doc_.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(a->buffer_.data());
+    qsizetype start = TrimBytes(a->buffer_);
+    if (a->buffer_.mid(start, 3) == "\xEF\xBB\xBF") {
+        a->buffer_[start] = ' ';
+        a->buffer_[start + 1] = ' ';
+        a->buffer_[start + 2] = ' ';
+        start = TrimBytes(a->buffer_);
+    }
+    if (start >= a->buffer_.size()) return nullptr;
+    a->doc_.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(a->buffer_.data() + start);
     if (a->doc_.HasParseError()) return nullptr;
     return a;
 }

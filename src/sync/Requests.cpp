@@ -120,7 +120,7 @@ AnswerPtr SendPostToHostHere(bool IsPost, const QString& URL, const QString& Que
         // Parse the received bytes in place; only a body that is not UTF-8 goes through text.
         AnswerPtr answer = IsValidUtf8(r.body) ? ParseAnswerBytes(std::move(r.body)) : ParseAnswer(r.ResText);
         if (!answer) return SyntheticAnswer(kInvalidJson);
-        if (answer->text("result") == QLatin1String("1")) {
+        if (answer->isArray() || answer->text("result") == QLatin1String("1")) {
             // An accepted answer proves the session works: re-logins count again from here, so
             // a terminal that runs for days keeps renewing its session.
             Running().ReloginCount = 0;

@@ -48,6 +48,16 @@ std::string AnswerArray(std::initializer_list<std::pair<const char*, QString>> m
 
 std::string Failure(const QString& error) { return AnswerArray({{"result", QStringLiteral("0")}, {"error", error}}); }
 
+// Persian and Arabic-Indic digits read as the ASCII ones: a cashier's keyboard may type either.
+QString AsciiDigits(QString s) {
+    for (QChar& c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
+        else if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
+    }
+    return s;
+}
+
 QString NewSessionId() { return QUuid::createUuid().toString(QUuid::Id128); }
 
 QString SessionFromCookie(const std::string& header) {
@@ -267,11 +277,11 @@ struct RefService::Impl {
                 const QString cookieSid = SessionFromCookie(req.get_header_value("Cookie"));
                 const QString code = captchas.take(cookieSid);
                 if (cookieSid.isEmpty() || code.isEmpty() ||
-                    code.compare(Q(req.get_param_value("captcha")).trimmed(), Qt::CaseInsensitive) != 0)
+                    code.compare(AsciiDigits(Q(req.get_param_value("captcha")).trimmed()), Qt::CaseInsensitive) != 0)
                     return res.set_content(Failure(QStringLiteral("کد داخل تصویر اشتباه است")), kJson);
             }
         }
-        if (Q(req.get_param_value("tolkaid")).trimmed().toLongLong() != a.tolkaId ||
+        if (AsciiDigits(Q(req.get_param_value("tolkaid"))).trimmed().toLongLong() != a.tolkaId ||
             Q(req.get_param_value("user")).compare(a.user, Qt::CaseInsensitive) != 0 ||
             Q(req.get_param_value("pass")) != a.password)
             return res.set_content(Failure(QStringLiteral("حساب کاربری یا کلمه عبور اشتباه است")), kJson);
@@ -464,6 +474,8 @@ bool RefService::start(QString* error) {
         d->port = d->opt.port;
     }
     d->listener = std::thread([this] { d->server.listen_after_bind(); });
+    // stop() only reaches a server that already runs its accept loop.
+    while (!d->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     d->up = true;
     return true;
 }

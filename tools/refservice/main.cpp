@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     cli.addHelpOption();
     QCommandLineOption port(QStringList{QStringLiteral("p"), QStringLiteral("port")},
                             QStringLiteral("Port to listen on (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("8090"));
-    QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite file of the service (created when missing; empty keeps data in memory)."),
-                          QStringLiteral("file"), QStringLiteral("refservice.db"));
+    QCommandLineOption db(QStringLiteral("db"),
+                          QStringLiteral("SQLite file of the service (created when missing; default refservice.db beside this "
+                                         "program; \"\" keeps the data in memory)."),
+                          QStringLiteral("file"));
     QCommandLineOption goods(QStringLiteral("goods"), QStringLiteral("Number of goods in the demo menu."), QStringLiteral("n"), QStringLiteral("36"));
     QCommandLineOption customers(QStringLiteral("customers"), QStringLiteral("Number of demo customers."), QStringLiteral("n"), QStringLiteral("24"));
     QCommandLineOption reset(QStringLiteral("reset"), QStringLiteral("Rebuild the demo catalogue even when the file already holds one."));
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
         err << "tolka-refservice: bad port " << cli.value(port) << Qt::endl;
         return 2;
     }
-    o.dbPath = cli.value(db);
+    // Beside the program rather than in whatever folder it was started from.
+    o.dbPath = cli.isSet(db) ? cli.value(db) : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("refservice.db"));
     o.goods = cli.value(goods).toInt(&ok);
     if (!ok || o.goods < 1) {
         err << "tolka-refservice: --goods needs a positive number" << Qt::endl;

@@ -1,0 +1,222 @@
+// The request layer against the reference service on loopback: what goes out, what comes back,
+// the made-up answers, and the silent re-login.
+#include "SyncFixture.h"
+
+#include "store/DataModule.h"
+#include "sync/Requests.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+using namespace tolka;
+using refservice::Fault;
+using refservice::FaultKind;
+
+namespace {
+
+// SendPostToHost as the terminal's workers call it: on a thread that is not the main one.
+AnswerPtr PostFromWorker(bool isPost, const QString& url, const QString& query, const QString& body = QString()) {
+    AnswerPtr out;
+    std::thread t([&] { out = SendPostToHost(isPost, url, query, body); });
+    t.join();
+    return out;
+}
+
+QString StoredSessionCookie() {
+    QSqlQuery q = Exec(Db(), QStringLiteral("select pSid from Settings"));
+    q.next();
+    return q.value(0).toString();
+}
+
+}  // namespace
+
+class Transport : public test::OnlineTest {};
+
+TEST_F(Transport, CommandGoesOutWithMarkerAndSessionCookie) {
+    const QString cookie = svc.storeDemoAccount();
+    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("result"), QStringLiteral("1"));
+    const auto sent = service().requestsTo(QStringLiteral("/api"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].method, QStringLiteral("GET"));
+    EXPECT_EQ(sent[0].rawQuery, QStringLiteral("cmd=checkIsLogined&winApp=1"));
+    EXPECT_EQ(sent[0].cookie, cookie);
+}
+
+TEST_F(Transport, RecordListsStayArraysAndOneObjectBecomesTheObject) {
+    svc.storeDemoAccount();
+    const AnswerPtr readers = PostFromWorker(false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"));
+    ASSERT_TRUE(readers->isArray());
+    EXPECT_EQ(readers->root().Size(), 2u);
+
+    service().injectFault({FaultKind::Body, 1, {}, {}, 0, "[{\"result\":\"1\",\"msg\":\"only\"}]", {}});
+    const AnswerPtr one = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    ASSERT_TRUE(one->isObject());
+    EXPECT_EQ(one->text("msg"), QStringLiteral("only"));
+}
+
+TEST_F(Transport, PostSendsTheJsonBodyAsUtf8) {
+    svc.storeDemoAccount();
+    const QString body = QStringLiteral(R"([[{"StuffID":"4","Des":"بدون شکر"}]])");
+    const AnswerPtr a = PostFromWorker(true, svc.baseUrl() + QStringLiteral("/factors/new"),
+                                       QStringLiteral("api=saveDoc&GUID=G1&veskFactorId=7"), body);
+    EXPECT_EQ(a->text("result"), QStringLiteral("1"));
+    const auto sent = service().requestsTo(QStringLiteral("/factors/new"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].method, QStringLiteral("POST"));
+    EXPECT_EQ(sent[0].contentType, QStringLiteral("application/json; charset=UTF-8"));
+    EXPECT_EQ(sent[0].body, body.toUtf8());
+    EXPECT_EQ(sent[0].rawQuery, QStringLiteral("api=saveDoc&GUID=G1&veskFactorId=7&winApp=1"));
+}
+
+// Every way an answer can fail to be an answer, and what the caller gets instead.
+TEST_F(Transport, FailuresBecomeMadeUpAnswers) {
+    svc.storeDemoAccount();
+    test::RefServiceFixture::ShortTimeouts(300);
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"blanks", {FaultKind::Body, 1, {}, {}, 0, "  ", {}}, "0", kInvalidJson},
+        {"html", {FaultKind::InvalidJson}, "0", kInvalidJson},
+        {"status 503", {FaultKind::Refuse}, "0", kResponseFail},
+        {"silent past the time-out", {FaultKind::Delay, 1, {}, {}, 3000, {}, {}}, "0", kResponseFail},
+        {"answer dropped after the work", {FaultKind::DropAfterWork}, "0", kResponseFail},
+        {"service refusal as it said", {FaultKind::Body, 1, {}, {}, 0, "{\"result\":\"0\",\"error\":\"خطای سرویس\"}", {}}, "0", "خطای سرویس"},
+    };
+    for (const Case& c : cases) {
+        service().clearFaults();
+        service().injectFault(c.fault);
+        const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text("result"), QString::fromUtf8(c.result)) << c.name;
+        EXPECT_EQ(a->text("error"), QString::fromUtf8(c.error)) << c.name;
+    }
+}
+
+TEST_F(Transport, RefusedConnectionGivesResponseFail) {
+    svc.storeDemoAccount();
+    service().stop();
+    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("error"), QString::fromLatin1(kResponseFail));
+}
+
+TEST_F(Transport, BodyThatIsNotUtf8IsReadInTheAnsiCodePage) {
+    svc.storeDemoAccount();
+    service().injectFault({FaultKind::NonUtf8});
+    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("result"), QStringLiteral("1"));
+    EXPECT_EQ(a->text("msg"), QStringLiteral("سلام کافه"));
+}
+
+TEST_F(Transport, ReloginLogsInSilentlyAndRepeatsTheRequest) {
+    const QString oldCookie = svc.storeDemoAccount();
+    service().expireSessions();
+    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("result"), QStringLiteral("1"));
+
+    const auto sent = service().requestsTo(QStringLiteral("/api"));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].param(QStringLiteral("cmd")), QStringLiteral("checkIsLogined"));
+    EXPECT_EQ(sent[1].param(QStringLiteral("cmd")), QStringLiteral("loginUser"));
+    EXPECT_TRUE(sent[1].cookie.isEmpty());
+    EXPECT_FALSE(sent[1].params.contains(QStringLiteral("captcha")));
+    EXPECT_EQ(sent[2].param(QStringLiteral("cmd")), QStringLiteral("checkIsLogined"));
+    const QString renewed = Settings().snapshot().SessionCookie;
+    EXPECT_NE(renewed, oldCookie);
+    EXPECT_EQ(sent[2].cookie, renewed);
+    EXPECT_EQ(StoredSessionCookie(), renewed);
+}
+
+// Four silent re-logins in a row at most; the fifth "relogin" reaches the caller, and further
+// ones do too until the service accepts a request again.
+TEST_F(Transport, ReloginLoopIsBoundedAndRenewsAgainAfterAnAcceptedAnswer) {
+    svc.storeDemoAccount();
+    const QString cmd = QStringLiteral("checkIsLogined");
+    service().injectFault({FaultKind::Relogin, 5, {}, cmd, 0, {}, {}});
+    AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("error"), QStringLiteral("relogin"));
+    EXPECT_EQ(loginsSent(), 4);
+    EXPECT_EQ(Running().ReloginCount.load(), 4);
+
+    service().injectFault({FaultKind::Relogin, 1, {}, cmd, 0, {}, {}});
+    a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("error"), QStringLiteral("relogin"));
+    EXPECT_EQ(loginsSent(), 4) << "no login while the run's re-logins are used up";
+
+    a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("result"), QStringLiteral("1"));
+    EXPECT_EQ(Running().ReloginCount.load(), 0);
+
+    // Days later the session ends once more: the terminal renews it again.
+    service().expireSessions();
+    a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_EQ(a->text("result"), QStringLiteral("1"));
+    EXPECT_EQ(loginsSent(), 5);
+}
+
+TEST_F(Transport, BlockingCallOnTheMainThreadKeepsEventsFlowing) {
+    svc.storeDemoAccount();
+    service().injectFault({FaultKind::Delay, 1, {}, {}, 300, {}, {}});
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    const AnswerPtr a = SendPostToHost(false, QString(), QStringLiteral("cmd=checkIsLogined"), QString());
+    EXPECT_EQ(a->text("result"), QStringLiteral("1"));
+    EXPECT_TRUE(timerRan);
+}
+
+TEST_F(Transport, AsyncRequestAnswersOnTheMainThreadWithEveryCookie) {
+    service().injectFault({FaultKind::Body, 1, {}, {}, 0, "{\"result\":\"1\"}",
+                           {{"Set-Cookie", "PHPSESSID=abc; path=/; HttpOnly"}, {"Set-Cookie", "lang=fa"}}});
+    struct Got {
+        std::atomic<bool> done{false};
+        QString text, cookies;
+        bool ok = false;
+        bool onMain = false;
+    };
+    auto got = std::make_shared<Got>();
+    SendHttpRequestAsync(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=x"), QString(), QString(),
+                         [got](const QString& text, const QString& cookies, bool ok) {
+                             got->text = text;
+                             got->cookies = cookies;
+                             got->ok = ok;
+                             got->onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+                             got->done = true;
+                         });
+    while (!got->done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(got->ok);
+    EXPECT_TRUE(got->onMain);
+    EXPECT_EQ(got->text, QStringLiteral("{\"result\":\"1\"}"));
+    EXPECT_EQ(got->cookies, QStringLiteral("PHPSESSID=abc; lang=fa"));
+
+    service().stop();
+    got->done = false;
+    SendHttpRequestAsync(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=x"), QString(), QString(),
+                         [got](const QString& text, const QString&, bool ok) {
+                             got->text = text;
+                             got->ok = ok;
+                             got->done = true;
+                         });
+    while (!got->done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(got->ok);
+    EXPECT_TRUE(got->text.startsWith(QStringLiteral("Error: "))) << got->text.toStdString();
+}
+
+TEST_F(Transport, SendCommandGivesTheBodyOrNothing) {
+    const QString url = UpdateInfoAddress() + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0");
+    const QString text = SendCommand(url);
+    EXPECT_TRUE(text.startsWith(QLatin1Char('['))) << text.toStdString();
+    EXPECT_FALSE(service().requestsTo(QStringLiteral("/api")).last().rawQuery.contains(QStringLiteral("winApp")));
+
+    service().injectFault({FaultKind::Refuse});
+    EXPECT_EQ(SendCommand(url), QString());
+    service().stop();
+    EXPECT_EQ(SendCommand(url), QString());
+}
