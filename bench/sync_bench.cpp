@@ -9,6 +9,7 @@
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
 #include "sync/FactorUpload.h"
+#include "sync/HttpClient.h"
 #include "sync/MasterData.h"
 #include "sync/Requests.h"
 #include "sync/ServiceAddresses.h"
@@ -154,9 +155,11 @@ void BM_FetchStuffsBody(benchmark::State& state) {
     freshStore();
     tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());
     for (auto _ : state) {
-        const tolka::RequestResult r = tolka::SendHttpRequest(
-            false, tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
-            QStringLiteral("api=getStuffs&resJson=1&topId=0"), QString(), tolka::Settings().snapshot().SessionCookie);
+        tolka::HttpRequest req;
+        req.url = tolka::BuildRequestUrl(tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
+                                         QStringLiteral("api=getStuffs&resJson=1&topId=0"));
+        req.headers.append({QByteArray("Cookie"), tolka::Settings().snapshot().SessionCookie.toUtf8()});
+        const tolka::HttpResponse r = tolka::PerformHttp(req);
         benchmark::DoNotOptimize(r.body.size());
     }
 }

@@ -51,8 +51,11 @@ QString JoinSetCookies(const QList<QByteArray>& values) {
     return pieces.join(QStringLiteral("; "));
 }
 
-RequestResult SendHttpRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
-                              const QString& ACustomCookies, int totalTimeoutMs) {
+namespace {
+// `decodeText` false leaves ResText empty: a caller that parses the bytes itself does not pay
+// for turning a list of a hundred megabytes into text first.
+RequestResult PerformRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
+                             const QString& ACustomCookies, int totalTimeoutMs, bool decodeText) {
     const TransportTimeouts t = CurrentTransportTimeouts();
     HttpRequest req;
     req.url = BuildRequestUrl(FullURL, Query);
@@ -73,9 +76,15 @@ RequestResult SendHttpRequest(bool IsPost, const QString& FullURL, const QString
     }
     r.IsSuccess = res.success();
     r.ResCookies = JoinSetCookies(res.headerValues("Set-Cookie"));
-    r.ResText = DecodeAnswerText(res.body);
+    if (decodeText) r.ResText = DecodeAnswerText(res.body);
     r.body = std::move(res.body);
     return r;
+}
+}  // namespace
+
+RequestResult SendHttpRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
+                              const QString& ACustomCookies, int totalTimeoutMs) {
+    return PerformRequest(IsPost, FullURL, Query, AJsonBody, ACustomCookies, totalTimeoutMs, true);
 }
 
 void SendHttpRequestAsync(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
@@ -115,10 +124,12 @@ AnswerPtr SendPostToHostHere(bool IsPost, const QString& URL, const QString& Que
     int reloginsHere = 0;
     for (;;) {
         const QString cookie = Settings().snapshot().SessionCookie;
-        RequestResult r = SendHttpRequest(IsPost, target, Query, JsonBody, cookie, CurrentTransportTimeouts().waitMs);
+        RequestResult r =
+            PerformRequest(IsPost, target, Query, JsonBody, cookie, CurrentTransportTimeouts().waitMs, false);
         if (!r.IsSuccess) return SyntheticAnswer(kResponseFail);
         // Parse the received bytes in place; only a body that is not UTF-8 goes through text.
-        AnswerPtr answer = IsValidUtf8(r.body) ? ParseAnswerBytes(std::move(r.body)) : ParseAnswer(r.ResText);
+        AnswerPtr answer = IsValidUtf8(r.body) ? ParseAnswerBytes(std::move(r.body))
+                                               : ParseAnswer(DecodeAnswerText(r.body));
         if (!answer) return SyntheticAnswer(kInvalidJson);
         if (answer->isArray() || answer->text("result") == QLatin1String("1")) {
             // An accepted answer proves the session works: re-logins count again from here, so
