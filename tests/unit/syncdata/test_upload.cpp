@@ -227,3 +227,29 @@ TEST_F(UploadTest, CallsDuringARunCauseOneMoreRun) {
     EXPECT_EQ(service->documents().size(), 2);
     EXPECT_EQ(Running().FactorSyncRunning.load(), 0);
 }
+
+// The service failing in turns: every factor still ends up accepted once in its records, and
+// each failed attempt is counted once.
+TEST_F(UploadTest, FailuresInTurnsStillEndInOneDocumentPerFactor) {
+    for (int i = 0; i < 5; ++i) sell(1000 + i, 0);
+    test::RefServiceFixture::ShortTimeouts(400);
+    const QString path = QStringLiteral("/factors/new");
+    refservice::Fault refuse{refservice::FaultKind::Refuse, 1};
+    refservice::Fault slow{refservice::FaultKind::Delay, 1};
+    slow.delayMs = 1200;
+    refservice::Fault garbage{refservice::FaultKind::InvalidJson, 1};
+    refservice::Fault dropped{refservice::FaultKind::DropAfterWork, 1};
+    for (refservice::Fault f : {refuse, slow, garbage, dropped}) {
+        f.pathPrefix = path;
+        service->injectFault(f);
+    }
+    for (int run = 0; run < 5 && one(QStringLiteral("select count(*) from Factor where updStatus <> 4")).toInt() > 0; ++run)
+        RunFactorUpload();
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 5);
+    EXPECT_EQ(one(QStringLiteral("select sum(updTry) from Factor")).toInt(), 4);
+    EXPECT_EQ(service->documents().size(), 5);
+    // Each accepted factor carries the number the service gave its one document.
+    QSqlQuery q = Exec(Db(), QStringLiteral("select count(distinct srvFactorId) from Factor"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 5);
+}
