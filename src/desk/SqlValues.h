@@ -1,0 +1,32 @@
+#pragma once
+// Reading one column of a row: a value that cannot be read gives 0 or the empty text, each
+// column on its own.
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace tolka::desk {
+
+inline qint64 IntOf(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return 0;
+    bool ok = false;
+    const qint64 i = v.toLongLong(&ok);
+    if (ok) return i;
+    const double d = v.toDouble(&ok);
+    return ok ? static_cast<qint64>(d) : 0;
+}
+
+inline double RealOf(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0;
+}
+
+inline QString TextOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+inline qint64 IntCol(const QSqlQuery& q, const char* name) { return IntOf(q.value(QLatin1String(name))); }
+inline double RealCol(const QSqlQuery& q, const char* name) { return RealOf(q.value(QLatin1String(name))); }
+inline QString TextCol(const QSqlQuery& q, const char* name) { return TextOf(q.value(QLatin1String(name))); }
+
+}  // namespace tolka::desk

@@ -1,0 +1,1244 @@
+#include "desk/ui/MainFrm.h"
+
+#include "common/Amounts.h"
+#include "common/ButtonRow.h"
+#include "common/Jalali.h"
+#include "common/Messages.h"
+#include "common/TextUtils.h"
+#include "common/ui/GridLayout.h"
+#include "common/ui/RoundedCard.h"
+#include "desk/Customers.h"
+#include "desk/Goods.h"
+#include "desk/WorkingLinesModel.h"
+#include "desk/ui/EnterAsTab.h"
+#include "desk/ui/GoodsPages.h"
+#include "common/ui/MoneyEdit.h"
+#include "desk/ui/StuffListEditFrm.h"
+#include "dialogs/GoodsSearch.h"
+#include "dialogs/ui/NewCustFrm.h"
+#include "dialogs/ui/SearchCusFrm.h"
+#include "dialogs/ui/SearchStuffFrm.h"
+#include "dialogs/ui/SelectBarcodeFrm.h"
+#include "platform/Platform.h"
+#include "store/ConfigIni.h"
+#include "store/DataModule.h"
+#include "store/Database.h"
+#include "store/Paths.h"
+#include "store/SettingsCache.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QStringListModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tolka {
+
+static_assert(desk::WorkingLinesModel::FieldRole == FieldNameRole, "grids keep their layouts by one field role");
+
+namespace {
+
+const QColor kRowSelected(0x96, 0xC0, 0xEB);
+const QColor kRowEven(0xDC, 0xF2, 0xE8);
+const QColor kGridText(0x1E, 0x38, 0x53);
+
+// Columns the working-lines grid shows until the cashier stores a layout of his own.
+const QStringList kShownLineFields = {
+    QStringLiteral("StuffCode"),  QStringLiteral("StuffName"), QStringLiteral("FinalCount"),
+    QStringLiteral("StuffPrice"), QStringLiteral("DisPrice"),  QStringLiteral("TaxPrice"),
+    QStringLiteral("StuffPriceSum"), QStringLiteral("StuffDes")};
+
+QString countText(double v) { return QString::number(v, 'g', 12); }
+
+// Enter on a focused button presses it (and only then: the desk has no default button).
+QPushButton* plainButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(true);
+    return b;
+}
+
+QLineEdit* namedEdit(const QString& name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+// A modal dialog over the desk hands the keyboard back to the desk when it closes.
+// The desk's keys work wherever the focus is in the desk (not in a dialog over it). An object of
+// its own watches the application, so the desk's widget filters see each event once.
+class DeskKeysFilter : public QObject {
+public:
+    explicit DeskKeysFilter(TMainFrm* desk) : QObject(desk), desk_(desk) {}
+    std::function<bool(QKeyEvent*)> handle;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != desk_ || w != QApplication::focusWidget() || QApplication::activePopupWidget())
+            return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::ShortcutOverride) {
+            // Keep the boxes from claiming the desk's keys (a line edit takes Ctrl+Del).
+            const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+            const bool ours = (mods == Qt::ControlModifier && (isEnter(k) || k->key() == Qt::Key_Delete)) ||
+                              (mods == Qt::NoModifier &&
+                               (k->key() == Qt::Key_F3 || k->key() == Qt::Key_F5 || k->key() == Qt::Key_F7 ||
+                                k->key() == Qt::Key_F11 || k->key() == Qt::Key_F12 || k->key() == Qt::Key_Insert));
+            if (ours) event->accept();
+            return ours;
+        }
+        return handle(k);
+    }
+
+private:
+    TMainFrm* desk_;
+};
+
+struct BackToDesk {
+    QWidget* desk;
+    ~BackToDesk() {
+        desk->activateWindow();
+        desk->raise();
+    }
+};
+
+}  // namespace
+
+DeskHooks& DefaultDeskHooks() {
+    static DeskHooks hooks;
+    return hooks;
+}
+
+TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks()) {
+    setObjectName(QStringLiteral("MainFrm"));
+    setWindowTitle(QStringLiteral("فاکتور تولکا"));
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    InstallEnterAsTab();
+
+    const SettingsValues s = Settings().snapshot();
+    Ctx.db = Db();
+    Ctx.tempId = s.DeviceGUID;
+    Ctx.userId = s.UserId;
+    Ctx.taxPercent = s.TaxPercent;
+    VeskTyp = s.VeskTyp;
+    Tax.state = {false, 0};  // WithoutTax 0 until the desk is shown
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 0);
+    root->setSpacing(4);
+    auto* header = new QWidget(this);
+    header->setFixedHeight(159);
+    buildHeader(header);
+    root->addWidget(header);
+    auto* strip = new QWidget(this);
+    buildEntryStrip(strip);
+    root->addWidget(strip);
+    buildMiddle();
+    root->addWidget(LinesGroup, 1);
+    buildTotals();
+    root->addWidget(TotalsPanel);
+    auto* bar = new QWidget(this);
+    buildButtonBar(bar);
+    root->addWidget(bar);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        StatusPanels[i] = new QLabel(StatusBar);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusBar->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
+    }
+    root->addWidget(StatusBar);
+    buildMenus();
+
+    ClockTimer = new QTimer(this);
+    ClockTimer->setInterval(10000);
+    connect(ClockTimer, &QTimer::timeout, this, &TMainFrm::ClockTick);
+    SplitterTimer = new QTimer(this);
+    SplitterTimer->setSingleShot(true);
+    SplitterTimer->setInterval(100);
+    PagesTimer = new QTimer(this);
+    PagesTimer->setSingleShot(true);
+    PagesTimer->setInterval(100);
+    connect(SplitterTimer, &QTimer::timeout, this, [this] {
+        const int saved = ReadConfigInt(QStringLiteral("splitter"), -1);
+        if (saved > 0) setPagesWidth(saved);
+        PagesTimer->start();
+    });
+    connect(PagesTimer, &QTimer::timeout, this, &TMainFrm::fetchScrollBoxBtns);
+
+    // The working-lines list, opened once; every change refreshes it.
+    LinesModel = new desk::WorkingLinesModel(Ctx.db, Ctx.tempId, this);
+    LinesModel->refresh();
+    LinesGrid->setModel(LinesModel);
+    for (int c = 0; c < LinesModel->columnCount(); ++c)
+        LinesGrid->setColumnHidden(c, !kShownLineFields.contains(LinesModel->record().fieldName(c)));
+    LinesGrid->setColumnWidth(0, 70);
+    connect(LinesGrid, &QTableView::clicked, this, [this] { StuffViewCell(); });
+    connect(LinesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid()) EditCurrentLine();
+    });
+
+    auto* keys = new DeskKeysFilter(this);
+    keys->handle = [this](QKeyEvent* k) { return handleDeskKey(k); };
+    qApp->installEventFilter(keys);
+    if (ReadConfigBool(QStringLiteral("MainFrm"), false)) setWindowState(windowState() | Qt::WindowMaximized);
+    building_ = false;
+}
+
+TMainFrm::~TMainFrm() = default;
+
+// --- Building ------------------------------------------------------------------------------------
+
+void TMainFrm::buildHeader(QWidget* header) {
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    CustomerGroup = new QGroupBox(QStringLiteral("  اطلاعات مشتری  "), header);
+    CustomerGroup->setObjectName(QStringLiteral("CustomerGroup"));
+    CustomersModel = new QSqlQueryModel(this);
+    CustomerBox = new QComboBox(CustomerGroup);
+    CustomerBox->setObjectName(QStringLiteral("CustomerBox"));
+    CustomerBox->setModel(CustomersModel);
+    CustomerBox->setModelColumn(1);
+    CustomerBox->setMinimumWidth(220);
+    CustomerBox->installEventFilter(this);
+    CustomerSearchBtn = plainButton(QStringLiteral("جستجو"), QStringLiteral("CustomerSearchBtn"), CustomerGroup);
+    CustomerSearchBtn->setToolTip(QStringLiteral("F5"));
+    NewCustomerBtn = plainButton(QStringLiteral("جدید"), QStringLiteral("NewCustomerBtn"), CustomerGroup);
+    ReloadCustomersBtn = plainButton(QStringLiteral("بارگزاری"), QStringLiteral("ReloadCustomersBtn"), CustomerGroup);
+    DefaultCustomerBtn = plainButton(QStringLiteral("پیش فرض"), QStringLiteral("DefaultCustomerBtn"), CustomerGroup);
+    MobileEdt = namedEdit(QStringLiteral("MobileEdt"), CustomerGroup);
+    MobileEdt->setMaxLength(11);
+    MobileEdt->setPlaceholderText(QStringLiteral("تلفن همراه"));
+    MobileEdt->installEventFilter(this);
+    KeepEnterMeaning(MobileEdt);  // Enter looks the number up
+    MobileFindBtn = plainButton(QStringLiteral("یافتن"), QStringLiteral("MobileFindBtn"), CustomerGroup);
+    AddressEdt = namedEdit(QStringLiteral("AddressEdt"), CustomerGroup);
+    AddressEdt->setPlaceholderText(QStringLiteral("آدرس"));
+    AddressEdt->installEventFilter(this);
+
+    auto* cg = new QGridLayout(CustomerGroup);
+    cg->addWidget(CustomerBox, 0, 0, 1, 2);
+    cg->addWidget(CustomerSearchBtn, 0, 2);
+    cg->addWidget(NewCustomerBtn, 0, 3);
+    cg->addWidget(ReloadCustomersBtn, 0, 4);
+    cg->addWidget(DefaultCustomerBtn, 0, 5);
+    cg->addWidget(MobileEdt, 1, 0);
+    cg->addWidget(MobileFindBtn, 1, 1);
+    cg->addWidget(AddressEdt, 2, 0, 1, 6);
+
+    connect(CustomerBox, &QComboBox::currentIndexChanged, this, [this] { CustomerChanged(); });
+    connect(CustomerSearchBtn, &QPushButton::clicked, this, &TMainFrm::CustomerSearch);
+    connect(NewCustomerBtn, &QPushButton::clicked, this, [this] {
+        BackToDesk back{this};
+        TNewCustFrm dlg(this);
+        dlg.exec();
+    });
+    connect(ReloadCustomersBtn, &QPushButton::clicked, this, [this] {
+        if (ShowMessageBox(QStringLiteral("عملیات بارگزاری مشتریان ممکن است کمی زمان بر باشد، مایل به ادامه می باشید؟"),
+                           QStringLiteral("هشدار"), true, true, MsgWarning) &&
+            Hooks.downloadCustomers)
+            Hooks.downloadCustomers(*this, ReloadCustomersBtn);
+    });
+    connect(DefaultCustomerBtn, &QPushButton::clicked, this, &TMainFrm::SetDefaultCustomerClick);
+    connect(MobileFindBtn, &QPushButton::clicked, this, [this] { MobileLookup(true); });
+
+    // The address suggestions float just under the address box, in front of everything.
+    AddressModel = new QStringListModel(this);
+    AddressGrid = new QTableView(this);
+    AddressGrid->setObjectName(QStringLiteral("AddressGrid"));
+    AddressGrid->setModel(AddressModel);
+    AddressGrid->horizontalHeader()->hide();
+    AddressGrid->verticalHeader()->hide();
+    AddressGrid->setColumnWidth(0, 310);
+    AddressGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AddressGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AddressGrid->installEventFilter(this);
+    AddressGrid->hide();
+    KeepEnterMeaning(AddressGrid);  // Enter takes the address
+    connect(AddressGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        AddressEdt->setText(AddressModel->data(i).toString());
+        HideAddressGrid();
+    });
+
+    InvoiceGroup = new QGroupBox(QStringLiteral("  اطلاعات فاکتور  "), header);
+    InvoiceGroup->setObjectName(QStringLiteral("InvoiceGroup"));
+    BuyerNameEdt = namedEdit(QStringLiteral("BuyerNameEdt"), InvoiceGroup);
+    BuyerNameEdt->setPlaceholderText(QStringLiteral("نام مشتری"));
+    DescriptionEdt = namedEdit(QStringLiteral("DescriptionEdt"), InvoiceGroup);
+    DescriptionEdt->setPlaceholderText(QStringLiteral("توضیحات"));
+    ServiceRow = new QWidget(InvoiceGroup);
+    ServiceRow->setObjectName(QStringLiteral("ServiceRow"));
+    FishNoEdt = namedEdit(QStringLiteral("FishNoEdt"), ServiceRow);
+    FishNoEdt->setValidator(new QIntValidator(0, 999999999, FishNoEdt));
+    FishNoEdt->installEventFilter(this);
+    KeepEnterMeaning(FishNoEdt);  // Enter opens the factor of that receipt number
+    TableNoEdt = namedEdit(QStringLiteral("TableNoEdt"), ServiceRow);
+    GuestCountSpin = new QSpinBox(ServiceRow);
+    GuestCountSpin->setObjectName(QStringLiteral("GuestCountSpin"));
+    GuestCountSpin->setRange(1, 99);
+    SendTypeCombo = new QComboBox(ServiceRow);
+    SendTypeCombo->setObjectName(QStringLiteral("SendTypeCombo"));
+    SendTypeCombo->addItems(desk::SendTypeNames());
+    auto* sr = new QHBoxLayout(ServiceRow);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->addWidget(new QLabel(QStringLiteral("ش فیش"), ServiceRow));
+    sr->addWidget(FishNoEdt);
+    sr->addWidget(new QLabel(QStringLiteral("ش میز"), ServiceRow));
+    sr->addWidget(TableNoEdt);
+    sr->addWidget(new QLabel(QStringLiteral("تعداد"), ServiceRow));
+    sr->addWidget(GuestCountSpin);
+    sr->addWidget(SendTypeCombo);
+    auto* ig = new QVBoxLayout(InvoiceGroup);
+    ig->addWidget(BuyerNameEdt);
+    ig->addWidget(DescriptionEdt);
+    ig->addWidget(ServiceRow);
+
+    LogoLabel = new QLabel(header);
+    LogoLabel->setObjectName(QStringLiteral("LogoLabel"));
+    LogoLabel->setText(QStringLiteral("تولکا"));
+    LogoLabel->setAlignment(Qt::AlignCenter);
+    LogoLabel->setMinimumWidth(120);
+    QFont logoFont = LogoLabel->font();
+    logoFont.setPointSize(20);
+    logoFont.setBold(true);
+    LogoLabel->setFont(logoFont);
+
+    row->addWidget(CustomerGroup, 3);
+    row->addWidget(InvoiceGroup, 3);
+    row->addStretch(1);
+    row->addWidget(LogoLabel);
+}
+
+void TMainFrm::buildEntryStrip(QWidget* strip) {
+    auto* g = new QGridLayout(strip);
+    g->setContentsMargins(0, 0, 0, 0);
+    GoodsNameLabel = new QLabel(strip);
+    GoodsNameLabel->setObjectName(QStringLiteral("GoodsNameLabel"));
+    PartCountLabel = new QLabel(desk::PlainPartLabel(), strip);
+    PartCountLabel->setObjectName(QStringLiteral("PartCountLabel"));
+    BoxCountLabel = new QLabel(desk::PlainBoxLabel(), strip);
+    BoxCountLabel->setObjectName(QStringLiteral("BoxCountLabel"));
+    PriceLabel = new QLabel(QStringLiteral("قیمت فروش"), strip);
+
+    BarcodeEdt = namedEdit(QStringLiteral("BarcodeEdt"), strip);
+    BarcodeEdt->setPlaceholderText(QStringLiteral("بارکد"));
+    BarcodeEdt->installEventFilter(this);
+    KeepEnterMeaning(BarcodeEdt);
+    GoodsSearchBtn = plainButton(QStringLiteral("جستجو"), QStringLiteral("GoodsSearchBtn"), strip);
+    GoodsSearchBtn->setToolTip(QStringLiteral("F3"));
+    ReloadGoodsBtn = plainButton(QStringLiteral("بارگزاری"), QStringLiteral("ReloadGoodsBtn"), strip);
+    CountEdt = namedEdit(QStringLiteral("CountEdt"), strip);
+    auto* countValidator = new QDoubleValidator(-99999999, 99999999, 3, CountEdt);
+    countValidator->setNotation(QDoubleValidator::StandardNotation);
+    countValidator->setLocale(QLocale::c());
+    CountEdt->setValidator(countValidator);
+    CountEdt->installEventFilter(this);
+    KeepEnterMeaning(CountEdt);
+    BoxCountEdt = namedEdit(QStringLiteral("BoxCountEdt"), strip);
+    BoxCountEdt->setValidator(new QIntValidator(0, 999999, BoxCountEdt));
+    BoxCountEdt->installEventFilter(this);
+    KeepEnterMeaning(BoxCountEdt);
+    PriceEdt = new MoneyEdit(strip);
+    PriceEdt->setObjectName(QStringLiteral("PriceEdt"));
+    PriceEdt->installEventFilter(this);
+    KeepEnterMeaning(PriceEdt);
+    AddBtn = plainButton(QStringLiteral("افزودن"), QStringLiteral("AddBtn"), strip);
+    AddBtn->setToolTip(QStringLiteral("Enter"));
+    DeleteBtn = plainButton(QStringLiteral("حذف"), QStringLiteral("DeleteBtn"), strip);
+    DeleteBtn->setToolTip(QStringLiteral("Del"));
+
+    g->addWidget(GoodsNameLabel, 0, 0, 1, 3);
+    g->addWidget(PartCountLabel, 0, 3);
+    g->addWidget(BoxCountLabel, 0, 4);
+    g->addWidget(PriceLabel, 0, 5);
+    g->addWidget(BarcodeEdt, 1, 0);
+    g->addWidget(GoodsSearchBtn, 1, 1);
+    g->addWidget(ReloadGoodsBtn, 1, 2);
+    g->addWidget(CountEdt, 1, 3);
+    g->addWidget(BoxCountEdt, 1, 4);
+    g->addWidget(PriceEdt, 1, 5);
+    g->addWidget(AddBtn, 1, 6);
+    g->addWidget(DeleteBtn, 1, 7);
+    g->setColumnStretch(0, 3);
+
+    connect(GoodsSearchBtn, &QPushButton::clicked, this, &TMainFrm::GoodsSearch);
+    connect(ReloadGoodsBtn, &QPushButton::clicked, this, [this] {
+        if (ShowMessageBox(QStringLiteral("عملیات بارگزاری کالاها ممکن است کمی زمان بر باشد، مایل به ادامه می باشید؟"),
+                           QStringLiteral("هشدار"), true, true, MsgWarning) &&
+            Hooks.downloadGoods)
+            Hooks.downloadGoods(*this, ReloadGoodsBtn);
+    });
+    connect(AddBtn, &QPushButton::clicked, this, &TMainFrm::AddSelected);
+    connect(DeleteBtn, &QPushButton::clicked, this, &TMainFrm::DeleteCurrentLine);
+}
+
+void TMainFrm::buildMiddle() {
+    LinesGroup = new QGroupBox(QStringLiteral("تعداد ردیف: 0"), this);
+    LinesGroup->setObjectName(QStringLiteral("LinesGroup"));
+    LinesGrid = new QTableView(LinesGroup);
+    LinesGrid->setObjectName(QStringLiteral("LinesGrid"));
+    LinesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LinesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    LinesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LinesGrid->setAlternatingRowColors(true);
+    LinesGrid->verticalHeader()->hide();
+    LinesGrid->horizontalHeader()->setSectionsMovable(true);
+    LinesGrid->horizontalHeader()->setSectionsClickable(true);
+    QPalette pal = LinesGrid->palette();
+    pal.setColor(QPalette::Base, palette().color(QPalette::Window));
+    pal.setColor(QPalette::AlternateBase, kRowEven);
+    pal.setColor(QPalette::Highlight, kRowSelected);
+    pal.setColor(QPalette::HighlightedText, kGridText);
+    pal.setColor(QPalette::Text, kGridText);
+    LinesGrid->setPalette(pal);
+    LinesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    LinesGrid->installEventFilter(this);
+    KeepEnterMeaning(LinesGrid);
+    connect(LinesGrid, &QWidget::customContextMenuRequested, this, [this] { ShowColumnMenu(LinesGrid, LinesGrid); });
+    connect(LinesGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMainFrm::TitleClicked);
+
+    GroupPages = new GoodsPages(LinesGroup);
+    GroupPages->onGoodsPressed = [this](qint64 id) { FastFoodBtnClick(id); };
+
+    Splitter = new QSplitter(Qt::Horizontal, LinesGroup);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setChildrenCollapsible(false);
+    Splitter->addWidget(GroupPages);  // right to left: the pages stand at the right
+    Splitter->addWidget(LinesGrid);
+    Splitter->setStretchFactor(1, 1);
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("splitter"), QString::number(GroupPages->width()));
+        PagesTimer->start();
+    });
+    auto* l = new QVBoxLayout(LinesGroup);
+    l->addWidget(Splitter);
+}
+
+void TMainFrm::buildTotals() {
+    TotalsPanel = new QWidget(this);
+    TotalsPanel->setObjectName(QStringLiteral("TotalsPanel"));
+    TotalsPanel->setFixedHeight(86);
+    TotalsPanel->installEventFilter(this);
+
+    auto card = [this](const QString& name, const QColor& fill, const QColor& border) {
+        auto* c = new TRoundedCard(TotalsPanel);
+        c->setObjectName(name);
+        c->setColor(fill);
+        c->setBorderColor(border);
+        c->setBorderWidth(2.0f);
+        c->setRadius(16.0f);
+        return c;
+    };
+    auto amountBox = [](const QString& name, QWidget* parent) {
+        auto* e = new QLineEdit(QStringLiteral("0"), parent);
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setAlignment(Qt::AlignCenter);
+        e->setFrame(false);
+        QFont f = e->font();
+        f.setPointSize(14);
+        f.setBold(true);
+        e->setFont(f);
+        return e;
+    };
+    auto fill = [this](TRoundedCard* c, QWidget* title, QWidget* icon, QLineEdit* amount, QWidget* extra) {
+        auto* l = new QGridLayout(c);
+        l->setContentsMargins(10, 6, 10, 6);
+        if (icon) l->addWidget(icon, 0, 0);
+        l->addWidget(title, 0, 1);
+        if (extra) l->addWidget(extra, 0, 2);
+        l->addWidget(amount, 1, 0, 1, 3);
+        auto* currency = new QLabel(c);
+        l->addWidget(currency, 1, 3);
+        CurrencyLabels.append(currency);
+        amount->setStyleSheet(QStringLiteral("background: transparent"));
+    };
+
+    PayableCard = card(QStringLiteral("PayableCard"), QColor(0xDC, 0xF2, 0xE8), QColor(0xCE, 0xE7, 0xDE));
+    TaxCard = card(QStringLiteral("TaxCard"), QColor(0xDE, 0xEB, 0xF9), QColor(0xD7, 0xE2, 0xF1));
+    LineDiscountCard = card(QStringLiteral("LineDiscountCard"), QColor(0xDC, 0xF2, 0xE8), QColor(0xCE, 0xE7, 0xDE));
+    InvoiceDiscountCard = card(QStringLiteral("InvoiceDiscountCard"), QColor(0xEA, 0xEE, 0xF4), QColor(0xDA, 0xDF, 0xE6));
+
+    PayableEdt = amountBox(QStringLiteral("PayableEdt"), PayableCard);
+    fill(PayableCard, new QLabel(QStringLiteral("قابل پرداخت"), PayableCard), nullptr, PayableEdt, nullptr);
+
+    TaxEdt = amountBox(QStringLiteral("TaxEdt"), TaxCard);
+    TaxTitle = new QLabel(QStringLiteral("ارزش افزوده (0%)"), TaxCard);
+    TaxTitle->setObjectName(QStringLiteral("TaxTitle"));
+    TaxTitle->installEventFilter(this);
+    TaxTitle->setCursor(Qt::PointingHandCursor);
+    TaxIcon = new QToolButton(TaxCard);
+    TaxIcon->setObjectName(QStringLiteral("TaxIcon"));
+    TaxIcon->setText(QStringLiteral("٪"));
+    TaxIcon->setAutoRaise(true);
+    TaxIcon->setFocusPolicy(Qt::NoFocus);
+    connect(TaxIcon, &QToolButton::clicked, this, &TMainFrm::TaxSwitchClick);
+    fill(TaxCard, TaxTitle, TaxIcon, TaxEdt, nullptr);
+
+    LineDiscountEdt = amountBox(QStringLiteral("LineDiscountEdt"), LineDiscountCard);
+    fill(LineDiscountCard, new QLabel(QStringLiteral("تخفیف ردیف"), LineDiscountCard), nullptr, LineDiscountEdt, nullptr);
+
+    InvoiceDiscountEdt = new MoneyEdit(InvoiceDiscountCard);
+    InvoiceDiscountEdt->setObjectName(QStringLiteral("InvoiceDiscountEdt"));
+    InvoiceDiscountEdt->setValue(0);
+    {
+        QFont f = InvoiceDiscountEdt->font();
+        f.setPointSize(14);
+        f.setBold(true);
+        InvoiceDiscountEdt->setFont(f);
+    }
+    InvoiceDiscountTitle = new QLabel(QStringLiteral("تخفیف فاکتور"), InvoiceDiscountCard);
+    InvoiceDiscountTitle->setObjectName(QStringLiteral("InvoiceDiscountTitle"));
+    InvoiceDiscountTitle->installEventFilter(this);
+    InvoiceDiscountTitle->setCursor(Qt::PointingHandCursor);
+    PercentIcon = new QToolButton(InvoiceDiscountCard);
+    PercentIcon->setObjectName(QStringLiteral("PercentIcon"));
+    PercentIcon->setText(QStringLiteral("%"));
+    PercentIcon->setAutoRaise(true);
+    PercentIcon->setFocusPolicy(Qt::NoFocus);
+    TrimIcon = new QToolButton(InvoiceDiscountCard);
+    TrimIcon->setObjectName(QStringLiteral("TrimIcon"));
+    TrimIcon->setText(QStringLiteral("000"));
+    TrimIcon->setAutoRaise(true);
+    TrimIcon->setFocusPolicy(Qt::NoFocus);
+    connect(PercentIcon, &QToolButton::clicked, this, &TMainFrm::PercentConversion);
+    connect(TrimIcon, &QToolButton::clicked, this, &TMainFrm::ThousandsTrimClick);
+    fill(InvoiceDiscountCard, InvoiceDiscountTitle, PercentIcon, InvoiceDiscountEdt, TrimIcon);
+    connect(InvoiceDiscountEdt, &QLineEdit::textChanged, this, &TMainFrm::InvoiceDiscountChanged);
+}
+
+void TMainFrm::buildButtonBar(QWidget* bar) {
+    auto* l = new QHBoxLayout(bar);
+    l->setContentsMargins(0, 0, 0, 0);
+    SaveBtn = plainButton(QStringLiteral("(F12) ذخیره"), QStringLiteral("SaveBtn"), bar);
+    SaveBtn->setEnabled(false);
+    FactorsBtn = plainButton(QStringLiteral("(F7) فاکتورها"), QStringLiteral("FactorsBtn"), bar);
+    NewBtn = plainButton(QStringLiteral("(Ins) جدید"), QStringLiteral("NewBtn"), bar);
+    HoldBtn = new QToolButton(bar);
+    HoldBtn->setObjectName(QStringLiteral("HoldBtn"));
+    HoldBtn->setText(QStringLiteral("(F11) ذخیره موقت"));
+    HoldBtn->setPopupMode(QToolButton::MenuButtonPopup);
+    HeldMenu = new QMenu(HoldBtn);
+    HoldBtn->setMenu(HeldMenu);
+    OperationsBtn = plainButton(QStringLiteral("عملیات"), QStringLiteral("OperationsBtn"), bar);
+    BusyIndicator = new QProgressBar(bar);
+    BusyIndicator->setObjectName(QStringLiteral("BusyIndicator"));
+    BusyIndicator->setRange(0, 0);
+    BusyIndicator->setMaximumWidth(120);
+    BusyIndicator->hide();
+    l->addWidget(SaveBtn);
+    l->addWidget(FactorsBtn);
+    l->addWidget(NewBtn);
+    l->addWidget(HoldBtn);
+    l->addWidget(OperationsBtn);
+    l->addStretch(1);
+    l->addWidget(BusyIndicator);  // at the far left
+
+    connect(SaveBtn, &QPushButton::clicked, this, [this] {
+        if (Hooks.settleAndSave) Hooks.settleAndSave(*this);
+    });
+    connect(FactorsBtn, &QPushButton::clicked, this, &TMainFrm::RunRecentFactors);
+    connect(NewBtn, &QPushButton::clicked, this, &TMainFrm::NewInvoice);
+    connect(HoldBtn, &QToolButton::clicked, this, [this] {
+        if (Hooks.holdInvoice) Hooks.holdInvoice(*this);
+    });
+    connect(HeldMenu, &QMenu::aboutToShow, this, [this] {
+        HeldMenu->clear();
+        if (Hooks.fillHeldInvoices) Hooks.fillHeldInvoices(*this, HeldMenu);
+    });
+}
+
+void TMainFrm::buildMenus() {
+    OperationsMenu = new QMenu(this);
+    OperationsMenu->setObjectName(QStringLiteral("OperationsMenu"));
+    FactorSearchAct = OperationsMenu->addAction(QStringLiteral("جستجوی فاکتور"));
+    FactorSearchAct->setShortcut(QKeySequence(Qt::Key_F7));
+    FactorSearchAct->setShortcutContext(Qt::WidgetShortcut);  // the desk's own key handling runs F7
+    WorkHoursAct = OperationsMenu->addAction(QStringLiteral("تنظیم پایان ساعت کاری"));
+    OperationsMenu->addSeparator();
+    PrintMenu = OperationsMenu->addMenu(QStringLiteral("چاپ"));
+    DesignMenu = OperationsMenu->addMenu(QStringLiteral("طراحی"));
+    OperationsMenu->addSeparator();
+    PrintSettingsAct = OperationsMenu->addAction(QStringLiteral("تنظیمات چاپ"));
+    PrintAfterSaveAct = OperationsMenu->addAction(QStringLiteral("چاپ بعد از ذخیره / ویرایش"));
+    PrintAfterSaveAct->setCheckable(true);
+    PrintAfterSaveAct->setChecked(Settings().snapshot().PrintCheck != 0);
+
+    connect(FactorSearchAct, &QAction::triggered, this, &TMainFrm::RunRecentFactors);
+    connect(WorkHoursAct, &QAction::triggered, this, [this] {
+        if (Hooks.workingHours) Hooks.workingHours(*this);
+    });
+    connect(PrintSettingsAct, &QAction::triggered, this, [this] {
+        if (Hooks.printSettings) Hooks.printSettings(*this);
+    });
+    connect(PrintMenu, &QMenu::aboutToShow, this, [this] {
+        PrintMenu->clear();
+        if (Hooks.fillPrintMenu) Hooks.fillPrintMenu(*this, PrintMenu);
+    });
+    connect(DesignMenu, &QMenu::aboutToShow, this, [this] {
+        DesignMenu->clear();
+        if (Hooks.fillDesignMenu) Hooks.fillDesignMenu(*this, DesignMenu);
+    });
+    connect(PrintAfterSaveAct, &QAction::toggled, this, [this](bool on) {
+        const int value = on ? -1 : 0;
+        Exec(Ctx.db, QStringLiteral("update Settings set printCheck=:printCheck"), {{"printCheck", value}});
+        Settings().update([&](SettingsValues& v) { v.PrintCheck = static_cast<quint8>(value); });
+    });
+    connect(OperationsBtn, &QPushButton::clicked, this, [this] { OperationsMenu->popup(QCursor::pos()); });
+}
+
+// --- Lifecycle -------------------------------------------------------------------------------------
+
+void TMainFrm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TMainFrm::FormShow() {
+    platform::ActivatePersianKeyboard();
+    const SettingsValues s = Settings().snapshot();
+    Ctx.taxPercent = s.TaxPercent;
+    Ctx.userId = s.UserId;
+    VeskTyp = s.VeskTyp;
+    const qint64 tolkaId = DataModule1() ? DataModule1()->tolkaId.load() : s.tolkaId;
+    StatusPanels[3]->setText(QStringLiteral("تولکا آیدی: ") + QString::number(tolkaId));
+    StatusPanels[2]->setText(QStringLiteral("کاربر: ") + (s.UserNameFamily.isEmpty() ? s.AccountUser : s.UserNameFamily));
+    StatusPanels[1]->setText(s.ShopName);
+    ClockTick();
+    LayoutCards();
+    ClockTimer->start();
+    ServiceRow->setVisible(VeskTyp == 0);
+    for (QLabel* l : CurrencyLabels) l->setText(s.CurrencyName);
+    setPagesWidth(width() / 2);
+    LoadGridLayout(LinesGrid);
+    ReloadCustomers();
+    ClearForm();
+    CalcList();
+    if (Hooks.openCardReaders) Hooks.openCardReaders(*this);
+    GroupPages->setVisible(VeskTyp == 0);
+    Tax = desk::TaxSwitchOnShow(Ctx.taxPercent);
+    ApplyTaxView();
+    if (VeskTyp == 0) SplitterTimer->start();
+    if (Hooks.loadWebDrafts) Hooks.loadWebDrafts(*this);
+    firstShowDone_ = true;
+}
+
+void TMainFrm::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) platform::ActivatePersianKeyboard();
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (building_) return;
+    setPagesWidth(static_cast<int>(RoundAmount(width() / 2.0L)));
+    LayoutCards();
+    writeWindowState();
+}
+
+void TMainFrm::writeWindowState() {
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"),
+                     isMaximized() ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+void TMainFrm::closeEvent(QCloseEvent* e) {
+    if (!ShowMessageBox(QStringLiteral("مایل به خروج از برنامه می باشید؟"), QStringLiteral("خروج"), true, true,
+                        MsgWarning)) {
+        e->ignore();
+        return;
+    }
+    ClockTimer->stop();
+    SaveGridLayout(LinesGrid);
+    HideAddressGrid();
+    QDialog::closeEvent(e);
+}
+
+void TMainFrm::keyPressEvent(QKeyEvent* e) {
+    // Escape has no meaning on the desk itself; leaving is by the close box and its question.
+    if (e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+void TMainFrm::ClockTick() { StatusPanels[0]->setText(TodayJalali() + QLatin1Char(' ') + NowTimeText().left(5)); }
+
+void TMainFrm::LayoutCards() {
+    QWidget* cards[] = {PayableCard, TaxCard, LineDiscountCard, InvoiceDiscountCard};
+    QList<QWidget*> visible;
+    for (QWidget* c : cards)
+        if (!c->isHidden()) visible.append(c);
+    const auto slots_ = SplitButtonRow(TotalsPanel->width(), static_cast<int>(visible.size()));
+    for (int i = 0; i < visible.size(); ++i)
+        visible[i]->setGeometry(slots_[i].x, 0, slots_[i].width, TotalsPanel->height());
+}
+
+void TMainFrm::setPagesWidth(int w) {
+    const int total = Splitter->width();
+    if (total <= 0) return;
+    w = std::clamp(w, 0, total);
+    Splitter->setSizes({w, std::max(0, total - w - Splitter->handleWidth())});
+}
+
+void TMainFrm::SetBusy(bool busy) {
+    BusyIndicator->setVisible(busy);
+    setEnabled(!busy);
+}
+
+// --- Invoice -----------------------------------------------------------------------------------------
+
+void TMainFrm::ClearForm() {
+    SetCustomerKey(-1);
+    Marks = desk::DeskMarks{};
+    MobileEdt->clear();
+    DescriptionEdt->clear();
+    BarcodeEdt->clear();
+    PriceEdt->clear();
+    CountEdt->setText(QStringLiteral("1"));
+    LineDiscountEdt->setText(QStringLiteral("0"));
+    Selected = desk::SelectedStuff{};
+    GoodsNameLabel->clear();
+    PartCountLabel->setText(desk::PlainPartLabel());
+    BoxCountLabel->setText(desk::PlainBoxLabel());
+    BoxCountEdt->setText(QStringLiteral("0"));
+    BoxCountEdt->setEnabled(false);
+    FishNoEdt->setEnabled(true);
+    FishNoEdt->clear();
+    SetInvoiceDiscount(0);
+    BuyerNameEdt->clear();
+    SaveBtn->setText(QStringLiteral("(F12) ذخیره"));
+    setWindowTitle(QStringLiteral("فاکتور تولکا"));
+    HoldBtn->setText(QStringLiteral("(F11) ذخیره موقت"));
+    HoldBtn->setProperty("heldInvoiceId", QVariant());
+    if (VeskTyp == 0) {
+        SendTypeCombo->setCurrentIndex(0);
+        TableNoEdt->clear();
+        GuestCountSpin->setValue(1);
+    }
+    DefaultCustomer = desk::ReadDefaultCustomer();
+    SetCustomerKey(DefaultCustomer);
+    if (DefaultCustomer != -1)
+        if (auto c = desk::LoadCustomer(Ctx.db, DefaultCustomer)) MobileEdt->setText(c->mobile);
+    FishNoEdt->setText(Hooks.proposeReceiptNo ? Hooks.proposeReceiptNo(*this)
+                                              : (VeskTyp != 0 ? QStringLiteral("0") : QString()));
+    desk::ClearWorkingLines(Ctx);
+    RefreshLines();
+    BarcodeEdt->setFocus();
+}
+
+void TMainFrm::RefreshLines(bool toLast) {
+    const qint64 currentId = LinesModel->lineIdAt(CurrentLineRow());
+    const int oldRow = CurrentLineRow();
+    LinesModel->refresh();
+    int row = -1;
+    if (LinesModel->rowCount() > 0) {
+        if (toLast) {
+            row = LinesModel->rowCount() - 1;
+        } else {
+            for (int r = 0; r < LinesModel->rowCount() && row < 0; ++r)
+                if (LinesModel->lineIdAt(r) == currentId) row = r;
+            if (row < 0) row = std::clamp(oldRow, 0, LinesModel->rowCount() - 1);
+        }
+    }
+    SelectLineRow(row);
+    CalcList();
+}
+
+void TMainFrm::SelectLineRow(int row) {
+    if (row < 0) return;
+    int column = 0;
+    while (column < LinesModel->columnCount() && LinesGrid->isColumnHidden(column)) ++column;
+    LinesGrid->setCurrentIndex(LinesModel->index(row, column));
+}
+
+int TMainFrm::CurrentLineRow() const {
+    const QModelIndex i = LinesGrid->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TMainFrm::CalcList() {
+    Totals = desk::CalcList(Ctx);
+    ShownPayable = desk::Payable(Totals.DeskTotal, InvoiceDiscount());
+    PayableEdt->setText(GroupThousands(QString::number(ShownPayable)));
+    LineDiscountEdt->setText(GroupThousands(QString::number(Totals.lineDiscountTotal)));
+    TaxEdt->setText(GroupThousands(QString::number(Totals.DeskTaxTotal)));
+    LinesGroup->setTitle(QStringLiteral("تعداد ردیف: ") + QString::number(Totals.lineCount));
+    SaveBtn->setEnabled(Totals.lineCount > 0);
+    HoldBtn->setProperty("linesPresent", Totals.lineCount > 0 ? 1 : 0);
+    emit linesPresenceChanged(Totals.lineCount > 0);
+}
+
+qint64 TMainFrm::InvoiceDiscount() const { return InvoiceDiscountEdt->value(); }
+
+void TMainFrm::SetInvoiceDiscount(qint64 v) { InvoiceDiscountEdt->setValue(v); }
+
+void TMainFrm::InvoiceDiscountChanged() {
+    if (building_) return;
+    if (desk::PayableAfterDiscountChange(Totals.DeskTotal, InvoiceDiscount())) CalcList();
+}
+
+void TMainFrm::PercentConversion() {
+    if (!desk::PercentConversionOffered(ShownPayable)) return;
+    BackToDesk back{this};
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, QStringLiteral("تبدیل درصد تخفیف"),
+                                                 QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), QLineEdit::Normal,
+                                                 QString(), &ok);
+    if (!ok) return;
+    if (auto d = desk::DiscountFromPercent(answer, Totals.DeskTotal)) SetInvoiceDiscount(*d);
+}
+
+void TMainFrm::ThousandsTrimClick() {
+    if (auto d = desk::ThousandsTrim(ShownPayable)) SetInvoiceDiscount(*d);
+}
+
+void TMainFrm::TaxSwitchClick() {
+    Tax = desk::ToggleTaxSwitch(Tax);
+    ApplyTaxView();
+}
+
+void TMainFrm::ApplyTaxView() {
+    TaxTitle->setText(Tax.label);
+    QFont f = TaxTitle->font();
+    f.setStrikeOut(Tax.struckOut);
+    TaxTitle->setFont(f);
+}
+
+desk::DeskInvoice TMainFrm::Invoice() const {
+    desk::DeskInvoice inv;
+    inv.customerId = CustomerKey();
+    inv.customerText = CustomerBox->currentText();
+    inv.mobile = MobileEdt->text();
+    inv.address = AddressEdt->text();
+    inv.buyerName = BuyerNameEdt->text();
+    inv.description = DescriptionEdt->text();
+    inv.receiptNo = FishNoEdt->text();
+    inv.tableNo = TableNoEdt->text();
+    inv.guestCount = GuestCountSpin->value();
+    inv.sendType = SendTypeCombo->currentIndex() + 1;
+    inv.invoiceDiscount = InvoiceDiscount();
+    inv.payable = ShownPayable;
+    inv.totals = Totals;
+    inv.tax = Tax.state;
+    inv.taxPercent = Ctx.taxPercent;
+    inv.marks = Marks;
+    return inv;
+}
+
+// --- Customer ------------------------------------------------------------------------------------------
+
+void TMainFrm::ReloadCustomers() {
+    const qint64 key = CustomerKey();
+    const QSignalBlocker block(CustomerBox);
+    QSqlQuery q = Exec(Ctx.db, desk::CustomerListSql());
+    CustomersModel->setQuery(std::move(q));
+    while (CustomersModel->canFetchMore()) CustomersModel->fetchMore();
+    CustomerBox->setModelColumn(1);
+    int row = -1;
+    for (int r = 0; r < CustomersModel->rowCount() && row < 0 && key > 0; ++r)
+        if (CustomersModel->data(CustomersModel->index(r, 0)).toLongLong() == key) row = r;
+    CustomerBox->setCurrentIndex(row);
+}
+
+qint64 TMainFrm::CustomerKey() const {
+    const int row = CustomerBox->currentIndex();
+    if (row < 0) return -1;
+    bool ok = false;
+    const qint64 id = CustomersModel->data(CustomersModel->index(row, 0)).toLongLong(&ok);
+    return ok ? id : -1;
+}
+
+void TMainFrm::SetCustomerKey(qint64 id) {
+    int row = -1;
+    for (int r = 0; r < CustomersModel->rowCount() && row < 0 && id > 0; ++r)
+        if (CustomersModel->data(CustomersModel->index(r, 0)).toLongLong() == id) row = r;
+    CustomerBox->setCurrentIndex(row);
+}
+
+bool TMainFrm::CustomerShown() const { return !CustomerBox->currentText().trimmed().isEmpty(); }
+
+void TMainFrm::CustomerChanged() {
+    const desk::CustomerBoxes b = desk::CustomerChanged(Ctx.db, CustomerKey(), CustomerShown(), Marks.loadFromDraft);
+    MobileEdt->setText(b.mobile);
+    if (b.address) AddressEdt->setText(*b.address);
+    AddressModel->setStringList(CustomerShown() || Marks.loadFromDraft
+                                    ? desk::RecentAddresses(Ctx.db, CustomerKey(), QString())
+                                    : QStringList());
+}
+
+bool TMainFrm::MobileLookup(bool withMessages) {
+    const auto id = desk::MobileLookup(Ctx.db, MobileEdt->text(), withMessages);
+    if (id) {
+        SetCustomerKey(*id);
+        return true;
+    }
+    if (withMessages && MobileEdt->text().size() == 11) {
+        MobileEdt->setFocus();
+        MobileEdt->selectAll();
+    }
+    return false;
+}
+
+void TMainFrm::SetDefaultCustomerClick() { DefaultCustomer = desk::SetDefaultCustomer(CustomerKey(), CustomerBox->currentText()); }
+
+void TMainFrm::CustomerSearch() {
+    BackToDesk back{this};
+    TSearchCusFrm dlg(Ctx.db, this);
+    dlg.exec();
+    if (dlg.Picked) SetCustomerKey(dlg.PickedId);
+}
+
+void TMainFrm::FilterAddresses() {
+    AddressModel->setStringList(desk::RecentAddresses(Ctx.db, CustomerKey(), AddressEdt->text()));
+    if (AddressEdt->hasFocus() && AddressModel->rowCount() > 0) PlaceAddressGrid();
+    else HideAddressGrid();
+}
+
+void TMainFrm::PlaceAddressGrid() {
+    // Just under the address box, in front of everything.
+    const QPoint at = AddressEdt->mapTo(this, QPoint(0, AddressEdt->height()));
+    AddressGrid->setGeometry(at.x(), at.y(), std::max(AddressEdt->width(), 330), 120);
+    AddressGrid->setColumnWidth(0, 310);
+    AddressGrid->raise();
+    AddressGrid->show();
+}
+
+void TMainFrm::HideAddressGrid() { AddressGrid->hide(); }
+
+// --- Goods -------------------------------------------------------------------------------------------------
+
+void TMainFrm::ShowSelected(bool withBarcode) {
+    if (withBarcode) BarcodeEdt->setText(Selected.barcode);
+    PriceEdt->setValue(Selected.price);
+    GoodsNameLabel->setText(Selected.name);
+    PartCountLabel->setText(Selected.partLabel);
+    BoxCountLabel->setText(Selected.boxLabel);
+    CountEdt->setText(countText(Selected.count));
+    BoxCountEdt->setText(QString::number(Selected.boxes));
+}
+
+void TMainFrm::ReadPanel() {
+    Selected.count = TextToReal(CountEdt->text(), 0);
+    Selected.boxes = BoxCountEdt->isEnabled() || Selected.countInBox != 0 ? BoxCountEdt->text().toInt() : 0;
+    Selected.price = PriceEdt->value();
+}
+
+void TMainFrm::AddSelected() {
+    ReadPanel();
+    const desk::AddOutcome outcome = desk::AddSelectedStuff(Ctx, Tax.state, CustomerKey(), Selected);
+    switch (outcome) {
+    case desk::AddOutcome::NoCustomer: CustomerBox->setFocus(); return;
+    case desk::AddOutcome::NoGoods: GoodsSearchBtn->setFocus(); return;
+    case desk::AddOutcome::NoCount: CountEdt->setFocus(); return;
+    case desk::AddOutcome::NoPrice: PriceEdt->setFocus(); return;
+    case desk::AddOutcome::Inserted:
+    case desk::AddOutcome::Merged: break;
+    }
+    RefreshLines(true);
+    BarcodeEdt->setFocus();
+    BarcodeEdt->selectAll();
+    CountEdt->setText(QStringLiteral("1"));
+}
+
+void TMainFrm::BarcodePick() {
+    if (!CustomerShown()) {
+        ShowMyToast(4, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
+        return;
+    }
+    const QString barcode = BarcodeEdt->text().trimmed();
+    if (barcode.isEmpty()) {
+        LinesGrid->setFocus();
+        StuffViewCell();
+        return;
+    }
+    const QList<desk::GoodsRow> found = desk::FindGoodsByBarcode(Ctx.db, barcode);
+    if (found.isEmpty()) return;
+    desk::GoodsRow row = found.first();
+    if (found.size() > 1) {
+        BackToDesk back{this};
+        TSelectBarcodeFrm dlg(found, this);
+        dlg.exec();
+        row = dlg.current();  // Enter and Escape alike take the current goods
+    }
+    Selected = desk::SelectedFromGoods(Ctx.db, row, desk::PickSource::DeskList, desk::ProposeCount(Ctx, row.STF_Code));
+    ShowSelected(false);
+    AddSelected();
+    BarcodeEdt->setFocus();
+    BarcodeEdt->selectAll();
+}
+
+void TMainFrm::FastFoodBtnClick(qint64 goodsId) {
+    const auto row = desk::SaleGoodsById(Ctx.db, goodsId);
+    if (!row) return;
+    Selected = desk::SelectedFromGoods(Ctx.db, *row, desk::PickSource::DeskList, desk::ProposeCount(Ctx, row->STF_Code));
+    ShowSelected(true);
+    AddSelected();
+}
+
+void TMainFrm::GoodsSearch() {
+    if (!CustomerShown()) {
+        ShowMyToast(4, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
+        return;
+    }
+    BackToDesk back{this};
+    TSearchStuffFrm dlg(Ctx.db, this);
+    dlg.exec();
+    if (dlg.Picked) {
+        Selected = dlg.Selected;
+        Tax.state.withoutTax = static_cast<quint8>(Selected.withoutTax);
+        ShowSelected(true);
+    }
+    if (Selected.countInBox != 0) {
+        BoxCountEdt->setEnabled(true);
+        CountEdt->setText(QStringLiteral("0"));
+        BoxCountEdt->setText(QStringLiteral("0"));
+        BoxCountEdt->setFocus();
+        BoxCountEdt->selectAll();
+    } else {
+        BoxCountEdt->setEnabled(false);
+        CountEdt->setText(QStringLiteral("1"));
+        BoxCountEdt->setText(QStringLiteral("0"));
+        CountEdt->setFocus();
+        CountEdt->selectAll();
+    }
+}
+
+void TMainFrm::fetchScrollBoxBtns() {
+    if (VeskTyp != 0) return;
+    GroupPages->fetchScrollBoxBtns(Ctx.db);
+}
+
+// --- Working lines --------------------------------------------------------------------------------------------
+
+void TMainFrm::StuffViewCell() {
+    BarcodeEdt->clear();
+    const qint64 id = LinesModel->lineIdAt(CurrentLineRow());
+    const auto line = desk::ReadLine(Ctx, id);
+    if (!line) return;
+    Selected = desk::EntryFromLine(Ctx, *line);
+    ShowSelected(false);
+}
+
+void TMainFrm::DeleteCurrentLine() {
+    if (LinesModel->rowCount() == 0) return;
+    if (!desk::DeleteLineAsked(Ctx, LinesModel->lineIdAt(CurrentLineRow()))) return;
+    RefreshLines();
+    StuffViewCell();
+    BarcodeEdt->setFocus();
+}
+
+void TMainFrm::OneUnitLess() {
+    const qint64 id = LinesModel->lineIdAt(CurrentLineRow());
+    if (id == 0) return;
+    desk::OneUnitLess(Ctx, Tax.state, id);
+    RefreshLines();
+}
+
+void TMainFrm::TitleClicked(int logicalIndex) {
+    const QString field = LinesModel->headerData(logicalIndex, Qt::Horizontal, desk::WorkingLinesModel::FieldRole).toString();
+    const qint64 id = LinesModel->lineIdAt(CurrentLineRow());
+    if (id == 0) return;
+    if (field == QLatin1String("StuffCount")) desk::CountTitleClick(Ctx, Tax.state, id);
+    else if (field == QLatin1String("StuffName")) desk::NameTitleClick(Ctx, Tax.state, id);
+    else return;
+    RefreshLines();
+}
+
+void TMainFrm::EditCurrentLine() {
+    const auto line = desk::ReadLine(Ctx, LinesModel->lineIdAt(CurrentLineRow()));
+    if (!line) return;
+    BackToDesk back{this};
+    TStuffListEditFrm dlg(Ctx, Tax.state, *line, this);
+    dlg.exec();
+    RefreshLines();
+}
+
+void TMainFrm::NewInvoice() {
+    if (ShowMessageBox(QStringLiteral("مایل به پاک کردن فرم می باشید؟"), QStringLiteral("هشدار"), true, true, MsgWarning))
+        ClearForm();
+}
+
+void TMainFrm::RunRecentFactors() {
+    if (!Hooks.recentFactors || !FactorSearchAct->isEnabled()) return;
+    BackToDesk back{this};
+    FactorSearchAct->setEnabled(false);
+    FactorsBtn->setEnabled(false);
+    Hooks.recentFactors(*this);
+    FactorSearchAct->setEnabled(true);
+    FactorsBtn->setEnabled(true);
+}
+
+// --- Keys ----------------------------------------------------------------------------------------------------
+
+bool TMainFrm::handleDeskKey(QKeyEvent* k) {
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        if (isEnter(k)) {
+            AddSelected();
+            return true;
+        }
+        if (k->key() == Qt::Key_Delete) {
+            OneUnitLess();
+            return true;
+        }
+        return false;
+    }
+    if (mods != Qt::NoModifier) return false;
+    switch (k->key()) {
+    case Qt::Key_F3: GoodsSearch(); return true;
+    case Qt::Key_F5: CustomerSearch(); return true;
+    case Qt::Key_F7: RunRecentFactors(); return true;
+    case Qt::Key_F11:
+        if (isEnabled() && Hooks.holdInvoice) Hooks.holdInvoice(*this);
+        return true;
+    case Qt::Key_F12:
+        if (isEnabled() && Hooks.settleAndSave) Hooks.settleAndSave(*this);
+        return true;
+    case Qt::Key_Insert: NewInvoice(); return true;
+    default: return false;
+    }
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == TotalsPanel && type == QEvent::Resize) LayoutCards();
+    if ((watched == TaxTitle) && type == QEvent::MouseButtonRelease) TaxSwitchClick();
+    if ((watched == InvoiceDiscountTitle) && type == QEvent::MouseButtonRelease) PercentConversion();
+
+    if (type == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString text = k->text();
+        if (watched == BarcodeEdt) {
+            if (isEnter(k)) {
+                BarcodePick();
+                return true;
+            }
+            if (text == QLatin1String("+")) {
+                GoodsSearch();
+                return true;
+            }
+            if (k->key() == Qt::Key_Down) {
+                LinesGrid->setFocus();
+                return true;
+            }
+        } else if (watched == CountEdt || watched == BoxCountEdt || watched == PriceEdt) {
+            if (isEnter(k) && k->modifiers() == Qt::NoModifier) {
+                AddSelected();
+                return true;
+            }
+        } else if (watched == LinesGrid) {
+            if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+                DeleteCurrentLine();
+                return true;
+            }
+            if (isEnter(k) && k->modifiers() == Qt::NoModifier) {
+                EditCurrentLine();
+                return true;
+            }
+            if (k->key() == Qt::Key_Escape) {
+                BarcodeEdt->setFocus();
+                return true;
+            }
+        } else if (watched == CustomerBox) {
+            if (text == QLatin1String("+")) {
+                CustomerSearch();
+                return true;
+            }
+            if (k->key() == Qt::Key_Delete) {
+                CustomerBox->setCurrentIndex(-1);
+                return true;
+            }
+        } else if (watched == MobileEdt) {
+            if (isEnter(k)) {
+                MobileLookup(true);
+                return true;
+            }
+            if (text == QLatin1String("+")) {
+                CustomerSearch();
+                return true;
+            }
+            if (!text.isEmpty() && text.at(0).isPrint() && !desk::MobileKeyAccepted(text.at(0))) {
+                platform::Beep();
+                return true;
+            }
+        } else if (watched == AddressEdt) {
+            if (k->key() == Qt::Key_Down && AddressGrid->isVisible()) {
+                AddressGrid->setFocus();
+                if (!AddressGrid->currentIndex().isValid()) AddressGrid->setCurrentIndex(AddressModel->index(0, 0));
+                return true;
+            }
+            if (k->key() == Qt::Key_Escape) {
+                HideAddressGrid();
+                return true;
+            }
+        } else if (watched == AddressGrid) {
+            if (isEnter(k)) {
+                AddressEdt->setText(AddressModel->data(AddressGrid->currentIndex()).toString());
+                AddressEdt->setFocus();
+                AddressEdt->selectAll();
+                HideAddressGrid();
+                return true;
+            }
+            if (k->key() == Qt::Key_Escape) {
+                HideAddressGrid();
+                return true;
+            }
+        } else if (watched == FishNoEdt) {
+            if (isEnter(k)) {
+                if (Hooks.openByReceiptNo) Hooks.openByReceiptNo(*this);
+                return true;
+            }
+        }
+    } else if (type == QEvent::KeyRelease) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (watched == LinesGrid && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && !k->isAutoRepeat())
+            StuffViewCell();
+        else if (watched == AddressEdt && k->key() != Qt::Key_Down && k->key() != Qt::Key_Escape)
+            FilterAddresses();
+    } else if (type == QEvent::FocusIn) {
+        if (watched == AddressEdt && CustomerShown() && AddressModel->rowCount() > 0) PlaceAddressGrid();
+    } else if (type == QEvent::FocusOut) {
+        if (watched == MobileEdt) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // Leaving the box (not a window or pop-up switch) looks the number up silently.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) MobileLookup(false);
+        } else if (watched == AddressEdt) {
+            if (QApplication::focusWidget() != AddressGrid) HideAddressGrid();
+        } else if (watched == AddressGrid) {
+            if (QApplication::focusWidget() != AddressEdt) HideAddressGrid();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tolka

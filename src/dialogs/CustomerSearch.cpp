@@ -1,0 +1,92 @@
+#include "dialogs/CustomerSearch.h"
+
+#include "desk/DisplayFormats.h"
+#include "desk/SqlValues.h"
+#include "dialogs/GoodsSearch.h"
+#include "store/Database.h"
+
+#include <QSqlQuery>
+
+namespace tolka::dialogs {
+namespace {
+
+struct Column {
+    const char* field;
+    const char* title;
+};
+// Column 0 of the statement is the ID; the grid shows the three after it.
+const Column kColumns[] = {{"DTD_Name", "نام مشتری"}, {"RemainAcc", "مانده"}, {"mobile", "تلفن همراه"}};
+constexpr int kShown = 3;
+
+QString pattern(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return QLatin1Char('%') + out + QLatin1Char('%');
+}
+
+}  // namespace
+
+CustomerSearchModel::CustomerSearchModel(QSqlDatabase db, QObject* parent)
+    : QAbstractTableModel(parent), db_(std::move(db)) {
+    connect(&rows_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&rows_, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(&rows_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
+    connect(&rows_, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+}
+
+void CustomerSearchModel::search(const QString& text) {
+    const QString t = text.trimmed();
+    const QString where = t.isEmpty() ? QString() : QStringLiteral(" WHERE DTD_Name LIKE :p ESCAPE '\\'");
+    QSqlQuery count = Prepare(db_, QStringLiteral("SELECT count(*) FROM Customers") + where);
+    if (!t.isEmpty()) count.bindValue(QStringLiteral(":p"), pattern(t));
+    ExecPrepared(count);
+    count_ = count.next() ? static_cast<int>(count.value(0).toLongLong()) : 0;
+
+    QSqlQuery q = Prepare(db_, QStringLiteral("SELECT ID, DTD_Name, RemainAcc, mobile FROM Customers") + where);
+    if (!t.isEmpty()) q.bindValue(QStringLiteral(":p"), pattern(t));
+    ExecPrepared(q);
+    rows_.setQuery(std::move(q));
+}
+
+qint64 CustomerSearchModel::idAt(int row) const {
+    if (row < 0 || row >= rows_.rowCount()) return -1;
+    const QVariant v = rows_.data(rows_.index(row, 0));
+    bool ok = false;
+    const qint64 id = v.toLongLong(&ok);
+    return ok && !v.isNull() ? id : -1;
+}
+
+int CustomerSearchModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.rowCount(); }
+
+int CustomerSearchModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kShown; }
+
+bool CustomerSearchModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && rows_.canFetchMore();
+}
+
+void CustomerSearchModel::fetchMore(const QModelIndex& parent) {
+    if (!parent.isValid()) rows_.fetchMore();
+}
+
+QVariant CustomerSearchModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= kShown) return {};
+    const QVariant v = rows_.data(rows_.index(index.row(), index.column() + 1));
+    if (role == Qt::EditRole) return v;
+    if (role != Qt::DisplayRole) return {};
+    if (index.column() == 1) return desk::FormatAmount(v);
+    return desk::TextOf(v);
+}
+
+QVariant CustomerSearchModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kShown)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kColumns[section].title);
+    if (role == kFieldNameRole) return QString::fromLatin1(kColumns[section].field);
+    return {};
+}
+
+}  // namespace tolka::dialogs

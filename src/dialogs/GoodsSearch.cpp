@@ -1,0 +1,254 @@
+#include "dialogs/GoodsSearch.h"
+
+#include "common/TextUtils.h"
+#include "desk/DisplayFormats.h"
+#include "desk/SqlValues.h"
+#include "store/Database.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace tolka::dialogs {
+namespace {
+
+// LIKE folds the ASCII letters only.
+QString fold(QString s) {
+    for (QChar& c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return s;
+}
+
+QString columnText(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString();
+}
+
+qint64 dataVersion(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next()) return -2;
+    return q.value(0).toLongLong();
+}
+
+// Undoes the LIKE escaping of one bound pattern "%word%".
+QString patternWord(const QString& pattern) {
+    QString w;
+    const QString body = pattern.mid(1, pattern.size() - 2);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body.at(i) == QLatin1Char('\\') && i + 1 < body.size()) ++i;
+        w.append(body.at(i));
+    }
+    return w;
+}
+
+QString escapeLike(const QString& s) {
+    QString out;
+    for (const QChar c : s) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}
+
+struct Column {
+    const char* field;
+    const char* title;
+    enum Kind { Text, Amount, Count } kind;
+};
+
+const Column kColumns[] = {
+    {"STF_Code", "کد کالا", Column::Text},
+    {"STF_Name", "نام کالا", Column::Text},
+    {"STF_BuyPrice", "قیمت خرید", Column::Amount},
+    {"STF_SalePrice", "قیمت فروش", Column::Amount},
+    {"STF_SalePrice2", "قیمت فروش دوم", Column::Amount},
+    {"BoxCountPrice", "قیمت کارتن", Column::Amount},
+    {"STF_BoxCount", "تعداد در کارتن", Column::Count},
+    {"STF_Remain", "موجودی", Column::Count},
+    {"STF_Barcode", "بارکد", Column::Text},
+};
+constexpr int kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
+constexpr int kPage = 64;
+
+}  // namespace
+
+QStringList GoodsSearchWords(const QString& nameText) {
+    const LikeFilter f = BuildLikeFilterBound(nameText, QStringLiteral("x"));
+    QStringList words;
+    for (const QString& v : f.values) words.append(patternWord(v));
+    return words;
+}
+
+void GoodsSearchIndex::load(const QSqlDatabase& db) {
+    ids_.clear();
+    names_.clear();
+    codes_.clear();
+    nameStart_ = {0};
+    codeStart_ = {0};
+    auto add = [this](qint64 id, QStringView code, QStringView name) {
+        ids_.append(id);
+        codes_.append(code);
+        codeStart_.append(codes_.size());
+        names_.append(name);
+        nameStart_.append(names_.size());
+    };
+    // 100,000 rows: read straight from the connection's sqlite3 handle, a few times faster than
+    // through a QVariant per value.
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    auto* raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                    ? *static_cast<sqlite3* const*>(handle.data())
+                    : nullptr;
+    if (raw) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "select ID, STF_Code, STF_Name from Stuff ORDER BY ID DESC", -1, &st, nullptr) !=
+            SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(raw)));
+        QString code, name;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            code = columnText(st, 1);
+            name = columnText(st, 2);
+            add(sqlite3_column_int64(st, 0), code, name);
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) throw DbError(QString::fromUtf8(sqlite3_errmsg(raw)));
+    } else {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select ID, STF_Code, STF_Name from Stuff ORDER BY ID DESC")))
+            throw DbError(q.lastError().text());
+        while (q.next()) add(q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString());
+    }
+    names_ = fold(std::move(names_));
+    codes_ = fold(std::move(codes_));
+    dataVersion_ = dataVersion(db);
+    dbPath_ = db.databaseName();
+    loaded_ = true;
+}
+
+bool GoodsSearchIndex::isStale(const QSqlDatabase& db) const {
+    return !loaded_ || db.databaseName() != dbPath_ || dataVersion(db) != dataVersion_;
+}
+
+QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& codeText) const {
+    QStringList words = GoodsSearchWords(nameText);
+    for (QString& w : words) w = fold(w);
+    const QString code = fold(codeText.trimmed());
+    QVector<qint64> out;
+    if (words.isEmpty() && code.isEmpty()) return ids_;
+    out.reserve(ids_.size() / 8);
+    for (qsizetype i = 0; i < ids_.size(); ++i) {
+        const QStringView name = nameAt(i);
+        bool ok = code.isEmpty() || codeAt(i).contains(code);
+        for (qsizetype w = 0; ok && w < words.size(); ++w) ok = name.contains(words.at(w));
+        if (ok) out.append(ids_.at(i));
+    }
+    return out;
+}
+
+static GoodsSearchIndex& sharedIndex() {
+    static GoodsSearchIndex index;
+    return index;
+}
+
+GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
+    GoodsSearchIndex& index = sharedIndex();
+    if (index.isStale(db)) index.load(db);
+    return index;
+}
+
+void InvalidateGoodsSearchIndex() { sharedIndex().invalidate(); }
+
+QVector<qint64> MatchGoodsInStore(const QSqlDatabase& db, const QString& nameText, const QString& codeText) {
+    const LikeFilter f = BuildLikeFilterBound(nameText, QStringLiteral("STF_Name"), QStringLiteral("n"));
+    const QString code = codeText.trimmed();
+    QString sql = QStringLiteral("SELECT ID FROM Stuff WHERE 1=1") + f.condition;
+    if (!code.isEmpty()) sql += QStringLiteral(" AND STF_Code LIKE :code ESCAPE '\\'");
+    sql += QStringLiteral(" ORDER BY ID DESC");
+    QSqlQuery q = Prepare(db, sql);
+    for (qsizetype i = 0; i < f.names.size(); ++i) q.bindValue(f.names.at(i), f.values.at(i));
+    if (!code.isEmpty()) q.bindValue(QStringLiteral(":code"), QLatin1Char('%') + escapeLike(code) + QLatin1Char('%'));
+    ExecPrepared(q);
+    QVector<qint64> out;
+    while (q.next()) out.append(q.value(0).toLongLong());
+    return out;
+}
+
+GoodsSearchModel::GoodsSearchModel(QSqlDatabase db, QObject* parent) : QAbstractTableModel(parent), db_(std::move(db)) {}
+
+void GoodsSearchModel::setIds(QVector<qint64> ids) {
+    beginResetModel();
+    ids_ = std::move(ids);
+    cache_.clear();
+    endResetModel();
+}
+
+qint64 GoodsSearchModel::idAt(int row) const { return row >= 0 && row < ids_.size() ? ids_.at(row) : 0; }
+
+int GoodsSearchModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
+}
+
+int GoodsSearchModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QStringList GoodsSearchModel::Fields() {
+    QStringList f;
+    for (const Column& c : kColumns) f.append(QString::fromLatin1(c.field));
+    return f;
+}
+
+const GoodsSearchModel::Row* GoodsSearchModel::rowAt(int row) const {
+    const qint64 id = idAt(row);
+    if (auto it = cache_.constFind(id); it != cache_.constEnd()) return &it.value();
+    // Reads the page around the row in one statement; the grid asks row by row as it paints.
+    if (cache_.size() > 4096) cache_.clear();
+    const int first = (row / kPage) * kPage;
+    const int last = std::min<int>(first + kPage, static_cast<int>(ids_.size()));
+    QStringList marks;
+    for (int i = first; i < last; ++i) marks.append(QStringLiteral(":i%1").arg(i - first));
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("select ID, STF_Code, STF_Name, STF_BuyPrice, STF_SalePrice, STF_SalePrice2, "
+                             "STF_BoxCount * STF_SalePrice as BoxCountPrice, STF_BoxCount, STF_Remain, STF_Barcode "
+                             "from Stuff where ID in (") +
+              marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (int i = first; i < last; ++i) q.bindValue(QStringLiteral(":i%1").arg(i - first), ids_.at(i));
+    if (q.exec()) {
+        while (q.next()) {
+            Row r;
+            r.values.reserve(kColumnCount);
+            for (int c = 1; c <= kColumnCount; ++c) r.values.append(q.value(c));
+            cache_.insert(q.value(0).toLongLong(), std::move(r));
+        }
+    }
+    // Goods gone from the store since the search show as an empty row.
+    auto it = cache_.constFind(id);
+    if (it == cache_.constEnd()) it = cache_.insert(id, Row{QVector<QVariant>(kColumnCount)});
+    return &it.value();
+}
+
+QVariant GoodsSearchModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= ids_.size() || index.column() >= kColumnCount) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const Row* r = rowAt(index.row());
+    const QVariant& v = r->values.at(index.column());
+    if (role == Qt::EditRole) return v;
+    switch (kColumns[index.column()].kind) {
+    case Column::Amount: return desk::FormatAmount(v);
+    case Column::Count: return desk::FormatCount(v);
+    case Column::Text: return desk::TextOf(v);
+    }
+    return {};
+}
+
+QVariant GoodsSearchModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kColumns[section].title);
+    if (role == kFieldNameRole) return QString::fromLatin1(kColumns[section].field);
+    return {};
+}
+
+}  // namespace tolka::dialogs

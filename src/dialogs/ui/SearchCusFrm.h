@@ -1,0 +1,50 @@
+#pragma once
+// TSearchCusFrm ("جستجوی مشتری"): customers searched by name; the pick sets the desk's customer.
+#include "desk/ui/EnterAsTab.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <memory>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace tolka {
+namespace dialogs {
+class CustomerSearchModel;
+}
+
+class TSearchCusFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSearchCusFrm(QSqlDatabase db, QWidget* parent = nullptr);
+    ~TSearchCusFrm() override;
+
+    QLineEdit* eDAdvEdit1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+
+    // The chosen customer's ID; -1 until a pick.
+    bool Picked = false;
+    qint64 PickedId = -1;
+
+    void BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void search(const QString& text);
+
+    QSqlDatabase db_;
+    dialogs::CustomerSearchModel* model_ = nullptr;
+    std::unique_ptr<FocusMarkHold> mark_;
+};
+
+}  // namespace tolka

@@ -1,0 +1,659 @@
+// The desk driven the way a cashier drives it: a scanner typing barcodes and Enter, the keyboard,
+// the search dialogs; checked by what the boxes and the grid show and what the store holds.
+#include "common/ui/MoneyEdit.h"
+#include "common/ui/RoundedCard.h"
+#include "desk/WorkingLines.h"
+#include "desk/WorkingLinesModel.h"
+#include "desk/ui/GoodsPages.h"
+#include "desk/ui/MainFrm.h"
+#include "desk/ui/StuffListEditFrm.h"
+#include "desk/ui/TempNameFrm.h"
+#include "dialogs/ui/SearchCusFrm.h"
+#include "dialogs/ui/SearchStuffFrm.h"
+#include "dialogs/ui/SelectBarcodeFrm.h"
+#include "store/ConfigIni.h"
+#include "store/Database.h"
+#include "store/Paths.h"
+#include "store/SettingsCache.h"
+#include "support/TempDb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolButton>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace tolka;
+
+namespace {
+
+// Polls of the running test; a test that fails early must not leave one to the next test.
+QList<QPointer<QTimer>> g_polls;
+
+// Runs `act` on the next modal window once it is up (the call that opens it does not return
+// before it closes).
+void whenModal(std::function<void(QWidget*)> act, QWidget* notThis = nullptr) {
+    auto* poll = new QTimer;
+    g_polls.append(poll);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, notThis] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == notThis || !modal->isVisible() || QApplication::activeWindow() != modal) return;
+        poll->stop();
+        poll->deleteLater();
+        QPointer<QWidget> guard(modal);
+        act(modal);
+        // A check that failed inside must not leave the dialog waiting for ever.
+        if (QTest::currentTestFailed() && guard && guard->isVisible())
+            if (auto* dlg = qobject_cast<QDialog*>(guard.data())) dlg->reject();
+    });
+    poll->start();
+}
+
+// Keys as the keyboard sends them: to whatever has the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY2(w, "nothing has the focus");
+    QTest::keyClick(w, key, mods);
+}
+
+// Typed text, Persian letters too (QTest types Latin-1 only).
+void typeInto(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &down);
+        QApplication::sendEvent(w, &up);
+    }
+}
+
+void type(const QString& text) {
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY2(w, "nothing has the focus");
+    typeInto(w, text);
+}
+
+// A scanner: the barcode's characters, then Enter.
+void scan(const QString& barcode) {
+    type(barcode);
+    press(Qt::Key_Return);
+}
+
+}  // namespace
+
+class TestDesk : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void scanAddsThenMergesWithTheProposedCount();
+    void scanWithoutCustomerIsRefused();
+    void scanOfSharedBarcodePicksTheCurrentGoods();
+    void ctrlDelTakesOnePartFromALineOfBoxes();
+    void enterMovesLikeTabExceptWhereItHasAMeaning();
+    void goodsSearchPickFillsThePanelAndEnterAdds();
+    void customerSearchPickSetsTheCustomer();
+    void searchPickOfTaxFreeGoodsUntaxesLaterLines();
+    void mobileLookupByEnterAndBySilentLeaving();
+    void newInvoiceQuestionNoKeepsTheLines();
+    void deleteKeyAsksAndRemovesTheLine();
+    void lineDialogRewritesTheLine();
+    void quickTextButtonGetsItsText();
+    void thousandsTrimAndTaxSwitchOnTheCards();
+    void goodsButtonsAddOnePerPress();
+    void closingAsksFirst();
+    void storedSplitterWidthComesBackAfterShowing();
+    void addressSuggestionsFilterAndPickByKeys();
+    void printAfterSaveSwitchIsStored();
+    void terminalKindWithoutServiceRowOrPages();
+
+private:
+    void startDesk();
+    QList<desk::WorkingLine> lines() const;
+    int rows() const { return desk->LinesModel->rowCount(); }
+
+    std::unique_ptr<tolka::test::TempDb> tmp;
+    std::unique_ptr<tolka::test::RecordingSink> sink;
+    std::unique_ptr<TMainFrm> desk;
+    desk::DeskContext ctx;
+};
+
+void TestDesk::initTestCase() {
+    // The grids' layouts live beside the program; start every run from the designed columns.
+    QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GridSettings.ini")));
+}
+
+void TestDesk::init() {
+    tmp = std::make_unique<tolka::test::TempDb>();
+    sink = std::make_unique<tolka::test::RecordingSink>();
+    SettingsValues s;
+    s.DeviceGUID = QStringLiteral("DESK-1");
+    s.UserId = 3;
+    s.TaxPercent = 9;
+    s.CurrencyName = QStringLiteral("ریال");
+    s.ShopName = QStringLiteral("کافه");
+    s.UserNameFamily = QStringLiteral("صندوقدار");
+    Settings().replace(s);
+    ctx.db = Db();
+    ctx.tempId = s.DeviceGUID;
+    ctx.taxPercent = 9;
+
+    const struct {
+        qint64 id;
+        const char* code;
+        const char* name;
+        qint64 price;
+        const char* barcode;
+        qint64 box;
+        qint64 group;
+    } goods[] = {
+        {1, "G1", "چای", 1250, "111", 0, 8},
+        {2, "G2", "قهوه ترک", 900, "SHARED", 0, 8},
+        {3, "G3", "قهوه فرانسه", 700, "SHARED", 0, 8},
+        {4, "G4", "نوشابه", 1000, "444", 12, 9},
+        {5, "G5", "کیک شکلاتی", 125750, "555", 0, 9},
+    };
+    for (const auto& g : goods)
+        Exec(ctx.db, QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice,STF_Barcode,STF_BoxCount,STF_GRP) "
+                                    "values(:i,:c,:n,:p,:b,:x,:g)"),
+             {{"i", g.id}, {"c", QString::fromUtf8(g.code)}, {"n", QString::fromUtf8(g.name)}, {"p", g.price},
+              {"b", QString::fromUtf8(g.barcode)}, {"x", g.box}, {"g", g.group}});
+    Exec(ctx.db, QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) "
+                                "values(8,'نوشیدنی گرم',8,-1,-1),(9,'سرد',8,-1,-1)"));
+    Exec(ctx.db, QStringLiteral("insert into Customers(ID,DTD_Name,mobile,addr) values"
+                                "(1,'مشتری عمومی','09120000001','کافه'),(2,'علی','09121234567','تهران')"));
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
+}
+
+void TestDesk::cleanup() {
+    for (const QPointer<QTimer>& t : g_polls) delete t.data();
+    g_polls.clear();
+    if (desk) {
+        sink->answer = true;  // yes to the leaving question
+        desk->close();
+        desk.reset();
+    }
+    sink.reset();
+    tmp.reset();
+}
+
+void TestDesk::startDesk() {
+    desk = std::make_unique<TMainFrm>();
+    desk->resize(1200, 800);
+    desk->show();
+    desk->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(desk.get()));
+    QVERIFY(QTest::qWaitForWindowActive(desk.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+}
+
+QList<desk::WorkingLine> TestDesk::lines() const { return desk::ReadLines(ctx); }
+
+void TestDesk::scanAddsThenMergesWithTheProposedCount() {
+    startDesk();
+    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("مشتری عمومی"));
+    scan(QStringLiteral("111"));
+    QCOMPARE(rows(), 1);
+    QCOMPARE(desk->LinesGroup->title(), QStringLiteral("تعداد ردیف: 1"));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("1,363"));  // 1250 + 113 tax
+    QCOMPARE(desk->BarcodeEdt->selectedText(), QStringLiteral("111"));  // ready for the next scan
+    QVERIFY(desk->SaveBtn->isEnabled());
+
+    scan(QStringLiteral("111"));  // the selected text is replaced by the same barcode
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffCount, 2.0);
+    QCOMPARE(desk->LinesModel->data(desk->LinesModel->index(0, desk->LinesModel->columnOf("FinalCount"))).toString(),
+             QStringLiteral("2"));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("2,725"));
+    QCOMPARE(desk->TaxEdt->text(), QStringLiteral("225"));
+    QCOMPARE(desk->CountEdt->text(), QStringLiteral("1"));
+
+    // An unknown barcode is ignored and stays in the box.
+    desk->BarcodeEdt->clear();
+    scan(QStringLiteral("999"));
+    QCOMPARE(rows(), 1);
+    QCOMPARE(desk->BarcodeEdt->text(), QStringLiteral("999"));
+}
+
+void TestDesk::scanWithoutCustomerIsRefused() {
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("-1"));
+    startDesk();
+    QCOMPARE(desk->CustomerBox->currentText(), QString());
+    scan(QStringLiteral("111"));
+    QCOMPARE(rows(), 0);
+    QVERIFY(!sink->messages().isEmpty());
+    QCOMPARE(sink->messages().last().text, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
+    QVERIFY(!desk->SaveBtn->isEnabled());
+}
+
+void TestDesk::scanOfSharedBarcodePicksTheCurrentGoods() {
+    startDesk();
+    QString dialogTitle;
+    whenModal([&](QWidget* dlg) {
+        dialogTitle = dlg->windowTitle();
+        auto* grid = static_cast<TSelectBarcodeFrm*>(dlg)->DBGrid1;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Escape);  // Escape still takes the current goods
+    });
+    scan(QStringLiteral("SHARED"));
+    QCOMPARE(dialogTitle, QStringLiteral("انتخاب کالا"));
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffID, qint64(2));  // newest first: 3, then 2
+}
+
+void TestDesk::ctrlDelTakesOnePartFromALineOfBoxes() {
+    startDesk();
+    desk::SelectedStuff s;
+    s.stuffId = 4;
+    s.stuffCode = QStringLiteral("G4");
+    s.name = QStringLiteral("نوشابه");
+    s.price = 1000;
+    s.SalePrice = 1000;
+    s.countInBox = 12;
+    s.count = 0;
+    s.boxes = 2;
+    desk::AddSelectedStuff(ctx, desk::TaxState{true, 0}, 1, s);
+    desk->RefreshLines(true);
+    press(Qt::Key_Delete, Qt::ControlModifier);  // from the barcode box: the desk's key
+    QCOMPARE(lines()[0].StuffCount, -1.0);
+    const int finalColumn = desk->LinesModel->columnOf(QStringLiteral("FinalCount"));
+    QCOMPARE(desk->LinesModel->data(desk->LinesModel->index(0, finalColumn)).toString(), QStringLiteral("23"));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("25,070"));  // 23000 + 2070
+}
+
+void TestDesk::enterMovesLikeTabExceptWhereItHasAMeaning() {
+    startDesk();
+    desk->BuyerNameEdt->setFocus();
+    press(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->DescriptionEdt));
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BuyerNameEdt));
+
+    // A button takes Enter as a press.
+    desk->NewBtn->setFocus();
+    sink->answer = false;
+    press(Qt::Key_Return);
+    QCOMPARE(sink->messages().last().text, QStringLiteral("مایل به پاک کردن فرم می باشید؟"));
+
+    // In the barcode box Enter looks the barcode up instead; the focus stays.
+    desk->BarcodeEdt->setFocus();
+    scan(QStringLiteral("111"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+    QCOMPARE(rows(), 1);
+
+    // An empty barcode box: Enter goes into the grid and shows the current line in the panel.
+    desk->BarcodeEdt->clear();
+    press(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->LinesGrid));
+    QCOMPARE(desk->GoodsNameLabel->text(), QStringLiteral("چای"));
+    QCOMPARE(desk->PriceEdt->value(), qint64(1250));
+    // Esc in the grid goes back to the barcode box.
+    press(Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+
+    // Enter in the count box adds the goods in the panel (the price box too).
+    desk->CountEdt->setFocus();
+    desk->CountEdt->selectAll();
+    type(QStringLiteral("4"));
+    press(Qt::Key_Return);
+    QCOMPARE(lines()[0].StuffCount, 4.0);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+}
+
+void TestDesk::goodsSearchPickFillsThePanelAndEnterAdds() {
+    startDesk();
+    QString groupTitle;
+    whenModal([&](QWidget* dlg) {
+        auto* f = static_cast<TSearchStuffFrm*>(dlg);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->eDAdvEdit1));
+        typeInto(f->eDAdvEdit1, QStringLiteral("فرانسه قهوه"));
+        groupTitle = f->GroupBox1->title();
+        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);  // Enter picks here, it does not move on
+    });
+    press(Qt::Key_F3);
+    QCOMPARE(groupTitle, QStringLiteral("تعداد: 1"));
+    QCOMPARE(desk->GoodsNameLabel->text(), QStringLiteral("قهوه فرانسه"));
+    QCOMPARE(desk->PriceEdt->value(), qint64(700));
+    QCOMPARE(rows(), 0);  // a search pick waits for the count
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->CountEdt));
+    QVERIFY(!desk->BoxCountEdt->isEnabled());
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffCount, 3.0);
+    QCOMPARE(lines()[0].StuffID, qint64(3));
+
+    // Goods sold by the box: the box count box opens with 0 and 0.
+    whenModal([&](QWidget* dlg) {
+        auto* f = static_cast<TSearchStuffFrm*>(dlg);
+        typeInto(f->eDAdvEdit1, QStringLiteral("نوشابه"));
+        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);
+    });
+    press(Qt::Key_F3);
+    QVERIFY(desk->BoxCountEdt->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BoxCountEdt));
+    QCOMPARE(desk->CountEdt->text(), QStringLiteral("0"));
+    type(QStringLiteral("2"));
+    press(Qt::Key_Return);
+    QCOMPARE(rows(), 2);
+    QCOMPARE(lines()[1].finalCountMilli(), qint64(24000));
+}
+
+void TestDesk::searchPickOfTaxFreeGoodsUntaxesLaterLines() {
+    Exec(ctx.db, QStringLiteral("update Stuff set STF_WithoutTax=1 where ID=5"));
+    startDesk();
+    whenModal([&](QWidget* dlg) {
+        auto* f = static_cast<TSearchStuffFrm*>(dlg);
+        typeInto(f->eDAdvEdit1, QStringLiteral("کیک"));
+        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);
+    });
+    press(Qt::Key_F3);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->CountEdt));
+    press(Qt::Key_Return);
+    desk->BarcodeEdt->clear();
+    scan(QStringLiteral("111"));  // a scan after it is untaxed too
+    QCOMPARE(rows(), 2);
+    QCOMPARE(lines()[0].TaxPrice, qint64(0));
+    QCOMPARE(lines()[1].TaxPrice, qint64(0));
+    QCOMPARE(desk->TaxEdt->text(), QStringLiteral("0"));
+}
+
+void TestDesk::customerSearchPickSetsTheCustomer() {
+    startDesk();
+    whenModal([&](QWidget* dlg) {
+        auto* f = static_cast<TSearchCusFrm*>(dlg);
+        QCOMPARE(f->GroupBox1->title(), QStringLiteral("تعداد: 2"));
+        typeInto(f->eDAdvEdit1, QStringLiteral("عل"));
+        QCOMPARE(f->GroupBox1->title(), QStringLiteral("تعداد: 1"));
+        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Down);
+        QTest::keyClick(f->DBGrid1, Qt::Key_Return);
+    });
+    press(Qt::Key_F5);
+    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("علی"));
+    QCOMPARE(desk->MobileEdt->text(), QStringLiteral("09121234567"));
+    QCOMPARE(desk->AddressEdt->text(), QStringLiteral("تهران"));
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == desk.get());
+
+    // Escape makes no pick.
+    whenModal([&](QWidget* dlg) { QTest::keyClick(static_cast<TSearchCusFrm*>(dlg)->eDAdvEdit1, Qt::Key_Escape); });
+    press(Qt::Key_F5);
+    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("علی"));
+}
+
+void TestDesk::mobileLookupByEnterAndBySilentLeaving() {
+    startDesk();
+    desk->MobileEdt->setFocus();
+    desk->MobileEdt->selectAll();
+    type(QStringLiteral("0912x1234567"));  // the letter is refused
+    QCOMPARE(desk->MobileEdt->text(), QStringLiteral("09121234567"));
+    press(Qt::Key_Return);
+    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("علی"));
+
+    desk->MobileEdt->setFocus();
+    desk->MobileEdt->selectAll();
+    type(QStringLiteral("09999999999"));
+    const auto before = sink->messages().size();
+    press(Qt::Key_Return);
+    QCOMPARE(sink->messages().size(), before + 1);
+    QCOMPARE(sink->messages().last().text, QStringLiteral("تلفن همراه وارد شده در سیستم یافت نشد"));
+    QCOMPARE(desk->MobileEdt->selectedText(), QStringLiteral("09999999999"));
+
+    // Leaving with a known number selects the customer without a word.
+    desk->MobileEdt->selectAll();
+    type(QStringLiteral("09120000001"));
+    desk->BuyerNameEdt->setFocus();
+    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("مشتری عمومی"));
+    QCOMPARE(sink->messages().size(), before + 1);
+}
+
+void TestDesk::newInvoiceQuestionNoKeepsTheLines() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    sink->answer = false;
+    press(Qt::Key_Insert);
+    QCOMPARE(sink->messages().last().text, QStringLiteral("مایل به پاک کردن فرم می باشید؟"));
+    QCOMPARE(rows(), 1);
+    sink->answer = true;
+    desk->DescriptionEdt->setText(QStringLiteral("بیرون بر"));
+    desk->InvoiceDiscountEdt->setValue(100);
+    press(Qt::Key_Insert);
+    QCOMPARE(rows(), 0);
+    QCOMPARE(desk->DescriptionEdt->text(), QString());
+    QCOMPARE(desk->InvoiceDiscountEdt->value(), qint64(0));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("0"));
+    QCOMPARE(desk->LinesGroup->title(), QStringLiteral("تعداد ردیف: 0"));
+    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("مشتری عمومی"));  // the default customer again
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+}
+
+void TestDesk::deleteKeyAsksAndRemovesTheLine() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    desk->BarcodeEdt->clear();
+    scan(QStringLiteral("555"));
+    QCOMPARE(rows(), 2);
+    press(Qt::Key_Down);  // into the grid
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->LinesGrid));
+    sink->answer = false;
+    press(Qt::Key_Delete);
+    QCOMPARE(rows(), 2);
+    sink->answer = true;
+    press(Qt::Key_Delete);
+    QCOMPARE(rows(), 1);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+}
+
+void TestDesk::lineDialogRewritesTheLine() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    desk->LinesGrid->setFocus();
+    QString heading;
+    whenModal([&](QWidget* dlg) {
+        auto* f = static_cast<TStuffListEditFrm*>(dlg);
+        heading = f->Label1->text();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffCountEdt));
+        QTest::keyClicks(f->StuffCountEdt, QStringLiteral("4"));  // replaces the selected count
+        f->StuffDisPerc->setFocus();
+        QTest::keyClicks(f->StuffDisPerc, QStringLiteral("10"));
+        QCOMPARE(f->StuffDisEdt->value(), qint64(500));
+        f->StuffDes->setFocus();
+        typeInto(f->StuffDes, QStringLiteral("داغ"));
+        f->BitBtn1->setFocus();
+        QTest::keyClick(f->BitBtn1, Qt::Key_Return);
+    });
+    press(Qt::Key_Return);  // Enter in the grid edits the line
+    QCOMPARE(heading, QStringLiteral("ویرایش چای / 1,250"));
+    const desk::WorkingLine l = lines()[0];
+    QCOMPARE(l.StuffCount, 4.0);
+    QCOMPARE(l.DisPrice, qint64(500));
+    QCOMPARE(l.TaxPrice, qint64(405));  // (5000 − 500) × 9 %
+    QCOMPARE(l.StuffPriceSum, qint64(4905));
+    QCOMPARE(l.StuffDes, QStringLiteral("داغ"));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("4,905"));
+}
+
+void TestDesk::quickTextButtonGetsItsText() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    const auto line = lines()[0];
+    TStuffListEditFrm dlg(ctx, desk::TaxState{true, 0}, line, desk.get());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QPushButton* b3 = dlg.QuickButtons[2];
+    whenModal(
+        [&](QWidget* w) {
+            auto* f = static_cast<TTempNameFrm*>(w);
+            QCOMPARE(f->btnSelName, QStringLiteral("Button3"));
+            typeInto(f->TempNameEdt, QStringLiteral("بدون شکر"));
+            f->SaveBtn->click();
+        },
+        &dlg);
+    QTest::mouseClick(b3, Qt::LeftButton);  // a free button asks for its text
+    QCOMPARE(b3->text(), QStringLiteral("بدون شکر"));
+    QCOMPARE(QuickButtonTag(b3), 1);
+    QTest::mouseClick(b3, Qt::LeftButton);  // now it writes the text into the note
+    QCOMPARE(dlg.StuffDes->toPlainText(), QStringLiteral(" بدون شکر "));
+
+    // A new dialog shows the stored text.
+    TStuffListEditFrm again(ctx, desk::TaxState{true, 0}, line, desk.get());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.QuickButtons[2]->text(), QStringLiteral("بدون شکر"));
+    QCOMPARE(again.QuickButtons[0]->text(), QString());
+}
+
+void TestDesk::thousandsTrimAndTaxSwitchOnTheCards() {
+    startDesk();
+    QCOMPARE(desk->TaxTitle->text(), QStringLiteral("ارزش افزوده (9%)"));
+    QVERIFY(!desk->TaxTitle->font().strikeOut());
+    // 125750 without tax: strike the tax out first, as a click on the tax card does.
+    QTest::mouseClick(desk->TaxTitle, Qt::LeftButton);
+    QVERIFY(desk->TaxTitle->font().strikeOut());
+    QCOMPARE(ReadConfigValue(ConfigIniPath(), QStringLiteral("checkTax")), QStringLiteral("0"));
+    scan(QStringLiteral("555"));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("125,750"));
+    QCOMPARE(desk->TaxEdt->text(), QStringLiteral("0"));
+    QTest::mouseClick(desk->TrimIcon, Qt::LeftButton);
+    QCOMPARE(desk->InvoiceDiscountEdt->value(), qint64(750));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("125,000"));
+
+    // The percent conversion asks for a percent of the total.
+    whenModal([](QWidget* w) {
+        auto* input = qobject_cast<QInputDialog*>(w);
+        QVERIFY(input);
+        QCOMPARE(input->windowTitle(), QStringLiteral("تبدیل درصد تخفیف"));
+        input->setTextValue(QStringLiteral("10"));
+        input->accept();
+    });
+    QTest::mouseClick(desk->PercentIcon, Qt::LeftButton);
+    QCOMPARE(desk->InvoiceDiscountEdt->value(), qint64(12575));
+    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("113,175"));
+}
+
+void TestDesk::goodsButtonsAddOnePerPress() {
+    startDesk();
+    QTRY_COMPARE(desk->GroupPages->count(), 2);
+    QCOMPARE(desk->GroupPages->tabText(0), QStringLiteral("نوشیدنی گرم"));
+    QList<GoodsButton*> buttons = desk->GroupPages->buttonsOf(0);
+    QCOMPARE(buttons.size(), 3);
+    GoodsButton* tea = nullptr;
+    for (GoodsButton* b : buttons)
+        if (b->key() == 1) tea = b;
+    QVERIFY(tea);
+    QCOMPARE(tea->note(), QStringLiteral("1,250"));
+    QTest::mouseClick(tea, Qt::LeftButton);
+    QTest::mouseClick(tea, Qt::LeftButton);
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffCount, 2.0);
+    QCOMPARE(desk->BarcodeEdt->text(), QStringLiteral("111"));
+    // The second page is made when it is first shown.
+    QVERIFY(desk->GroupPages->buttonsOf(1).isEmpty());
+    desk->GroupPages->setCurrentIndex(1);
+    QCOMPARE(desk->GroupPages->buttonsOf(1).size(), 2);
+}
+
+void TestDesk::closingAsksFirst() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    sink->answer = false;
+    desk->close();
+    QVERIFY(desk->isVisible());
+    QCOMPARE(sink->messages().last().text, QStringLiteral("مایل به خروج از برنامه می باشید؟"));
+    QCOMPARE(sink->messages().last().caption, QStringLiteral("خروج"));
+    sink->answer = true;
+    desk->close();
+    QVERIFY(!desk->isVisible());
+    // The lines left behind are discarded when the desk is shown again.
+    QCOMPARE(lines().size(), 1);
+    desk.reset();
+    startDesk();
+    QCOMPARE(rows(), 0);
+    QCOMPARE(lines().size(), 0);
+}
+
+void TestDesk::storedSplitterWidthComesBackAfterShowing() {
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("splitter"), QStringLiteral("400"));
+    startDesk();
+    QTRY_COMPARE(desk->GroupPages->width(), 400);
+    QTRY_COMPARE(desk->GroupPages->count(), 2);
+    QCOMPARE(ReadConfigValue(ConfigIniPath(), QStringLiteral("MainFrm")), QStringLiteral("0"));
+}
+
+void TestDesk::terminalKindWithoutServiceRowOrPages() {
+    Settings().update([](SettingsValues& v) { v.VeskTyp = 1; });
+    startDesk();
+    QVERIFY(desk->ServiceRow->isHidden());
+    QVERIFY(desk->GroupPages->isHidden());
+    QCOMPARE(desk->FishNoEdt->text(), QStringLiteral("0"));
+    QTest::qWait(300);  // past both page timers
+    QCOMPARE(desk->GroupPages->count(), 0);
+    scan(QStringLiteral("111"));
+    QCOMPARE(rows(), 1);
+}
+
+void TestDesk::addressSuggestionsFilterAndPickByKeys() {
+    Exec(ctx.db, QStringLiteral("insert into RecentAddrUsers(RAU_ID,RAU_Addr) values"
+                                "(1,'تهران، خیابان آزادی'),(1,'کرج، میدان اصلی'),(1,'O''Hare St.')"));
+    startDesk();
+    desk->AddressEdt->setFocus();
+    QTRY_VERIFY(desk->AddressGrid->isVisible());
+    QCOMPARE(desk->AddressGrid->model()->rowCount(), 3);
+    desk->AddressEdt->selectAll();
+    type(QStringLiteral("O'"));  // a quote filters like any letter
+    QCOMPARE(desk->AddressGrid->model()->rowCount(), 1);
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    typeInto(desk->AddressEdt, QStringLiteral("کرج"));
+    QCOMPARE(desk->AddressGrid->model()->rowCount(), 1);
+    press(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->AddressGrid));
+    press(Qt::Key_Return);  // Enter takes the address here, it does not move on
+    QCOMPARE(desk->AddressEdt->text(), QStringLiteral("کرج، میدان اصلی"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->AddressEdt));
+    QVERIFY(!desk->AddressGrid->isVisible());
+    // Esc hides the suggestions; a filter that matches nothing hides them too.
+    desk->AddressEdt->clear();
+    typeInto(desk->AddressEdt, QStringLiteral("ت"));
+    QVERIFY(desk->AddressGrid->isVisible());
+    press(Qt::Key_Escape);
+    QVERIFY(!desk->AddressGrid->isVisible());
+    type(QStringLiteral("x"));
+    QVERIFY(!desk->AddressGrid->isVisible());
+}
+
+void TestDesk::printAfterSaveSwitchIsStored() {
+    startDesk();
+    QVERIFY(!desk->PrintAfterSaveAct->isChecked());
+    desk->PrintAfterSaveAct->trigger();
+    QSqlQuery q = Exec(ctx.db, QStringLiteral("select printCheck from Settings"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), -1);
+    QVERIFY(Settings().snapshot().PrintCheck != 0);
+    desk->PrintAfterSaveAct->trigger();
+    q = Exec(ctx.db, QStringLiteral("select printCheck from Settings"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+}
+
+QTEST_MAIN(TestDesk)
+#include "test_desk.moc"

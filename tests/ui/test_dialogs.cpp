@@ -1,0 +1,182 @@
+// The goods and customer searches, the shared-barcode choice and the new-customer dialog, by keys.
+#include "desk/ui/EnterAsTab.h"
+#include "dialogs/ui/NewCustFrm.h"
+#include "dialogs/ui/SearchCusFrm.h"
+#include "dialogs/ui/SearchStuffFrm.h"
+#include "dialogs/ui/SelectBarcodeFrm.h"
+#include "store/Database.h"
+#include "support/TempDb.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+using namespace tolka;
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallEnterAsTab(); }
+    void init();
+    void cleanup();
+
+    void goodsSearchByCodeNarrowsAndWidensAgain();
+    void goodsSearchPickCarriesUnitsAndTaxExemption();
+    void goodsSearchOnEmptyListStaysOpen();
+    void goodsSearchEscapeMakesNoPick();
+    void customerSearchLooksAtNamesOnly();
+    void sharedBarcodeEnterAndEscapeBothClose();
+    void newCustomerTakesDigitsAndSavesNothing();
+
+private:
+    template <typename Dialog>
+    void open(Dialog& d) {
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+    }
+
+    std::unique_ptr<tolka::test::TempDb> tmp;
+    std::unique_ptr<tolka::test::RecordingSink> sink;
+    QSqlDatabase db;
+};
+
+void TestDialogs::init() {
+    tmp = std::make_unique<tolka::test::TempDb>();
+    sink = std::make_unique<tolka::test::RecordingSink>();
+    db = Db();
+    Exec(db, QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ) values(50,'عدد',2),(51,'کارتن',2)"));
+    Exec(db, QStringLiteral(
+                 "insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice,STF_BoxCount,STF_PartUnit,STF_TotalUnit,"
+                 "STF_WithoutTax,STF_PerCost) values"
+                 "(1,'A12','شیر کم چرب',900,0,50,0,0,0),(2,'B120','شیر پرچرب',950,6,50,51,1,3.5),"
+                 "(3,'C7','ماست',700,0,0,0,0,0),(4,'X12Y','نان',0,0,0,0,0,0)"));
+    Exec(db, QStringLiteral("insert into Customers(ID,DTD_Name,mobile) values(1,'علی','09120000001'),"
+                            "(2,'مریم','09120000002')"));
+}
+
+void TestDialogs::cleanup() {
+    sink.reset();
+    tmp.reset();
+}
+
+void TestDialogs::goodsSearchByCodeNarrowsAndWidensAgain() {
+    TSearchStuffFrm f(db);
+    open(f);
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("رکورد: 4"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.eDAdvEdit1));
+    f.eDAdvEdit2->setFocus();
+    QTest::keyClicks(f.eDAdvEdit2, QStringLiteral("12"));
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 3"));
+    QCOMPARE(f.DBGrid1->model()->index(0, 0).data().toString(), QStringLiteral("X12Y"));  // newest first
+    f.eDAdvEdit1->setText(QStringLiteral("شیر"));  // the code filter stays in force
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
+    f.eDAdvEdit2->clear();  // emptying the code shows every goods of the name search
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
+    f.eDAdvEdit1->setText(QStringLiteral("   "));
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 4"));
+    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.DBGrid1));
+}
+
+void TestDialogs::goodsSearchPickCarriesUnitsAndTaxExemption() {
+    TSearchStuffFrm f(db);
+    open(f);
+    f.eDAdvEdit2->setText(QStringLiteral("B1"));
+    QTest::keyClick(f.eDAdvEdit2, Qt::Key_Down);
+    QTest::keyClick(f.DBGrid1, Qt::Key_Return);  // Enter picks (the search holds the focus mark)
+    QVERIFY(f.Picked);
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QCOMPARE(f.Selected.stuffId, qint64(2));
+    QCOMPARE(f.Selected.withoutTax, 1);
+    QCOMPARE(f.Selected.PerCost, 3.5);
+    QCOMPARE(f.Selected.countInBox, 6);
+    QCOMPARE(f.Selected.partLabel, QStringLiteral("تعداد جزء (عدد)"));
+    QCOMPARE(f.Selected.boxLabel, QStringLiteral("کل (6 عدد در کارتن)"));
+    QCOMPARE(f.Selected.partUnitId, QStringLiteral("50"));
+}
+
+void TestDialogs::goodsSearchOnEmptyListStaysOpen() {
+    TSearchStuffFrm f(db);
+    open(f);
+    f.eDAdvEdit1->setText(QStringLiteral("قهوه"));
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 0"));
+    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Return);
+    QVERIFY(f.isVisible());
+    QVERIFY(!f.Picked);
+    // The focus mark is held while the search is open, and given back when it closes.
+    QVERIFY(FocusMarkSet());
+    f.reject();
+    QVERIFY(!FocusMarkSet());
+}
+
+void TestDialogs::goodsSearchEscapeMakesNoPick() {
+    TSearchStuffFrm f(db);
+    open(f);
+    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Escape);
+    QVERIFY(!f.isVisible());
+    QVERIFY(!f.Picked);
+}
+
+void TestDialogs::customerSearchLooksAtNamesOnly() {
+    TSearchCusFrm f(db);
+    open(f);
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
+    QTest::keyClicks(f.eDAdvEdit1, QStringLiteral("0912"));
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 0"));
+    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Return);
+    QVERIFY(!f.Picked);
+    f.eDAdvEdit1->setText(QStringLiteral("مریم"));
+    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Return);
+    QVERIFY(f.Picked);
+    QCOMPARE(f.PickedId, qint64(2));
+}
+
+void TestDialogs::sharedBarcodeEnterAndEscapeBothClose() {
+    desk::GoodsRow a, b;
+    a.ID = 7;
+    a.STF_Code = QStringLiteral("A");
+    a.STF_SalePrice = 12500;
+    b.ID = 5;
+    b.STF_Code = QStringLiteral("B");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        TSelectBarcodeFrm f({a, b});
+        open(f);
+        QCOMPARE(f.DBGrid1->model()->index(0, 2).data().toString(), QStringLiteral("12,500"));
+        f.DBGrid1->setFocus();
+        QTest::keyClick(f.DBGrid1, Qt::Key_Down);
+        QTest::keyClick(f.DBGrid1, key);
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.current().ID, qint64(5));
+    }
+}
+
+void TestDialogs::newCustomerTakesDigitsAndSavesNothing() {
+    TNewCustFrm f;
+    QCOMPARE(f.SelUserID, qint64(-1));
+    open(f);
+    f.CustMobileEdt->setFocus();
+    QTest::keyClicks(f.CustMobileEdt, QStringLiteral("09a12"));
+    QCOMPARE(f.CustMobileEdt->text(), QStringLiteral("0912"));
+    QTest::keyClick(f.CustMobileEdt, Qt::Key_Backspace);
+    QCOMPARE(f.CustMobileEdt->text(), QStringLiteral("091"));
+    // Enter moves on to the save button first, as everywhere; Enter there saves.
+    QTest::keyClick(f.CustMobileEdt, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.BitBtn1));
+    QTest::keyClick(f.BitBtn1, Qt::Key_Return);
+    QVERIFY(f.isVisible());
+    QCOMPARE(sink->messages().size(), 1);
+    QCOMPARE(sink->messages()[0].text, QStringLiteral("این امکان در نسخه بعدی آماده خواهد شد"));
+    QSqlQuery q = Exec(db, QStringLiteral("select count(*) from Customers"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QTest::keyClick(f.CustMobileEdt, Qt::Key_Escape);
+    QVERIFY(!f.isVisible());
+}
+
+QTEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"
