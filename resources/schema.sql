@@ -524,3 +524,15 @@ INSERT INTO invoice_drafts (id) VALUES (0);
 -- An example card-reader template: amount in the query and in a JSON body, posted.
 INSERT INTO posbank_params (bankId, pParams, pBody, pMethod, resJsonVal)
 VALUES (1, 'amount=%price%&type=sale', '{"amount":"%price%","type":"sale"}', 1, 'result');
+
+-- Waiter sessions of the local web server: the SHA-256 of each token a logged-in phone holds
+-- (never the token itself), the waiter it belongs to, a hash of the waiter's stored password at
+-- login (a changed password ends the session) and the day it was last used (Gregorian ISO).
+CREATE TABLE GarsonSessions (
+  tokenHash TEXT PRIMARY KEY,
+  garsonId INTEGER NOT NULL,
+  pwHash TEXT DEFAULT '',
+  createdDate TEXT DEFAULT '',
+  lastUsed TEXT DEFAULT ''
+);
+CREATE INDEX ix_GarsonSessions_garsonId ON GarsonSessions(garsonId);

@@ -1,9 +1,19 @@
 #include "waiter/FormServer.h"
 
 #include "common/ErrorLog.h"
+#include "common/Messages.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "sync/ServiceAddresses.h"
+#include "waiter/WaiterPictures.h"
+#include "waiter/WaiterServer.h"
+#include "waiter/WebPackage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
 
 namespace tolka {
 
@@ -16,11 +26,20 @@ void SetFormServer(TFormServer* fs) { g_fs = fs; }
 
 TFormServer::TFormServer(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("FormServer"));
+    // Stopped while the application still exists: the server threads close their database
+    // connections on the way out.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &TFormServer::Stop);
 }
+
+TFormServer::~TFormServer() { Stop(); }
 
 bool TFormServer::FormCreate() {
     const SettingsValues s = Settings().snapshot();
-    if (s.UpdNo != kAppUpdNo) {
+    // Compared before the new number is stored: the files follow the number they were
+    // unpacked for.
+    const bool newVersion = s.UpdNo != kAppUpdNo;
+    if (newVersion) {
         try {
             WriteTransaction tx;
             Exec(tx.db(), QStringLiteral("update Settings set updNo=:updNo"), {{"updNo", kAppUpdNo}});
@@ -31,7 +50,72 @@ bool TFormServer::FormCreate() {
             return false;
         }
     }
+    if (s.WebServerPort == 0) return true;
+    waiter::LoadWaiterTaxSwitch(s.TaxPercent);
+    if (newVersion) ExtractWebResources();
+    return StartWebServer(s.WebServerPort);
+}
+
+bool TFormServer::ExtractWebResources() {
+    FWebRoot = DataDir() + QStringLiteral("Web");
+    if (!QDir().mkpath(FWebRoot)) return false;
+    const QByteArray zip = webZip_.isEmpty() ? waiter::EmbeddedWebZip() : webZip_;
+    QString why;
+    if (!waiter::ExtractZipArchive(zip, FWebRoot, &why)) {
+        WriteErrorLog(QStringLiteral("ExtractWebResources> ") + why);
+        return false;
+    }
     return true;
+}
+
+bool TFormServer::StartWebServer(int port) {
+    FWebRoot = DataDir() + QStringLiteral("Web");
+    QString error;
+    if (!QDir(FWebRoot).exists() && !ExtractWebResources()) error = QStringLiteral("Extract Resource Error");
+    // The upload of waiter orders is the data module's; it runs on the main thread's queue.
+    // Printing (printFactor) is wired by the data module through SetContext once it exists.
+    if (!context_.hooks.startUpload)
+        context_.hooks.startUpload = [] {
+            if (TDataModule1* dm = DataModule1())
+                QMetaObject::invokeMethod(dm, [dm] { dm->syncFactors(); }, Qt::QueuedConnection);
+        };
+    if (error.isEmpty()) {
+        waiter::WaiterServerOptions o;
+        o.webRoot = FWebRoot;
+        o.host = listenHost_;
+        o.port = port;
+        auto server = std::make_unique<waiter::WaiterServer>(o, std::make_shared<waiter::WaiterApi>(context_));
+        if (server->start(&error)) server_ = std::move(server);
+    }
+    if (!error.isEmpty()) {
+        WriteErrorLog(QStringLiteral("StartWebServer> ") + error);
+        ShowMessageBox(QStringLiteral("خطا در شروع کردن وب سرور") + QStringLiteral("\r\r") + error, QStringLiteral("خطا"),
+                       false, false, MsgError);
+        return false;
+    }
+    stopping_ = false;
+    picturesDone_ = false;
+    pictures_ = std::thread([this] { DownloadStuffImages(); });
+    return true;
+}
+
+void TFormServer::DownloadStuffImages() {
+    waiter::DownloadStuffImages(FWebRoot, Settings().snapshot().tolkaId, UpdateInfoAddress(), stopping_);
+    CloseThreadConnection();
+    picturesDone_ = true;
+}
+
+void TFormServer::WaitForPictures() {
+    if (pictures_.joinable()) pictures_.join();
+}
+
+int TFormServer::ListeningPort() const { return server_ ? server_->port() : 0; }
+
+void TFormServer::Stop() {
+    stopping_ = true;
+    if (pictures_.joinable()) pictures_.join();
+    if (server_) server_->stop();
+    server_.reset();
 }
 
 }  // namespace tolka

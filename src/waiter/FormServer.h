@@ -1,7 +1,19 @@
 #pragma once
-// TFormServer: owner of the waiter web server. At start it records which update number the
-// waiter files belong to; the server and the picture download start from here too.
+// TFormServer: owner of the waiter web server. At start it brings the stored update number up
+// to this build's, unpacks the packaged waiter app after an update, starts the server on
+// WebServerPort (0: no server) and then, once, the copying of the shop's pictures.
+#include "waiter/WaiterApi.h"
+
+#include <QByteArray>
 #include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace tolka::waiter {
+class WaiterServer;
+}
 
 namespace tolka {
 
@@ -9,8 +21,42 @@ class TFormServer : public QObject {
     Q_OBJECT
 public:
     explicit TFormServer(QObject* parent = nullptr);
-    // Runs the creation steps against the loaded settings; false when the store refused.
+    ~TFormServer() override;
+
+    // The creation steps against the loaded settings. False when the store refused the update
+    // number or the server could not start (the error dialog was shown then).
     bool FormCreate();
+    // Prepares the web root (unpacking the app when the folder is missing) and listens on
+    // `port`. On failure shows "خطا در شروع کردن وب سرور" with the reason; the program goes on.
+    bool StartWebServer(int port);
+    // Unpacks the packaged app into the web root over the files there.
+    bool ExtractWebResources();
+    // Stops the picture copying and the server; also run when the application quits.
+    void Stop();
+
+    // The folder the files are served from: DataDir()/Web.
+    QString FWebRoot;
+
+    // For tests and tools, before FormCreate: the address to listen on (all addresses by
+    // default), the archive to unpack instead of the embedded one, the commands' context.
+    void SetListenHost(const QString& host) { listenHost_ = host; }
+    void SetWebZip(const QByteArray& zip) { webZip_ = zip; }
+    void SetContext(waiter::WaiterContext context) { context_ = std::move(context); }
+    // The port listened on (0 when no server runs); whether the picture copying has finished.
+    int ListeningPort() const;
+    bool PicturesDone() const { return picturesDone_.load(); }
+    void WaitForPictures();
+
+private:
+    void DownloadStuffImages();
+
+    QString listenHost_ = QStringLiteral("0.0.0.0");
+    QByteArray webZip_;
+    waiter::WaiterContext context_;
+    std::unique_ptr<waiter::WaiterServer> server_;
+    std::thread pictures_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> picturesDone_{false};
 };
 
 TFormServer* FormServer();

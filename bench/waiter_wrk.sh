@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Load on the waiter server with wrk, on loopback, as ratios to floors measured in the same run:
+#  1. "viewStuff" of a 50-goods group at 64 keep-alive connections against nginx serving a small
+#     static file with the same wrk settings (requests per second, and p99 latency);
+#  2. "sendBasket" of 5 lines at 16 connections while the desk saves a sale every 100 ms (ten a
+#     second, far more than a cashier), against raw SQLite doing the writes of one such order per
+#     transaction (orders per second).
+# Usage: bench/waiter_wrk.sh [build folder] [seconds per run]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+SECONDS_PER_RUN=${2:-10}
+command -v wrk >/dev/null || { echo "wrk is missing: run scripts/setup" >&2; exit 1; }
+command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]] || { echo "nginx is missing: run scripts/setup" >&2; exit 1; }
+NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+cmake --build "$BUILD" --target bench_waiter_server >/dev/null
+SERVER="$BUILD/bench/bench_waiter_server"
+
+TMP=$(mktemp -d)
+cleanup() {
+  [[ -f $TMP/nginx.pid ]] && kill "$(cat "$TMP/nginx.pid")" 2>/dev/null || true
+  [[ -n ${SPID:-} ]] && kill "$SPID" 2>/dev/null || true
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+# nginx on a free port with a small file (the size of a short menu answer).
+NPORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 18080)
+mkdir -p "$TMP/www" "$TMP/logs"
+head -c 1024 /dev/zero | tr '\0' 'x' > "$TMP/www/small.html"
+cat > "$TMP/nginx.conf" <<CONF
+worker_processes 2;
+pid $TMP/nginx.pid;
+error_log $TMP/logs/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $TMP; proxy_temp_path $TMP; fastcgi_temp_path $TMP; uwsgi_temp_path $TMP; scgi_temp_path $TMP;
+  server { listen 127.0.0.1:$NPORT; root $TMP/www; }
+}
+CONF
+"$NGINX" -c "$TMP/nginx.conf" -p "$TMP"
+sleep 0.5
+
+run_wrk() {  # label, then wrk arguments; prints "rps p99_ms"
+  local out
+  out=$(wrk "$@" --latency)
+  echo "$out" > "$TMP/$1.txt" 2>/dev/null || true
+  local rps p99
+  rps=$(echo "$out" | awk '/Requests\/sec/ {print $2}')
+  p99=$(echo "$out" | awk '$1=="99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v=v/1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v=v*1000} print v}')
+  local errors
+  errors=$(echo "$out" | awk '/Non-2xx|Socket errors/ {print}' | tr '\n' ' ')
+  echo "$rps $p99 $errors"
+}
+
+start_server() {  # extra arguments for "serve"
+  coproc SRV { exec "$SERVER" serve "$@"; }
+  SPID=$SRV_PID
+  while read -r key value <&"${SRV[0]}"; do
+    case $key in
+      PORT) WPORT=$value ;; GID) GID=$value ;; TOKEN) TOKEN=$value ;;
+      BASKET) BASKET=$value; break ;;
+    esac
+  done
+}
+stop_server() {  # prints the server's closing counts
+  exec {SRV[1]}>&-
+  cat <&"${SRV[0]}"
+  wait "$SPID" || true
+  SPID=
+}
+
+echo "== viewStuff (50 goods) vs nginx static file: wrk -t2 -c64 -d${SECONDS_PER_RUN}s"
+read -r N_RPS N_P99 N_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" "http://127.0.0.1:$NPORT/small.html")
+start_server
+read -r W_RPS W_P99 W_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" -H "Authorization: Bearer $TOKEN" \
+  "http://127.0.0.1:$WPORT/?cmd=viewStuff&catId=100&gId=$GID")
+stop_server >/dev/null
+# The same without the menu of the last moment: every answer read from the store.
+export WAITER_MENU_CACHE_MS=0
+start_server
+read -r U_RPS U_P99 U_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" -H "Authorization: Bearer $TOKEN" \
+  "http://127.0.0.1:$WPORT/?cmd=viewStuff&catId=100&gId=$GID")
+stop_server >/dev/null
+unset WAITER_MENU_CACHE_MS
+printf 'nginx                  %10.1f req/s  p99 %7.2f ms %s\n' "$N_RPS" "$N_P99" "$N_ERR"
+printf 'viewStuff              %10.1f req/s  p99 %7.2f ms %s\n' "$W_RPS" "$W_P99" "$W_ERR"
+printf 'viewStuff, no menu cache %8.1f req/s  p99 %7.2f ms %s\n' "$U_RPS" "$U_P99" "$U_ERR"
+awk -v w="$W_RPS" -v u="$U_RPS" -v n="$N_RPS" 'BEGIN { printf "ratio viewStuff/nginx = %.3f (goal >= 0.25); without the menu cache %.3f\n", w/n, u/n }'
+
+echo "== sendBasket (5 lines) with the desk saving every 100 ms: wrk -t2 -c16 -d${SECONDS_PER_RUN}s"
+FLOOR=$("$SERVER" floor "$SECONDS_PER_RUN" | awk '/FLOOR_TPS/ {print $2}')
+start_server --desk=100
+cat > "$TMP/basket.lua" <<LUA
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+wrk.headers["Authorization"] = "Bearer $TOKEN"
+local f = io.open("$TMP/basket.json", "r")
+wrk.body = f:read("*a")
+f:close()
+LUA
+printf '%s' "$BASKET" > "$TMP/basket.json"
+read -r B_RPS B_P99 B_ERR < <(run_wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" --timeout 30s -s "$TMP/basket.lua" \
+  "http://127.0.0.1:$WPORT/?cmd=sendBasket&gId=$GID")
+stop_server > "$TMP/counts.txt"
+ORDERS=$(awk '/ORDERS/ {print $2}' "$TMP/counts.txt")
+DESK=$(awk '/DESK/ {print $2}' "$TMP/counts.txt")
+printf 'raw SQLite floor  %8.1f orders/s (one 5-line order per durable transaction, alone)\n' "$FLOOR"
+printf 'sendBasket        %8.1f orders/s  p99 %7.2f ms %s\n' "$B_RPS" "$B_P99" "$B_ERR"
+awk -v o="$ORDERS" -v d="$DESK" -v s="$SECONDS_PER_RUN" 'BEGIN { printf "saved: %d orders, %d desk sales meanwhile (%.1f desk sales/s)\n", o, d, d/s }'
+awk -v w="$B_RPS" -v f="$FLOOR" 'BEGIN { printf "ratio sendBasket/floor = %.3f\n", w/f }'

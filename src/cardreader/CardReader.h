@@ -1,0 +1,43 @@
+#pragma once
+// Sending an amount to a bank card reader on the shop's network. Each bank's reader wants its
+// own request, so the request is built from the bank's template (posbank_params) with the
+// amount put in for "%price%". The request carries no cookie: the online session belongs to the
+// accounting service and is never shown to a device on the shop's network.
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace tolka::cardreader {
+
+struct CardReaderRequest {
+    bool isPost = false;   // POST with a JSON body, else GET
+    QString address;       // posIp, and ":" + posPort when the port is set
+    QString query;         // the filled pParams ("&winApp=1" is added when it is sent)
+    QString body;          // the filled pBody
+    QString resJsonVal;    // path of the reader's confirmation in its answer
+};
+
+// Every occurrence of "%price%" (matched with case) replaced by the amount's digits.
+QString FillPriceTemplate(const QString& text, qint64 price);
+
+// The request for `price` to card-reader account `posId`; nothing when the amount or the account
+// is 0, or the account, its bank, its address or its template is missing. An empty address
+// stops too (it would otherwise reach the online service), and so does one whose scheme is
+// neither http nor https.
+std::optional<CardReaderRequest> BuildCardReaderRequest(const QSqlDatabase& db, qint64 posId, qint64 price);
+
+struct CardReaderOutcome {
+    bool sent = false;      // a request was built and sent
+    bool answered = false;  // the reader answered with a status of 200 to 299
+    QString confirmation;   // the value at resJsonVal in the answer
+};
+
+// Builds and sends on the calling thread, waiting as long as the transport does for the
+// online service (10 s to connect, 300 s in all). For tests and for sendPriceToPosDevice.
+CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price);
+
+// Returns at once; the request runs on a thread of its own, and its outcome is only logged
+// when it fails.
+void sendPriceToPosDevice(qint64 posId, qint64 price);
+
+}  // namespace tolka::cardreader

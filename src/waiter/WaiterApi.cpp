@@ -1,0 +1,471 @@
+#include "waiter/WaiterApi.h"
+
+#include "cardreader/CardReader.h"
+#include "common/Cipher.h"
+#include "common/Jalali.h"
+#include "store/ConfigIni.h"
+#include "store/Database.h"
+#include "waiter/WaiterJson.h"
+#include "waiter/WaiterOrder.h"
+#include "waiter/WaiterPictures.h"
+#include "waiter/WaiterSessions.h"
+#include "waiter/WaiterSql.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <rapidjson/document.h>
+#include <stdexcept>
+
+namespace tolka::waiter {
+
+namespace {
+
+const QString kWaiterUnknown = QStringLiteral("گارسون شناسایی نشد");
+const QString kWaiterDisabled = QStringLiteral("حساب کاربری شما غیرفعال شده است");
+const QString kBadLogin = QStringLiteral("حساب کاربری و یا کلمه عبور صحیح نمی باشد");
+const QString kNoGroups = QStringLiteral("گروه کالاها خالی است");
+const QString kNoGoods = QStringLiteral("کالاها خالی است");
+const QString kNoOrders = QStringLiteral("لیست سفارشات خالی می باشد");
+const QString kNoEditRight = QStringLiteral("شما سطح دسترسی لازم جهت ویرایش فاکتور را ندارید");
+const QString kFactorDeleted = QStringLiteral("فاکتور فوق از سیستم حذف شده است!");
+const QString kNoLines = QStringLiteral("لیست کالاها در فاکتور خالی است!");
+const QString kNoCardReader = QStringLiteral("حساب شما به دستگاه کارتخوان متصل نمی باشد");
+const QString kBadPrice = QStringLiteral("مبلغ ارسالی صحیح نمی باشد");
+const QString kEmptyBasket = QStringLiteral("سبد سفارش خالی است");
+
+std::atomic<bool> g_taxSwitch{true};
+
+// The waiter of the request, as the check before every command found it.
+struct Waiter {
+    qint64 id = 0;
+    QString dispName;
+    int editFactor = 1;
+    qint64 posId = 0;
+    QString posName;  // encoded
+};
+
+qint64 IntOf(const QVariant& v, qint64 def = 0) {
+    if (v.isNull()) return def;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok) return n;
+    const double d = v.toDouble(&ok);
+    return ok && std::isfinite(d) ? static_cast<qint64>(d) : def;
+}
+
+double RealOf(const QVariant& v) {
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+
+// A query parameter read as a 64-bit integer, 0 when missing or not a number.
+qint64 ParamInt(const QString& text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+
+ApiReply Reply(std::string body) { return {200, std::move(body)}; }
+ApiReply Error(const QString& msg) { return Reply(ErrorAnswer(msg)); }
+
+// The price of goods as the phone shows it: the goods' discount off, then the tax on, each
+// step truncated towards zero.
+qint64 WaiterPrice(qint64 price, double discountPercent, double taxPercent) {
+    if (discountPercent > 0) price -= TruncPercentOf(price, PercentMicro(discountPercent));
+    if (taxPercent > 0) price += TruncPercentOf(price, PercentMicro(taxPercent));
+    return price;
+}
+
+QString PercentSuffix(double percent) { return QStringLiteral(" (") + GeneralNumber(percent) + QStringLiteral("%)"); }
+
+}  // namespace
+
+QString ApiRequest::param(const QString& name) const {
+    for (const auto& p : params)
+        if (p.first == name) return p.second;
+    return {};
+}
+
+bool WaiterTaxSwitch() { return g_taxSwitch.load(); }
+void SetWaiterTaxSwitch(bool on) { g_taxSwitch = on; }
+void LoadWaiterTaxSwitch(long double taxPercent) {
+    g_taxSwitch = taxPercent != 0 && ReadConfigInt(QStringLiteral("checkTax"), 1) == 1;
+}
+
+bool LoginThrottle::locked(const QString& user, qint64 nowMs) {
+    QMutexLocker l(&lock_);
+    const auto it = states_.constFind(user);
+    return it != states_.constEnd() && it->failures >= kLoginFailures && nowMs < it->lockedUntil;
+}
+
+void LoginThrottle::failed(const QString& user, qint64 nowMs) {
+    QMutexLocker l(&lock_);
+    // Names that are only guesses must not grow the table without end.
+    if (states_.size() > 10000) states_.clear();
+    State& s = states_[user];
+    if (++s.failures >= kLoginFailures) s.lockedUntil = nowMs + kLoginLockMs;
+}
+
+void LoginThrottle::succeeded(const QString& user) {
+    QMutexLocker l(&lock_);
+    states_.remove(user);
+}
+
+std::shared_ptr<const std::string> MenuCache::find(const QString& key, qint64 nowMs, int maxAgeMs) {
+    QMutexLocker l(&lock_);
+    const auto it = entries_.constFind(key);
+    if (it == entries_.constEnd() || nowMs - it->at >= maxAgeMs || nowMs < it->at) return nullptr;
+    return it->body;
+}
+
+void MenuCache::store(const QString& key, qint64 nowMs, std::shared_ptr<const std::string> body) {
+    QMutexLocker l(&lock_);
+    if (entries_.size() > 1000) entries_.clear();  // group ids are few; anything else is noise
+    entries_.insert(key, {nowMs, std::move(body)});
+}
+
+WaiterApi::WaiterApi(WaiterContext context) : ctx_(std::move(context)) {
+    if (!ctx_.now) ctx_.now = [] { return QDateTime::currentDateTime(); };
+    if (!ctx_.settings) ctx_.settings = [] { return Settings().snapshot(); };
+    if (!ctx_.taxSwitch) ctx_.taxSwitch = [] { return WaiterTaxSwitch(); };
+    if (!ctx_.monotonicMs) {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        ctx_.monotonicMs = [timer] { return timer->elapsed(); };
+    }
+    if (!ctx_.hooks.sendPrice) ctx_.hooks.sendPrice = [](qint64 posId, qint64 price) {
+        cardreader::sendPriceToPosDevice(posId, price);
+    };
+}
+
+namespace {
+
+class Commands {
+public:
+    Commands(const WaiterContext& ctx, LoginThrottle& throttle, MenuCache& menu, const QSqlDatabase& db)
+        : ctx_(ctx), throttle_(throttle), menu_(menu), db_(db), now_(ctx.now()) {}
+
+    // The check before every command but "loginUser": the waiter is the session's.
+    std::optional<ApiReply> checkWaiter(const ApiRequest& req, qint64 gId) {
+        token_ = TokenFromAuthorization(req.authorization);
+        const SessionCheck c = CheckSession(db_, token_, now_.date());
+        if (c.state == SessionState::Unknown || c.waiter.garsonId != gId) return Error(kWaiterUnknown);
+        if (c.state == SessionState::Disabled) return Error(kWaiterDisabled);
+        w_.id = c.waiter.garsonId;
+        w_.dispName = c.waiter.dispName;
+        w_.editFactor = c.waiter.editFactor;
+        w_.posId = c.waiter.posId;
+        if (w_.posId > 0) {
+            Statement st(db_, QStringLiteral("select PBnk_DispName from PosBank where ID=:ID"));
+            QSqlQuery& q = st.bind("ID", w_.posId).exec().query();
+            if (q.next()) w_.posName = QString::fromLatin1(EncodedText(q.value(0).toString()));
+            else w_.posId = 0;
+        }
+        return std::nullopt;
+    }
+
+    ApiReply loginUser(const ApiRequest& req) {
+        const QString un = Decoded(req.param(QStringLiteral("un")));
+        const QString pw = Decoded(req.param(QStringLiteral("pw")));
+        const QString user = un.toLower();
+        if (throttle_.locked(user, ctx_.monotonicMs())) return Error(kBadLogin);
+        QSqlQuery q = Exec(db_, QStringLiteral("select id,unactive,pw from Garsons where un=:un and pw=:pw"),
+                           {{"un", un}, {"pw", EncipherText(un + pw, WaiterCipherKey())}});
+        int rows = 0;
+        qint64 id = 0, unactive = 0;
+        QString stored;
+        while (q.next()) {
+            if (++rows > 1) break;
+            id = IntOf(q.value(0));
+            unactive = IntOf(q.value(1));
+            stored = q.value(2).toString();
+        }
+        q.finish();
+        if (rows != 1) {
+            throttle_.failed(user, ctx_.monotonicMs());
+            return Error(kBadLogin);
+        }
+        throttle_.succeeded(user);
+        if (unactive == 1) return Error(kWaiterDisabled);
+        const QString token = IssueSession(db_, id, stored, now_.date());
+        JsonWriter w;
+        w.beginObject()
+            .key("result").text(QByteArray("1"))
+            .key("msg").text(QByteArray("Login Successfully"))
+            .key("gId").text(QString::number(id))
+            .key("token").text(token)
+            .endObject();
+        return Reply(SpacedAfterResult(w.take()));
+    }
+
+    ApiReply logoutUser() {
+        EndSession(db_, token_);
+        JsonWriter w;
+        w.beginObject().key("result").text(QByteArray("1")).key("msg").text(QByteArray()).endObject();
+        return Reply(SpacedAfterResult(w.take()));
+    }
+
+    ApiReply viewShop() {
+        QString shopName;
+        qint64 tolkaId = 0;
+        {
+            QSqlQuery s = Exec(db_, QStringLiteral("select shopName,tolkaId from Settings"));
+            if (s.next()) {
+                shopName = s.value(0).toString();
+                tolkaId = IntOf(s.value(1));
+            }
+        }
+        struct Group {
+            qint64 id;
+            QString name, catId;
+        };
+        QList<Group> groups;
+        {
+            QSqlQuery q = Exec(db_, QStringLiteral("select ID,STFD_Name,STFD_CatID,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP from "
+                                                   "StuffDetails where STFD_Typ = 8 and STFD_MainGRP = -1 and STFD_Sec1GRP = -1"));
+            while (q.next()) groups.append({IntOf(q.value(0)), q.value(1).toString(), q.value(2).toString()});
+        }
+        if (groups.isEmpty()) return Error(kNoGroups);
+        JsonWriter w;
+        w.beginObject()
+            .key("result").text(QByteArray("1"))
+            .key("SHName").encoded(shopName)
+            .key("SHTitle").encoded(w_.dispName)
+            .key("tolkaId").text(QString::number(tolkaId))
+            .key("gPosId").text(QString::number(w_.posId))
+            .key("posName").text(w_.posName)
+            .key("CatNames").beginArray();
+        for (const Group& g : groups) {
+            w.beginObject()
+                .key("ID").number(g.id)
+                .key("CatName").encoded(g.name)
+                .key("imgId").text(MatchCategoryImage(db_, g.id, g.name, g.catId))
+                .endObject();
+        }
+        w.endArray().endObject();
+        return Reply(w.take());
+    }
+
+    ApiReply viewStuff(const ApiRequest& req) {
+        const QString text = req.param(QStringLiteral("catId"));
+        bool ok = false;
+        const qint64 catId = text.toLongLong(&ok);
+        if (!ok) throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        const SettingsValues s = ctx_.settings();
+        const bool taxSwitch = ctx_.taxSwitch();
+        if (ctx_.menuCacheMs <= 0) return Reply(goods(catId, s, taxSwitch));
+        const QString key = QStringLiteral("%1|%2|%3").arg(catId).arg(taxSwitch).arg(PercentMicro(s.TaxPercent));
+        const qint64 nowMs = ctx_.monotonicMs();
+        if (auto body = menu_.find(key, nowMs, ctx_.menuCacheMs)) return Reply(*body);
+        auto body = std::make_shared<const std::string>(goods(catId, s, taxSwitch));
+        menu_.store(key, nowMs, body);
+        return Reply(*body);
+    }
+
+    // The goods of group `catId` as the phone shows them.
+    std::string goods(qint64 catId, const SettingsValues& s, bool taxSwitch) {
+        QString groupName;
+        {
+            Statement st(db_, QStringLiteral("select STFD_Name from StuffDetails where ID=:ID"));
+            QSqlQuery& g = st.bind("ID", catId).exec().query();
+            if (!g.next()) return ErrorAnswer(kNoGroups);
+            groupName = g.value(0).toString();
+        }
+        const QByteArray encodedGroup = EncodedText(groupName);
+        Statement st(db_, QStringLiteral("select ID,STF_Name,STF_SalePrice,STF_FarsiDes,STF_BarcodePerc,STF_WithoutTax "
+                                         "from Stuff where STF_GRP=:STF_GRP"));
+        QSqlQuery& q = st.bind("STF_GRP", catId).exec().query();
+        JsonWriter w;
+        w.beginArray();
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            const qint64 salePrice = IntOf(q.value(2));
+            const double d = RealOf(q.value(4));
+            const double r = (IntOf(q.value(5)) != 1 && taxSwitch) ? static_cast<double>(s.TaxPercent) : 0.0;
+            const QString name = q.value(1).toString();
+            w.beginObject()
+                .key("ID").number(IntOf(q.value(0)))
+                .key("CatID").number(catId)
+                .key("CatName").text(encodedGroup)
+                .key("SName").encoded(d > 0 ? name + PercentSuffix(d) : name)
+                .key("SPPrice").number(salePrice)
+                .key("SPrice").number(WaiterPrice(salePrice, d, r))
+                .key("SDis").text(GeneralNumber(d))
+                .key("STax").text(GeneralNumber(r))
+                .key("SDes").encoded(q.value(3).toString())
+                .endObject();
+        }
+        if (rows == 0) return ErrorAnswer(kNoGoods);
+        w.endArray();
+        return w.take();
+    }
+
+    ApiReply viewFactors(const ApiRequest& req) {
+        const qint64 id = ParamInt(req.param(QStringLiteral("id")));
+        return id != 0 ? oneOrder(id) : recentOrders();
+    }
+
+    ApiReply recentOrders() {
+        const QString today = JalaliDateText(now_.date());
+        const QString from = JalaliStepDays(today, 1, false);
+        QSqlQuery q = Prepare(db_, QStringLiteral(
+            "select ID,FC_FactorNo,FC_DateCreated,FC_TimeCreated,FC_Des,FC_PosSum,FC_NaghdSum,FC_TableNo,FC_Mobile,"
+            "FC_NameFamily,FC_FishNo,FC_SumPrice from Factor where FC_GarsonID=:FC_GarsonID and FC_DateStr>=:fromdate "
+            "and FC_DateStr<=:todate and updStatus <> 3 ORDER BY ID DESC"));
+        q.setForwardOnly(true);
+        q.bindValue(QStringLiteral(":FC_GarsonID"), w_.id);
+        q.bindValue(QStringLiteral(":fromdate"), from);
+        q.bindValue(QStringLiteral(":todate"), today);
+        ExecPrepared(q);
+        JsonWriter w;
+        w.beginArray();
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            const qint64 price = IntOf(q.value(11));
+            w.beginObject()
+                .key("ID").number(IntOf(q.value(0)))
+                .key("DateStr").text(q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString())
+                .key("Pos").number(IntOf(q.value(5)))
+                .key("Cash").number(IntOf(q.value(6)))
+                .key("NameFamily").encoded(q.value(9).toString())
+                .key("Mobile").text(q.value(8).toString())
+                .key("BillNo").number(IntOf(q.value(10)))
+                .key("FactorNo").number(IntOf(q.value(1)))
+                .key("Price").number(price)
+                .key("Des").encoded(q.value(4).toString())
+                .key("Price").number(price)
+                .key("TableNo").text(q.value(7).toString())
+                .endObject();
+        }
+        if (rows == 0) return Error(kNoOrders);
+        w.endArray();
+        return Reply(w.take());
+    }
+
+    ApiReply oneOrder(qint64 id) {
+        if (w_.editFactor == 0) return Error(kNoEditRight);
+        QSqlQuery f = Exec(db_, QStringLiteral("select ID,FC_Des,FC_PosSum,FC_NaghdSum,FC_TableNo,FC_CustCount,FC_Mobile,"
+                                               "FC_NameFamily,FC_FishNo,posBackNo from Factor where ID=:ID and updStatus <> 3"),
+                           {{"ID", id}});
+        if (!f.next()) return Error(kFactorDeleted);
+        JsonWriter w;
+        w.beginArray().beginObject().key("factorId").number(id).key("tableNo");
+        // The table number is stored as text and written bare: only a number may go out so.
+        bool numeric = false;
+        const double table = f.value(4).toString().trimmed().toDouble(&numeric);
+        w.general(numeric && std::isfinite(table) ? table : 0.0);
+        w.key("tableCount").number(IntOf(f.value(5)))
+            .key("orderDes").encoded(f.value(1).toString())
+            .key("custName").encoded(f.value(7).toString())
+            .key("custMobile").text(f.value(6).toString())
+            .key("cash").number(IntOf(f.value(3)))
+            .key("pos").number(IntOf(f.value(2)))
+            .key("bill").number(IntOf(f.value(8)))
+            .key("posBackNo").text(f.value(9).toString())
+            .endObject();
+        f.finish();
+
+        QSqlQuery q = Exec(db_, QStringLiteral(
+            "select StuffList.StuffID,StuffList.FinalCount,StuffList.UnitPrice,StuffList.TaxVal,StuffList.PercDiscount,"
+            "Stuff.STF_Name from StuffList inner join Stuff on StuffList.StuffID = Stuff.ID where StuffList.FactorID=:ID"),
+            {{"ID", id}});
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            const qint64 unit = IntOf(q.value(2));
+            const double tax = RealOf(q.value(3));
+            const double dis = RealOf(q.value(4));
+            const QString name = q.value(5).toString();
+            w.beginObject()
+                .key("stuffId").number(IntOf(q.value(0)))
+                .key("count").number(static_cast<qint64>(std::nearbyint(RealOf(q.value(1)))))
+                .key("name").encoded(dis > 0 ? name + PercentSuffix(dis) : name)
+                .key("pprice").number(unit)
+                .key("price").number(WaiterPrice(unit, dis, tax))
+                .key("dis").general(dis)
+                .key("tax").general(tax)
+                .endObject();
+        }
+        if (rows == 0) return Error(kNoLines);
+        w.endArray();
+        return Reply(w.take());
+    }
+
+    ApiReply sendPriceToPosDevice(const ApiRequest& req) {
+        if (w_.posId == 0) return Error(kNoCardReader);
+        const qint64 price = ParamInt(req.param(QStringLiteral("price")));
+        if (price == 0) return Error(kBadPrice);
+        if (ctx_.hooks.sendPrice) ctx_.hooks.sendPrice(w_.posId, price);
+        JsonWriter w;
+        w.beginObject().key("result").text(QByteArray("1")).key("posBackNo").text(QByteArray()).endObject();
+        return Reply(SpacedAfterResult(w.take()));
+    }
+
+    ApiReply sendBasket(const ApiRequest& req) {
+        rapidjson::Document doc;
+        // Iterative: a body of nested brackets cannot exhaust the stack.
+        doc.Parse<rapidjson::kParseIterativeFlag>(req.body.constData(), static_cast<size_t>(req.body.size()));
+        if (doc.HasParseError()) return Error(kEmptyBasket);
+        rapidjson::Document inner;
+        const rapidjson::Value* order = &doc;
+        // The app sends the array's text as a JSON string.
+        if (doc.IsString()) {
+            inner.Parse<rapidjson::kParseIterativeFlag>(doc.GetString(), doc.GetStringLength());
+            if (inner.HasParseError()) return Error(kEmptyBasket);
+            order = &inner;
+        }
+        if (!order->IsArray() || order->Size() <= 1) return Error(kEmptyBasket);
+        OrderEnv env;
+        env.settings = ctx_.settings();
+        env.clock = {JalaliDateText(now_.date()), TimeText(now_.time())};
+        env.taxSwitch = ctx_.taxSwitch();
+        env.sessionGarsonId = w_.id;
+        env.printFactor = ctx_.hooks.printFactor;
+        env.startUpload = ctx_.hooks.startUpload;
+        return Reply(saveFactorGarson(*order, w_.editFactor, w_.posId, env));
+    }
+
+private:
+    const WaiterContext& ctx_;
+    LoginThrottle& throttle_;
+    MenuCache& menu_;
+    QSqlDatabase db_;
+    QDateTime now_;
+    QString token_;
+    Waiter w_;
+};
+
+}  // namespace
+
+ApiReply WaiterApi::HandleApiRequest(const ApiRequest& req) {
+    const QString cmd = req.param(QStringLiteral("cmd"));
+    const qint64 gId = ParamInt(req.param(QStringLiteral("gId")));
+    try {
+        Commands c(ctx_, throttle_, menu_, Db());
+        // Exactly "loginUser" skips the check; any other spelling is checked first.
+        if (cmd != QLatin1String("loginUser"))
+            if (auto refused = c.checkWaiter(req, gId)) return *refused;
+        const QString name = cmd.toLower();
+        if (name == QLatin1String("loginuser")) return c.loginUser(req);
+        if (name == QLatin1String("viewshop")) return c.viewShop();
+        if (name == QLatin1String("viewstuff")) return c.viewStuff(req);
+        if (name == QLatin1String("sendbasket")) return c.sendBasket(req);
+        if (name == QLatin1String("viewfactors")) return c.viewFactors(req);
+        if (name == QLatin1String("sendpricetoposdevice")) return c.sendPriceToPosDevice(req);
+        if (name == QLatin1String("logoutuser")) return c.logoutUser();
+        return Error(QStringLiteral("Unknown command"));
+    } catch (const std::exception& e) {
+        return Error(QStringLiteral("Operation Failed! ") + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace tolka::waiter

@@ -1,0 +1,106 @@
+#pragma once
+// HandleApiRequest: the command interface of the waiter app. One request in, one JSON text
+// out, with the exact keys, key order and value forms the app reads. Every command but
+// "loginUser" needs the session token of a login (Authorization: Bearer <token>); the waiter is
+// the token's, and a "gId" that names anyone else is refused.
+#include "store/SettingsCache.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tolka::waiter {
+
+struct ApiRequest {
+    QByteArray method = "GET";
+    QList<QPair<QString, QString>> params;  // query parameters, decoded once, in order
+    QByteArray body;                        // POST only
+    QByteArray authorization;               // the Authorization header
+    // The first value of `name`, or "" (names compared exactly).
+    QString param(const QString& name) const;
+};
+
+struct ApiReply {
+    int status = 200;
+    std::string body;  // JSON, UTF-8
+};
+
+// Work the commands start and do not wait for; the data module supplies the routines of the
+// printing and upload subsystems, the card-reader request defaults to src/cardreader.
+struct WaiterHooks {
+    std::function<void(qint64 factorId)> printFactor;           // printFactor(id, 0)
+    std::function<void()> startUpload;                          // syncFactors
+    std::function<void(qint64 posId, qint64 price)> sendPrice;  // sendPriceToPosDevice
+};
+
+struct WaiterContext {
+    std::function<QDateTime()> now;              // default: the local clock
+    std::function<SettingsValues()> settings;    // default: the settings cache
+    std::function<bool()> taxSwitch;             // default: WaiterTaxSwitch()
+    std::function<qint64()> monotonicMs;         // default: a steady clock (throttling, the menu)
+    // How long a group's goods answer is reused (0: never). Every phone asks for the same menu;
+    // a price changed meanwhile is still caught, because an order is checked against the store.
+    int menuCacheMs = 1000;
+    WaiterHooks hooks;
+};
+
+// The goods answers of the last moment, by group and tax state.
+class MenuCache {
+public:
+    std::shared_ptr<const std::string> find(const QString& key, qint64 nowMs, int maxAgeMs);
+    void store(const QString& key, qint64 nowMs, std::shared_ptr<const std::string> body);
+
+private:
+    struct Entry {
+        qint64 at = 0;
+        std::shared_ptr<const std::string> body;
+    };
+    QMutex lock_;
+    QHash<QString, Entry> entries_;
+};
+
+// The desk's tax switch as waiter prices see it: the stored value ("checkTax" of Config.ini, on
+// when missing; off without a tax percent), read once at start and kept current by the desk.
+bool WaiterTaxSwitch();
+void SetWaiterTaxSwitch(bool on);
+void LoadWaiterTaxSwitch(long double taxPercent);
+
+// Slows down password guessing: after kLoginFailures wrong logins in a row for one user name,
+// that name gets one try per kLoginLockMs; the answer stays the usual wrong-login text.
+class LoginThrottle {
+public:
+    static constexpr int kLoginFailures = 5;
+    static constexpr qint64 kLoginLockMs = 30000;
+    bool locked(const QString& user, qint64 nowMs);
+    void failed(const QString& user, qint64 nowMs);
+    void succeeded(const QString& user);
+
+private:
+    struct State {
+        int failures = 0;
+        qint64 lockedUntil = 0;
+    };
+    QMutex lock_;
+    QHash<QString, State> states_;
+};
+
+class WaiterApi {
+public:
+    explicit WaiterApi(WaiterContext context = {});
+    ApiReply HandleApiRequest(const ApiRequest& request);
+    const WaiterContext& context() const { return ctx_; }
+
+private:
+    WaiterContext ctx_;
+    LoginThrottle throttle_;
+    MenuCache menu_;
+};
+
+}  // namespace tolka::waiter

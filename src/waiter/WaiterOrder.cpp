@@ -1,0 +1,362 @@
+#include "waiter/WaiterOrder.h"
+
+#include "common/ErrorLog.h"
+#include "store/Database.h"
+#include "waiter/WaiterJson.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUrl>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace tolka::waiter {
+
+namespace {
+
+using Wide = __int128;
+
+// Amounts and counts a phone may send; anything beyond is not an order but a broken or hostile
+// request, and the whole basket is refused.
+constexpr qint64 kMaxAmount = 1'000'000'000'000'000;  // 10^15
+constexpr double kMaxCount = 1'000'000;
+constexpr double kMaxPercent = 1000;
+
+const QString kEmptyBasket = QStringLiteral("سبد سفارش خالی است");
+const QString kNoEditRight = QStringLiteral("شما سطح دسترسی لازم جهت ویرایش فاکتور را ندارید");
+const QString kRemainder = QStringLiteral("مانده مبلغ سفارش باید صفر و یا مساوی با مبلغ سفارش باشد");
+const QString kWaiterNotFound = QStringLiteral("گارسون در سیستم یافت نشد");
+const QString kWaiterUnknown = QStringLiteral("گارسون شناسایی نشد");
+const QString kNoCustomer = QStringLiteral("حساب تفضیلی مشتری به حساب کاربری شما تخصیص داده نشده است");
+const QString kDeleted = QStringLiteral("فاکتور فوق از سیستم حذف شده است!");
+const QString kSaveFailed = QStringLiteral("عملیات با خطا مواجه شد");
+
+struct Malformed {};
+
+bool IsIntegerText(const QString& t) {
+    int i = (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    if (i >= t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (!t.at(i).isDigit() || t.at(i).unicode() > 127) return false;
+    return true;
+}
+
+const rapidjson::Value* Member(const rapidjson::Value& obj, const char* key) {
+    const auto it = obj.FindMember(key);
+    return it == obj.MemberEnd() ? nullptr : &it->value;
+}
+
+// A whole number: a JSON integer, an integral JSON real, or a text holding an integer.
+// Missing gives `missing`, anything else that is not a number gives `unconvertible`; a number
+// outside 0..10^15 makes the basket malformed.
+qint64 ReadInt(const rapidjson::Value& obj, const char* key, qint64 missing, qint64 unconvertible) {
+    const rapidjson::Value* v = Member(obj, key);
+    if (!v) return missing;
+    qint64 n = 0;
+    if (v->IsInt64()) {
+        n = v->GetInt64();
+    } else if (v->IsNumber()) {
+        const double d = v->GetDouble();
+        if (std::fabs(d) > double(kMaxAmount)) throw Malformed{};
+        if (d != std::trunc(d)) return unconvertible;
+        n = static_cast<qint64>(d);
+    } else if (v->IsString()) {
+        const QString t = QString::fromUtf8(v->GetString(), v->GetStringLength()).trimmed();
+        bool ok = false;
+        n = t.toLongLong(&ok);
+        if (!ok) {
+            if (IsIntegerText(t)) throw Malformed{};  // digits, but too many of them
+            return unconvertible;
+        }
+    } else {
+        return unconvertible;
+    }
+    if (n < 0 || n > kMaxAmount) throw Malformed{};
+    return n;
+}
+
+// A real: a JSON number or a text holding one; missing or not a number gives 0.
+double ReadReal(const rapidjson::Value& obj, const char* key, double limit) {
+    const rapidjson::Value* v = Member(obj, key);
+    if (!v) return 0;
+    double d = 0;
+    if (v->IsNumber()) {
+        d = v->GetDouble();
+    } else if (v->IsString()) {
+        bool ok = false;
+        d = QString::fromUtf8(v->GetString(), v->GetStringLength()).trimmed().toDouble(&ok);
+        if (!ok) return 0;
+    } else {
+        return 0;
+    }
+    if (!std::isfinite(d) || d < 0 || d > limit) throw Malformed{};
+    return d;
+}
+
+QString ReadText(const rapidjson::Value& obj, const char* key) {
+    const rapidjson::Value* v = Member(obj, key);
+    if (!v) return {};
+    if (v->IsString()) return QString::fromUtf8(v->GetString(), v->GetStringLength());
+    if (v->IsInt64()) return QString::number(v->GetInt64());
+    if (v->IsNumber()) return GeneralNumber(v->GetDouble());
+    if (v->IsBool()) return v->GetBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+// Percent-decoding that keeps '+' (the app encodes blanks as %20).
+QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+
+qint64 Checked(Wide v) {
+    if (v < 0 || v > kMaxAmount) throw Malformed{};
+    return static_cast<qint64>(v);
+}
+
+struct Header {
+    qint64 factorId = 0, gId = 0, sumPrice = 0, pos = 0, cash = 0, prePaid = 0, tableNo = 0, tableCount = 0;
+    QString orderDes, custName, custMobile, posBackNo;
+};
+
+Header ReadHeader(const rapidjson::Value& h) {
+    Header out;
+    out.factorId = ReadInt(h, "factorId", 0, 0);
+    out.gId = ReadInt(h, "gId", 0, 0);
+    out.sumPrice = ReadInt(h, "sumPrice", 0, 0);
+    out.pos = ReadInt(h, "pos", 0, 0);
+    out.cash = ReadInt(h, "cash", 0, 0);
+    out.prePaid = ReadInt(h, "prePaidPrice", 0, 0);
+    out.tableNo = ReadInt(h, "tableNo", 0, 0);
+    out.tableCount = ReadInt(h, "tableCount", 0, 1);
+    out.orderDes = Decoded(ReadText(h, "orderDes"));
+    out.custName = Decoded(ReadText(h, "custName"));
+    out.custMobile = ReadText(h, "custMobile");
+    out.posBackNo = ReadText(h, "posBackNo");
+    return out;
+}
+
+struct Line {
+    qint64 id = 0;
+    qint64 countMilli = 0;
+    qint64 pprice = 0;
+    double dis = 0, tax = 0;
+    qint64 gross = 0, discount = 0, taxAmount = 0;
+    QString partUnit, totalUnit;
+};
+
+QPair<QString, QVariant> col(const char* name, const QVariant& v) { return {QLatin1String(name), v}; }
+
+void SetColumn(sales::ColumnValues& cols, const char* name, const QVariant& v) {
+    for (auto& c : cols)
+        if (c.first == QLatin1String(name)) {
+            c.second = v;
+            return;
+        }
+    cols.append(col(name, v));
+}
+
+std::string ListAnswer(const char* result, const QStringList& ids) {
+    JsonWriter w;
+    w.beginObject().key("result").text(QByteArray(result)).key("list").text(ids.join(QLatin1Char(','))).endObject();
+    return w.take();
+}
+
+}  // namespace
+
+qint64 CountMilli(double count) { return std::llround(count * 1000.0); }
+
+qint64 PercentMicro(long double percent) { return std::llround(static_cast<double>(percent * 1000000.0L)); }
+
+qint64 TruncGross(qint64 unitPrice, qint64 countMilli) {
+    return static_cast<qint64>(Wide(unitPrice) * countMilli / 1000);
+}
+
+qint64 TruncPercentOf(qint64 amount, qint64 percentMicro) {
+    return static_cast<qint64>(Wide(amount) * percentMicro / Wide(100'000'000));
+}
+
+std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint64 posId, const OrderEnv& env) {
+    if (!order.IsArray() || order.Size() < 2) return ErrorAnswer(kEmptyBasket);
+    const SettingsValues& s = env.settings;
+    Header h;
+    QList<Line> lines;
+    QStringList removed, priceChanged, discountChanged, taxChanged;
+    Wide discountTotal = 0, taxTotal = 0;
+    try {
+        const QSqlDatabase db = Db();
+        // First pass: the header's rules, then every line against the goods as they are now.
+        QSqlQuery goods = Prepare(db, QStringLiteral(
+            "select s.STF_SalePrice,s.STF_BarcodePerc,s.STF_WithoutTax,pu.STFD_Name,tu.STFD_Name from Stuff s "
+            "left join StuffDetails pu on pu.ID=s.STF_PartUnit left join StuffDetails tu on tu.ID=s.STF_TotalUnit "
+            "where s.ID=:ID"));
+        goods.setForwardOnly(true);
+        for (rapidjson::SizeType i = 0; i < order.Size(); ++i) {
+            const rapidjson::Value& e = order[i];
+            if (!e.IsObject()) continue;
+            if (i == 0) {
+                h = ReadHeader(e);
+                if (env.sessionGarsonId >= 0 && h.gId != env.sessionGarsonId) return ErrorAnswer(kWaiterUnknown);
+                if (editFactor == 0 && h.factorId != 0) return ErrorAnswer(kNoEditRight);
+                const qint64 now = h.pos + h.cash;
+                if (now != 0 && now + h.prePaid != h.sumPrice) return ErrorAnswer(kRemainder);
+                continue;
+            }
+            Line l;
+            l.id = ReadInt(e, "id", 0, 0);
+            l.countMilli = CountMilli(ReadReal(e, "qty", kMaxCount));
+            l.pprice = ReadInt(e, "pprice", 0, 0);
+            l.dis = ReadReal(e, "dis", kMaxPercent);
+            l.tax = ReadReal(e, "tax", kMaxPercent);
+            if (l.id == 0 || l.countMilli == 0) continue;
+
+            goods.bindValue(QStringLiteral(":ID"), l.id);
+            ExecPrepared(goods);
+            if (!goods.next()) {
+                removed << QString::number(l.id);
+                goods.finish();
+                continue;
+            }
+            const qint64 price = static_cast<qint64>(std::trunc(goods.value(0).toDouble()));
+            const qint64 disMicro = PercentMicro(goods.value(1).toDouble());
+            bool withoutOk = false;
+            const qint64 without = goods.value(2).toLongLong(&withoutOk);
+            const bool taxed = (withoutOk ? without : 0) != 1 && env.taxSwitch;
+            const qint64 taxMicro = taxed ? PercentMicro(s.TaxPercent) : 0;
+            l.partUnit = goods.value(3).toString();
+            l.totalUnit = goods.value(4).toString();
+            goods.finish();
+
+            const QString id = QString::number(l.id);
+            if (price != l.pprice) priceChanged << id;
+            if (disMicro != PercentMicro(l.dis)) discountChanged << id;
+            if (taxMicro != PercentMicro(l.tax)) taxChanged << id;
+
+            // The line as the goods stand now; equal to the phone's values once nothing changed.
+            const qint64 g = Checked(Wide(price) * l.countMilli / 1000);
+            const qint64 d = disMicro > 0 ? TruncPercentOf(g, disMicro) : 0;
+            const qint64 t = taxMicro > 0 ? TruncPercentOf(g - d, taxMicro) : 0;
+            discountTotal += d;
+            taxTotal += t;
+
+            // The StuffList row comes from the phone's own values.
+            l.gross = Checked(Wide(l.pprice) * l.countMilli / 1000);
+            l.discount = l.dis > 0 ? TruncPercentOf(l.gross, PercentMicro(l.dis)) : 0;
+            l.taxAmount = l.tax > 0 ? TruncPercentOf(l.gross - l.discount, PercentMicro(l.tax)) : 0;
+            lines.append(l);
+        }
+        Checked(discountTotal);
+        Checked(taxTotal);
+    } catch (const Malformed&) {
+        return ErrorAnswer(kEmptyBasket);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
+        return ErrorAnswer(kSaveFailed);
+    }
+    if (!removed.isEmpty()) return ListAnswer("2", removed);
+    if (!priceChanged.isEmpty()) return ListAnswer("3", priceChanged);
+    if (!discountChanged.isEmpty()) return ListAnswer("4", discountChanged);
+    if (!taxChanged.isEmpty()) return ListAnswer("5", taxChanged);
+
+    sales::SavedFactor saved;
+    try {
+        const QSqlDatabase db = Db();
+        QSqlQuery g = Exec(db, QStringLiteral("select custLDR,custDPT,custDTD,custAccName,custAccGrp from Garsons where id=:id"),
+                           {{"id", h.gId}});
+        if (!g.next()) return ErrorAnswer(kWaiterNotFound);
+        const QString ldr = g.value(0).toString(), dpt = g.value(1).toString(), dtd = g.value(2).toString();
+        const QString accName = g.value(3).toString();
+        bool grpOk = false;
+        const qint64 grp = g.value(4).toLongLong(&grpOk);
+        const qint64 accGrp = (grpOk && !g.value(4).isNull()) ? grp : 1;
+        g.finish();
+        if (ldr.isEmpty()) return ErrorAnswer(kNoCustomer);
+
+        sales::FactorSave f;
+        f.factorId = h.factorId;
+        f.factorType = 1;
+        f.issueReceiptNo = s.VeskTyp == 0;
+        f.moveStock = false;
+        f.refuseDeleted = true;
+        f.deletedMessage = kDeleted;
+        f.userId = s.UserId;
+        f.fundId = s.FundId;
+        f.deviceGuid = s.DeviceGUID;
+        // The ceiling counts what the reader takes now; earlier payments of an edited order
+        // are already in the day's sum when the order is from today.
+        f.cardLimit = {posId, h.pos};
+
+        const qint64 remain = h.sumPrice - h.pos - h.cash;
+        f.columns = {
+            col("FC_AccGrp", accGrp), col("FC_Exchange", 1), col("FC_LDR", ldr), col("FC_DPT", dpt), col("FC_DTD", dtd),
+            col("FC_NDTD", 0), col("FC_AccCode", ldr + dpt + dtd), col("FC_DocNo", 0), col("FC_SaveHalfDoc", 1),
+            col("FC_LiqTime", 0), col("FC_LiqTyp", 0), col("FC_LiqDate", QString()), col("FC_SendSms", 0),
+            col("FC_DeliveryDate", QString()), col("FC_Des", h.orderDes.trimmed()), col("FC_HavaleSum", 0),
+            col("FC_PosSum", h.pos), col("FC_NaghdSum", h.cash), col("FC_ChequeSum", 0), col("FC_Mande", remain),
+            col("FC_Mojodi", 0), col("FC_Inc1", 0), col("FC_Inc1Price", 0), col("FC_Inc1Sum", 0), col("FC_Inc2", 0),
+            col("FC_Inc2Price", 0), col("FC_Inc2Sum", 0), col("FC_Dec1", 0), col("FC_Dec1Price", 0),
+            col("FC_Dec1Sum", 0), col("FC_Dec2", 0), col("FC_Dec2Price", 0), col("FC_Dec2Sum", 0),
+            col("FC_SumPriceTax", static_cast<qint64>(taxTotal)), col("FC_SumPriceDis", static_cast<qint64>(discountTotal)),
+            col("FC_SumPrice", h.sumPrice), col("FC_StuffList", QString()), col("FC_ServiceList", QString()),
+            col("FC_VisitorList", QString()), col("FC_Driver", 0), col("FC_Mobile", h.custMobile), col("FC_Car", QString()),
+            col("FC_Pelak", QString()), col("FC_TransDes", QString()), col("FC_Addr", QString()),
+            col("FC_SumPriceDisRow", static_cast<qint64>(discountTotal)), col("FC_SumPriceDisFactor", 0),
+            col("FC_NameFamily", h.custName), col("FC_IsLiq", remain > 0 ? 0 : 1), col("posId", posId),
+            col("factorCust", accName), col("FC_TableNo", QString::number(h.tableNo)), col("FC_CustCount", h.tableCount),
+            col("FC_GarsonID", h.gId), col("posBackNo", h.posBackNo),
+        };
+        f.newOnly = {col("factorSaveTyp", 2)};
+        f.editOnly = {col("FC_RemainFactor", QVariant()), col("factorEditTyp", 2)};
+        // An edit: the stored payments and this call's make the order's whole payments.
+        f.onEdit = [h](const sales::StoredFactor& stored, sales::FactorSave& save) {
+            const qint64 pos = h.pos + stored.posSum;
+            const qint64 cash = h.cash + stored.cashSum;
+            const qint64 rest = h.sumPrice - pos - cash;
+            SetColumn(save.columns, "FC_PosSum", pos);
+            SetColumn(save.columns, "FC_NaghdSum", cash);
+            SetColumn(save.columns, "FC_Mande", rest);
+            SetColumn(save.columns, "FC_IsLiq", rest > 0 ? 0 : 1);
+        };
+
+        const qint64 storeId = s.StoreId.toLongLong();
+        for (const Line& l : lines) {
+            const double count = double(l.countMilli) / 1000.0;
+            const qint64 net = l.gross - l.discount;
+            f.lines.append({
+                col("StuffID", l.id), col("CountNo", count), col("StuffUnit", l.partUnit), col("UnitPrice", l.pprice),
+                col("RialDiscount", 0), col("PercDiscount", l.dis), col("PercDiscountPrice", l.discount),
+                col("SumPrice", net), col("PercStoreMan", 0), col("SumPriceAfterStore", net),
+                col("TaxPrice", l.taxAmount), col("TaxVal", l.tax > 0 ? l.tax : 0.0),
+                col("SumPriceAfterTax", net + l.taxAmount), col("Des", QString()), col("IsService", 0),
+                col("DiscountPrice", l.discount), col("KolNo", 0), col("FinalCount", count), col("StorePrice", 0),
+                col("StoreID", storeId), col("SubStoreID", 0), col("SumPriceBeforeDis", l.gross),
+                col("TotalUnit", l.totalUnit), col("DateStr", env.clock.date), col("TimeStr", env.clock.time),
+                col("UserID", s.UserId),
+            });
+        }
+        // Phones take turns here rather than in SQLite's busy wait, which sleeps and retries and
+        // lets one order wait a second behind a dozen others.
+        static std::mutex orderWrites;
+        std::lock_guard turn(orderWrites);
+        saved = sales::WriteFactor(std::move(f), env.clock, db);
+    } catch (const sales::SaveRefused& e) {
+        return ErrorAnswer(e.text());
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
+        return ErrorAnswer(kSaveFailed);
+    }
+
+    if (env.printFactor) env.printFactor(saved.id);
+    if (env.startUpload) env.startUpload();
+
+    const qint64 billNo = s.VeskTyp != 0 ? saved.factorNo : saved.fishNo;
+    JsonWriter w;
+    w.beginObject()
+        .key("result").text(QByteArray("1"))
+        .key("msg").text(QByteArray())
+        .key("factorId").text(QString::number(saved.id))
+        .key("factorNo").text(QString::number(saved.factorNo))
+        .key("billNo").text(QString::number(billNo))
+        .endObject();
+    return w.take();
+}
+
+}  // namespace tolka::waiter

@@ -1,0 +1,42 @@
+#pragma once
+// saveFactorGarson: an order from a waiter's phone becomes a factor through the shared factor
+// writer of src/sales. What the waiter channel does differently from the desk:
+// - the order is first checked against the goods as they are now (deleted goods, price,
+//   discount, tax) and answered with "2" to "5" and the affected ids, saving nothing;
+// - payments now must be 0 or add up, with what was paid before, to the phone's total;
+// - amounts are truncated towards zero, not rounded; the stock is not moved;
+// - the customer account is the waiter's own (Garsons), FC_SumPrice is the phone's total;
+// - an edit adds the payments stored in the factor to the ones of this call;
+// - the card reader's daily ceiling is checked inside the save's transaction;
+// - after the commit the factor is always printed and the upload always started.
+#include "sales/FactorWriter.h"
+#include "store/SettingsCache.h"
+
+#include <functional>
+#include <rapidjson/document.h>
+#include <string>
+
+namespace tolka::waiter {
+
+struct OrderEnv {
+    SettingsValues settings;      // UserId, StoreId, FundId, DeviceGUID, VeskTyp, TaxPercent
+    sales::SaleClock clock;
+    bool taxSwitch = true;        // the desk's tax switch as stored
+    qint64 sessionGarsonId = -1;  // the logged-in waiter; the order's "gId" must be it (-1: not checked)
+    // After the commit: printFactor (print id 0) and the factor upload. Both start work of their
+    // own and return at once.
+    std::function<void(qint64 factorId)> printFactor;
+    std::function<void()> startUpload;
+};
+
+// The answer text of "sendBasket" for the parsed order array (header, then lines).
+std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint64 posId, const OrderEnv& env);
+
+// Exact money steps of the waiter channel, on integers: counts in thousandths, percents in
+// millionths, every step truncated towards zero. 33333 × 1.5 is 49999.
+qint64 CountMilli(double count);
+qint64 PercentMicro(long double percent);
+qint64 TruncGross(qint64 unitPrice, qint64 countMilli);
+qint64 TruncPercentOf(qint64 amount, qint64 percentMicro);
+
+}  // namespace tolka::waiter

@@ -1,0 +1,69 @@
+#pragma once
+// The waiter web server: the packaged app's files from the web root and the command interface,
+// on one port, with the cross-origin headers on every answer. Each connection is served on a
+// thread of a pool; each thread has its own database connection.
+#include "waiter/WaiterApi.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace tolka::waiter {
+
+// The content type of a file name by its extension (compared in lower case).
+QString MimeTypeOf(const QString& fileName);
+
+// Where a static request leads.
+struct StaticTarget {
+    enum Kind { File, Forbidden, NotFound, BadRequest } kind = NotFound;
+    QString path;      // File: the canonical path to serve
+    QString fileName;  // NotFound: the last part of the requested path
+};
+// `canonicalRoot` is the web root as QFileInfo::canonicalFilePath gives it. The request path is
+// taken in lower case ("/" is "index.html"), "\" counts as "/", and the result must stay inside
+// the root both as written and with every link resolved.
+StaticTarget ResolveStaticPath(const QString& canonicalRoot, const QString& requestPath);
+
+// The query's non-empty "cmd", or the path "/api" in any case, goes to the commands.
+bool IsApiRequest(const QString& path, const QString& cmd);
+
+struct WaiterServerOptions {
+    QString webRoot;
+    QString host = QStringLiteral("0.0.0.0");  // tests listen on 127.0.0.1
+    int port = 0;                               // 0: any free port
+    int threads = 128;                          // connections served at once
+    size_t maxBodyBytes = 1 << 20;              // a basket of thousands of lines still fits
+    size_t maxTargetBytes = 4096;               // path and query together
+    int keepAliveSeconds = 5;
+    int keepAliveRequests = 1000;               // requests on one connection before it is closed
+};
+
+class WaiterServer {
+public:
+    WaiterServer(WaiterServerOptions options, std::shared_ptr<WaiterApi> api);
+    ~WaiterServer();
+    WaiterServer(const WaiterServer&) = delete;
+    WaiterServer& operator=(const WaiterServer&) = delete;
+
+    // Binds and starts serving on a thread of its own. False with the reason when the root is
+    // missing or the address cannot be bound (for example, the port is in use).
+    bool start(QString* error);
+    void stop();
+    int port() const { return port_; }
+    bool running() const;
+
+private:
+    WaiterServerOptions options_;
+    std::shared_ptr<WaiterApi> api_;
+    QString canonicalRoot_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+}  // namespace tolka::waiter

@@ -1,0 +1,289 @@
+// The waiter app in a real headless chromium against the real waiter server on loopback.
+// The tests run in order and share one server: later ones build on the orders earlier ones saved.
+//   node --test tests/e2e/waiter.test.mjs
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { repoRoot, startBrowser, startServer } from './harness.mjs';
+
+const SHOTS = process.env.TOLKA_SCREENSHOTS || path.join(repoRoot, 'build/waiter-screens');
+mkdirSync(SHOTS, { recursive: true });
+
+let server;
+let browser;
+let page;
+
+before(async () => {
+  server = await startServer();
+  browser = await startBrowser();
+  page = browser.page;
+  page.setDefaultTimeout(10000);
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// Polls a value until it equals the expected one, then asserts (so a failure shows both).
+async function eventually(read, expected, what) {
+  let value;
+  for (let i = 0; i < 100; i++) {
+    value = await read();
+    if (JSON.stringify(value) === JSON.stringify(expected)) break;
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual(value, expected, what);
+}
+const text = (sel) => page.locator(sel).first().textContent().then((t) => (t ?? '').trim());
+const visible = (sel) => page.locator(sel).first().isVisible();
+const value = (sel) => page.locator(sel).inputValue();
+const shot = (name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });
+const basketLabel = () => text('#btn-basket');
+const notes = () => page.locator('#notes .note div').allTextContents();
+// A waiter taps a notification away rather than wait for it.
+async function dismissNotes() {
+  while (await page.locator('#notes .note').count()) await page.locator('#notes .note').first().click();
+}
+
+async function openGroup(id) {
+  await page.click(`#groups .group[data-id="${id}"]`);
+  await page.locator('#goods .item').first().waitFor();
+}
+async function add(goodsId, times = 1) {
+  for (let i = 0; i < times; i++) await page.click(`#goods .item[data-id="${goodsId}"] .inc`);
+}
+async function openDialog() {
+  if (!(await visible('#sheet'))) await page.click('#btn-basket');
+  await page.click('#btn-sheet-save');
+  await page.locator('#order-dlg').waitFor();
+}
+async function confirmYes() {
+  await page.locator('#ask').waitFor();
+  await page.click('#ask-yes');
+}
+// The notice after a saved order; closes it and returns its text.
+async function savedNotice() {
+  await page.locator('#notice').waitFor();
+  const t = await text('#notice-text');
+  await page.click('#notice-ok');
+  return t;
+}
+const factorCount = async () => Number((await server.row('select count(*) from Factor'))[0]);
+
+test('logs in with the demo waiter and browses the groups and goods', async () => {
+  await page.goto(server.url);
+  await page.locator('#view-login').waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  await shot('1-login');
+
+  await page.fill('#login-un', 'garson');
+  await page.fill('#login-pw', 'wrong');
+  await page.click('#btn-login');
+  await eventually(notes, ['حساب کاربری و یا کلمه عبور صحیح نمی باشد'], 'a wrong password is refused');
+  await dismissNotes();
+
+  await page.fill('#login-pw', '1234');
+  await page.click('#btn-login');
+  await page.locator('#view-shop').waitFor();
+  assert.deepEqual(await page.locator('#groups .group').allTextContents(), ['نوشیدنی گرم', 'کیک و دسر']);
+  assert.equal(await text('#shop-title'), 'گارسون نمونه');
+  const cookies = await browser.context.cookies();
+  assert.ok(cookies.some((c) => c.name === 'token' && c.value.length > 20), 'the session token is kept');
+  assert.ok(!cookies.some((c) => c.name === 'pw' || c.name === 'un' || c.value.includes('1234')), 'the password is not kept');
+  await eventually(basketLabel, 'سبد سفارش (0)');
+  await shot('2-shop');
+
+  await openGroup(100);
+  assert.equal(await text('#bar-title'), 'نوشیدنی گرم');
+  assert.equal(await text('#goods .item[data-id="1"] .item-name'), 'کاپوچینو');
+  assert.equal(await text('#goods .item[data-id="1"] .price'), '12,000 تومان');
+});
+
+test('2 × 12000 + 3 × 8000 survive a reload with the dialog header and go out unpaid', async () => {
+  await add(1, 2);
+  await add(2, 3);
+  await eventually(basketLabel, 'سبد سفارش (5)');
+  await shot('3-goods');
+  await page.click('#btn-basket');
+  assert.equal(await text('#sheet-total'), '48,000 تومان');
+  assert.equal(await text('#sheet-lines .item[data-id="1"] .amount'), '24,000 تومان');
+  await openDialog();
+  assert.equal(await value('#o-total'), '48,000');
+  await page.fill('#o-table', '7');
+  await page.fill('#o-count', '3');
+  await page.fill('#o-name', 'رضا احمدی');
+  await page.fill('#o-des', 'بدون شکر');
+
+  await page.reload();
+  await page.locator('#view-shop').waitFor();
+  await eventually(basketLabel, 'سبد سفارش (5)', 'the basket survives the reload');
+  await openGroup(100);
+  assert.equal(await value('#goods .item[data-id="1"] input'), '2');
+  assert.equal(await value('#goods .item[data-id="2"] input'), '3');
+  await openDialog();
+  assert.equal(await value('#o-table'), '7');
+  assert.equal(await value('#o-count'), '3');
+  assert.equal(await value('#o-name'), 'رضا احمدی');
+  assert.equal(await value('#o-des'), 'بدون شکر');
+  assert.equal(await value('#o-cash'), '');
+  assert.equal(await value('#o-card'), '');
+  assert.equal(await value('#o-remain'), '48,000');
+
+  const before = await factorCount();
+  await page.click('#btn-order-save');
+  const t = await savedNotice();
+  const [id, bill, sum, mande, pos, cash, table, name] = await server.row(
+    'select ID,FC_FishNo,FC_SumPrice,FC_Mande,FC_PosSum,FC_NaghdSum,FC_TableNo,FC_NameFamily from Factor order by ID desc');
+  assert.equal(await factorCount(), before + 1);
+  assert.equal(t, `سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`);
+  assert.ok(Number(bill) > 0);
+  assert.deepEqual([sum, mande, pos, cash, table, name], ['48000', '48000', '0', '0', '7', 'رضا احمدی']);
+  assert.deepEqual(await server.row(`select count(*), sum(CountNo) from StuffList where FactorID=${id}`), ['2', '5']);
+  await eventually(basketLabel, 'سبد سفارش (0)', 'the basket is emptied');
+  assert.ok(await visible('#view-shop'), 'the goods view is left');
+  assert.equal(await page.evaluate(() => localStorage.getItem('waiter_basket')), '[]');
+});
+
+test('the remainder rule refuses 10000 of 12000; a cash order makes the next dialog propose cash', async () => {
+  await openGroup(100);
+  await add(1);
+  await openDialog();
+  await page.fill('#o-card', '10000');
+  await page.fill('#o-cash', '0');
+  assert.equal(await value('#o-remain'), '2,000');
+  const before = await factorCount();
+  const remainderToast = 'مانده مبلغ سفارش باید صفر و یا مساوی با مبلغ سفارش باشد';
+  await page.click('#btn-order-pos');
+  await eventually(() => text('#toast'), remainderToast, 'the card reader is refused');
+  await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+  await page.click('#btn-order-save');
+  await eventually(() => text('#toast'), remainderToast, 'the save is refused');
+  assert.deepEqual(await server.cardPrices(), [], 'nothing reached the card reader');
+  assert.equal(await factorCount(), before, 'nothing was saved');
+
+  // The whole amount by card reaches the card reader.
+  assert.equal(await text('#o-card-label'), 'کارتخوان (کارتخوان سالن)');
+  await page.fill('#o-card', '12000');
+  await page.click('#btn-order-pos');
+  await eventually(() => text('#toast'), 'ارسال مبلغ به دستگاه با موفقیت انجام شد');
+  assert.deepEqual(await server.cardPrices(), [12000]);
+
+  // Paid all in cash after all.
+  await page.fill('#o-card', '');
+  await page.fill('#o-cash', '12000');
+  assert.equal(await value('#o-remain'), '0');
+  await page.click('#btn-order-save');
+  const t = await savedNotice();
+  const [bill, mande, pos, cash, isLiq] = await server.row(
+    'select FC_FishNo,FC_Mande,FC_PosSum,FC_NaghdSum,FC_IsLiq from Factor order by ID desc');
+  assert.equal(t, `سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`);
+  assert.deepEqual([mande, pos, cash, isLiq], ['0', '0', '12000', '1']);
+
+  await openGroup(100);
+  await add(2);
+  await openDialog();
+  assert.equal(await value('#o-cash'), '8000', 'the whole total is proposed in cash');
+  assert.equal(await value('#o-card'), '');
+  assert.equal(await value('#o-remain'), '0');
+  await page.click('#btn-order-cancel');
+  await page.click('#btn-sheet-close');
+});
+
+test('a removed dish and a changed price are struck through and nothing is saved', async () => {
+  await add(3);
+  await eventually(basketLabel, 'سبد سفارش (2)');
+  await server.sql('delete from Stuff where ID=3');
+  const before = await factorCount();
+  const basketBefore = await page.evaluate(() => localStorage.getItem('waiter_basket'));
+  await openDialog();
+  await page.fill('#o-cash', '');
+  await page.click('#btn-order-save');
+  await page.locator('#sheet-lines .item[data-id="3"] .mark').waitFor();
+  assert.equal(await text('#sheet-lines .item[data-id="3"] .mark'), 'حذف شده');
+  const removed = page.locator('#sheet-lines .item[data-id="3"] .name-text');
+  assert.match(await removed.evaluate((e) => getComputedStyle(e).textDecorationLine), /line-through/);
+  assert.equal(await removed.evaluate((e) => getComputedStyle(e).color), 'rgb(198, 40, 40)');
+  assert.equal(await page.locator('#sheet-lines .item[data-id="2"] .mark').count(), 0, 'the other line stays unmarked');
+  await eventually(notes, ['کالاهای خط کشیده شده در لیست سفارش، هم اکنون توسط مدیریت فروشگاه حذف شده اند، لطفا سبد سفارش را مجددا بررسی نمایید']);
+  assert.equal(await factorCount(), before);
+  assert.equal(await page.evaluate(() => localStorage.getItem('waiter_basket')), basketBefore, 'the basket stays');
+  await shot('5-sheet-removed');
+
+  await page.click('#sheet-lines .item[data-id="3"] .dec');
+  await server.sql('update Stuff set STF_SalePrice=9000 where ID=2');
+  await dismissNotes();
+  await openDialog();
+  await page.click('#btn-order-save');
+  await page.locator('#sheet-lines .item[data-id="2"] .mark').waitFor();
+  assert.equal(await text('#sheet-lines .item[data-id="2"] .mark'), 'تغییر قیمت');
+  const amount = page.locator('#sheet-lines .item[data-id="2"] .amount');
+  assert.match(await amount.evaluate((e) => getComputedStyle(e).textDecorationLine), /line-through/);
+  await eventually(notes, ['قیمت کالاهای خط کشیده شده در لیست هم اکنون توسط مدیریت فروشگاه تغییر کرد، کالاهای فوق را از سبد سفارش حذف کرده سپس مجددا اضافه نمایید']);
+  assert.equal(await factorCount(), before);
+
+  await server.sql('update Stuff set STF_SalePrice=8000 where ID=2');
+  await dismissNotes();
+  await page.click('#btn-sheet-empty');
+  await confirmYes();
+  await eventually(basketLabel, 'سبد سفارش (0)');
+  assert.equal(await page.evaluate(() => localStorage.getItem('info_order')), null);
+});
+
+test('an order reopened from the recent orders is edited and its payments accumulate', async () => {
+  await page.click('#btn-orders');
+  await page.locator('#orders .order-row').first().waitFor();
+  assert.equal(await text('#bar-title'), 'فاکتورها');
+  const [cashId, cashBill, cashNo] = await server.row('select ID,FC_FishNo,FC_FactorNo from Factor order by ID desc');
+  const rows = page.locator('#orders .order-row');
+  assert.equal(await rows.count(), 2);
+  const newest = rows.first();
+  assert.equal(await newest.getAttribute('data-id'), cashId, 'newest first');
+  const lines = await newest.locator('div').allTextContents();
+  assert.equal(lines[0], `شماره فیش: ${cashBill} | شماره فاکتور: ${cashNo}`);
+  assert.ok(lines.includes('مبلغ سفارش: 12,000 تومان'));
+  assert.equal(await newest.locator('.paid').textContent(), 'پرداختی: 12,000 تومان');
+  assert.equal(await newest.locator('.paid-full').count(), 1, 'a fully paid order is highlighted');
+  const older = await rows.nth(1).locator('div').allTextContents();
+  assert.ok(older.includes('مشتری: رضا احمدی') && older.includes('شماره میز: 7') && older.includes('توضیحات: بدون شکر'));
+  assert.equal(await rows.nth(1).locator('.paid-full').count(), 0);
+  await shot('4-orders');
+
+  await newest.click();
+  await page.locator('#ask').waitFor();
+  assert.equal(await text('#ask-text'), `مطمئن به ویرایش فاکتور شماره فیش ${cashBill} هستید؟`);
+  await page.click('#ask-yes');
+  await page.locator('#sheet').waitFor();
+  assert.equal(await text('#sheet-bill'), cashBill);
+  assert.equal(await text('#btn-sheet-save'), 'ویرایش');
+  await eventually(basketLabel, 'سبد سفارش (1)');
+
+  // One espresso more: 20000, of which 12000 was paid before.
+  await page.click('#btn-sheet-close');
+  await openGroup(100);
+  assert.equal(await value('#goods .item[data-id="1"] input'), '1', 'the counters follow the reopened order');
+  await add(2);
+  await eventually(basketLabel, 'سبد سفارش (2)');
+  await openDialog();
+  assert.ok(await visible('#o-prepaid-row'));
+  assert.equal(await value('#o-prepaid'), '12,000');
+  assert.equal(await value('#o-cash'), '');
+  assert.equal(await value('#o-remain'), '8,000');
+  assert.equal(await text('#btn-order-save'), 'ویرایش');
+  await page.fill('#o-card', '5000');
+  await page.click('#btn-order-save');
+  await eventually(() => text('#toast'), 'مانده مبلغ سفارش باید صفر و یا مساوی با مبلغ سفارش باشد');
+  await page.fill('#o-card', '8000');
+  await page.click('#btn-order-save');
+  assert.equal(await savedNotice(), `سفارش شماره فیش ${cashBill} با موفقیت ویرایش شد`);
+  assert.deepEqual(await server.row(`select FC_NaghdSum,FC_PosSum,FC_Mande,FC_SumPrice,FC_FishNo from Factor where ID=${cashId}`),
+    ['12000', '8000', '0', '20000', cashBill]);
+  assert.equal(await factorCount(), 2, 'edited in place');
+
+  await page.click('#btn-orders');
+  await page.locator('#orders .order-row').first().waitFor();
+  const edited = page.locator(`#orders .order-row[data-id="${cashId}"]`);
+  assert.ok((await edited.locator('div').allTextContents()).includes('مبلغ سفارش: 20,000 تومان'));
+  assert.equal(await edited.locator('.paid').textContent(), 'پرداختی: 20,000 تومان');
+  assert.equal(await edited.locator('.paid-full').count(), 1);
+});

@@ -1,0 +1,151 @@
+// The card-reader request: built from the bank's template, sent to the reader's own address,
+// never with the online session's cookie, and not at all when anything is missing.
+#include "cardreader/CardReader.h"
+#include "store/Database.h"
+#include "store/SettingsCache.h"
+#include "support/TempDb.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <mutex>
+#include <thread>
+
+using namespace tolka;
+using namespace tolka::cardreader;
+
+namespace {
+
+void Sql(const QString& sql, std::initializer_list<Binding> binds = {}) {
+    WriteTransaction tx;
+    Exec(tx.db(), sql, binds);
+    tx.commit();
+}
+
+struct Seen {
+    std::string method, path, query, body, contentType;
+    bool cookie = false;
+};
+
+// A card reader on loopback that records what reaches it.
+class FakeReader {
+public:
+    FakeReader() {
+        auto record = [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard l(lock);
+                seen.push_back({req.method, req.path, req.target.find('?') == std::string::npos ? "" : req.target.substr(req.target.find('?') + 1),
+                                req.body, req.get_header_value("Content-Type"), req.has_header("Cookie")});
+            }
+            cv.notify_all();
+            res.set_content("{\"result\":\"1\",\"data\":{\"rrn\":\"RRN-42\"}}", "application/json");
+        };
+        server.Get(".*", record);
+        server.Post(".*", record);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~FakeReader() {
+        server.stop();
+        thread.join();
+    }
+    std::vector<Seen> requests() {
+        std::lock_guard l(lock);
+        return seen;
+    }
+    bool waitFor(size_t n) {
+        std::unique_lock l(lock);
+        return cv.wait_for(l, std::chrono::seconds(20), [&] { return seen.size() >= n; });
+    }
+    httplib::Server server;
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<Seen> seen;
+    int port = 0;
+    std::thread thread;
+};
+
+class CardReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings().update([](SettingsValues& v) { v.SessionCookie = QStringLiteral("PHPSESSID=secret-session"); });
+        Sql(QStringLiteral("insert into PosBank(ID,bankId) values (9,5),(10,6),(11,7),(12,0),(13,5)"));
+        Sql(QStringLiteral("insert into PosBankNetAddr(posId,posIp,posPort) values (9,'http://127.0.0.1',:p),(10,'http://127.0.0.1',:p),"
+                           "(11,'http://127.0.0.1',:p),(12,'http://127.0.0.1',:p),(13,'   ',0)"),
+            {{"p", reader.port}});
+        Sql(QStringLiteral("insert into posbank_params(bankId,pParams,pBody,pMethod,resJsonVal) values "
+                           "(5,'amount=%price%&again=%price%&keep=%PRICE%','{\"amount\":\"%price%\"}',1,'data.rrn'),"
+                           "(6,'','',0,'')"));
+    }
+    void TearDown() override {
+        Settings().update([](SettingsValues& v) { v.SessionCookie.clear(); });
+    }
+    tolka::test::TempDb db;
+    FakeReader reader;
+};
+
+TEST_F(CardReaders, PostTemplateCarriesTheAmountAndNoCookie) {
+    const CardReaderOutcome out = SendPriceToPosDeviceNow(9, 1500);
+    EXPECT_TRUE(out.sent);
+    EXPECT_TRUE(out.answered);
+    EXPECT_EQ(out.confirmation, QStringLiteral("RRN-42"));
+    const auto seen = reader.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].query, "amount=1500&again=1500&keep=%PRICE%&winApp=1");
+    EXPECT_EQ(seen[0].body, "{\"amount\":\"1500\"}");
+    EXPECT_EQ(seen[0].contentType, "application/json; charset=UTF-8");
+    EXPECT_FALSE(seen[0].cookie) << "the online session stays with the online service";
+}
+
+TEST_F(CardReaders, EmptyQueryTemplateGetsTheAddressAlone) {
+    EXPECT_TRUE(SendPriceToPosDeviceNow(10, -700).sent);  // a negative amount is the reader's to judge
+    const auto seen = reader.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].path, "/");
+    EXPECT_EQ(seen[0].query, "");
+    EXPECT_FALSE(seen[0].cookie);
+}
+
+TEST_F(CardReaders, NothingIsSentWhenAPieceIsMissing) {
+    struct Case {
+        qint64 posId, price;
+        const char* why;
+    };
+    const Case cases[] = {
+        {9, 0, "amount 0"},           {0, 1500, "no card reader"},    {11, 1500, "no template for the bank"},
+        {12, 1500, "bank 0"},         {99, 1500, "no such reader"},   {13, 1500, "empty address"},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(SendPriceToPosDeviceNow(c.posId, c.price).sent) << c.why;
+    Sql(QStringLiteral("update PosBankNetAddr set posIp='file:///etc/passwd' where posId=9"));
+    EXPECT_FALSE(SendPriceToPosDeviceNow(9, 1500).sent) << "only http and https";
+    Sql(QStringLiteral("delete from PosBankNetAddr where posId=10"));
+    EXPECT_FALSE(SendPriceToPosDeviceNow(10, 1500).sent) << "no address row";
+    EXPECT_TRUE(reader.requests().empty());
+}
+
+TEST_F(CardReaders, AddressAndTemplates) {
+    Sql(QStringLiteral("update PosBankNetAddr set posIp='http://192.168.1.20', posPort=0 where posId=9"));
+    auto r = BuildCardReaderRequest(Db(), 9, 250);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->address, QStringLiteral("http://192.168.1.20"));
+    Sql(QStringLiteral("update PosBankNetAddr set posPort=8088 where posId=9"));
+    r = BuildCardReaderRequest(Db(), 9, 250);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->address, QStringLiteral("http://192.168.1.20:8088"));
+    EXPECT_TRUE(r->isPost);
+    EXPECT_EQ(r->query, QStringLiteral("amount=250&again=250&keep=%PRICE%"));
+    EXPECT_EQ(r->resJsonVal, QStringLiteral("data.rrn"));
+    EXPECT_EQ(FillPriceTemplate(QStringLiteral("%price%%price%"), 7), QStringLiteral("77"));
+}
+
+TEST_F(CardReaders, TheCallerDoesNotWait) {
+    sendPriceToPosDevice(9, 3000);
+    ASSERT_TRUE(reader.waitFor(1));
+    EXPECT_EQ(reader.requests()[0].query, "amount=3000&again=3000&keep=%PRICE%&winApp=1");
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// Orders from phones: the basket outcomes "2" to "5", the payments rule, edits that add to the
+// payments, the card reader's daily ceiling, the factor and its lines as written, and baskets
+// that are not orders at all. Every order goes through the real server as the app sends it.
+#include "WaiterFixture.h"
+#include "waiter/WaiterJson.h"
+#include "waiter/WaiterOrder.h"
+
+#include <vector>
+
+using namespace tolka;
+using namespace tolka::waiter;
+using namespace tolka::waiter::test;
+
+namespace {
+
+struct Head {
+    qint64 factorId = 0, gId = 0, sumPrice = 0, pos = 0, cash = 0, prePaid = 0, tableNo = 0, tableCount = 1;
+    QString orderDes, custName, custMobile, posBackNo;
+};
+struct Item {
+    qint64 id;
+    double qty;
+    qint64 pprice;
+    double dis;
+    double tax;
+};
+
+// The order array as the app writes it ("pos" and "cash" as texts), then wrapped in a JSON string.
+std::string AppBody(const Head& h, const std::vector<Item>& items) {
+    JsonWriter a;
+    a.beginArray().beginObject()
+        .key("factorId").number(h.factorId).key("gId").number(h.gId).key("sumPrice").number(h.sumPrice)
+        .key("tableNo").number(h.tableNo).key("tableCount").number(h.tableCount)
+        .key("orderDes").encoded(h.orderDes).key("custName").encoded(h.custName)
+        .key("custMobile").text(h.custMobile).key("posBackNo").encoded(h.posBackNo)
+        .key("pos").text(QString::number(h.pos)).key("cash").text(QString::number(h.cash))
+        .key("prePaidPrice").number(h.prePaid)
+        .endObject();
+    for (const Item& i : items)
+        a.beginObject().key("id").number(i.id).key("qty").general(i.qty).key("pprice").number(i.pprice)
+            .key("price").number(0).key("dis").general(i.dis).key("tax").general(i.tax).endObject();
+    a.endArray();
+    JsonWriter s;
+    s.text(QByteArray::fromStdString(a.take()));
+    return s.take();
+}
+
+class Orders : public WaiterServerTest {
+protected:
+    void SetUp() override {
+        WaiterServerTest::SetUp();
+        Sql(QStringLiteral("insert into StuffDetails(ID,STFD_Name) values (500,'عدد'),(501,'فنجان')"));
+        Sql(QStringLiteral("insert into Stuff(ID,STF_Name,STF_SalePrice,STF_BarcodePerc,STF_WithoutTax,STF_PartUnit,"
+                           "STF_TotalUnit,STF_Remain) values (1,'اسپرسو',10000,10,0,500,999,40),(2,'آب',5000,0,1,500,501,40),"
+                           "(3,'کیک',33333,0,1,0,0,40)"));
+        Sql(QStringLiteral("insert into PosBank(ID,PBnk_DispName,PBnk_DailyPrice) values (9,'ملت صندوق',100000)"));
+        AddWaiter(QStringLiteral("ali"), QStringLiteral("1234"), 0, 1, 9);
+        me = login(QStringLiteral("ali"), QStringLiteral("1234"));
+        ASSERT_FALSE(me.token.isEmpty());
+    }
+    Head head(qint64 sum = 0) {
+        Head h;
+        h.gId = me.id;
+        h.sumPrice = sum;
+        return h;
+    }
+    rapidjson::Document send(const Head& h, const std::vector<Item>& items) {
+        return Json(asWaiter(me, "cmd=sendBasket", AppBody(h, items)));
+    }
+    std::string sendRaw(const std::string& body) { return asWaiter(me, "cmd=sendBasket", body); }
+    QVariant factor(qint64 id, const char* column) {
+        return One(QStringLiteral("select %1 from Factor where ID=:id").arg(QLatin1String(column)), {{"id", id}});
+    }
+    Login me;
+};
+
+const Item kEspresso{1, 2, 10000, 10, 9};  // 20000 − 2000, + 1620
+const Item kCake{3, 1.5, 33333, 0, 0};     // 49999.5 truncated
+
+TEST_F(Orders, ANewOrderBecomesAFactorWithItsLines) {
+    Head h = head(69619);
+    h.cash = 69619;
+    h.tableNo = 5;
+    h.tableCount = 2;
+    h.orderDes = QStringLiteral("  بدون شکر + شیر  ");
+    h.custName = QStringLiteral("سارا");
+    h.custMobile = QStringLiteral("09120000000");
+    h.posBackNo = QStringLiteral("RRN 7");
+    const auto r = send(h, {kEspresso, kCake, {2, 0, 5000, 0, 0}});
+    ASSERT_EQ(Str(r, "result"), QStringLiteral("1"));
+    const qint64 id = Str(r, "factorId").toLongLong();
+    EXPECT_EQ(Str(r, "msg"), QString());
+    EXPECT_EQ(Str(r, "factorNo"), QStringLiteral("1"));
+    EXPECT_EQ(Str(r, "billNo"), QStringLiteral("1"));
+
+    const QPair<const char*, QVariant> columns[] = {
+        {"FC_FactorNo", 1}, {"FC_FishNo", 1}, {"FC_FactorType", 1}, {"updStatus", 1}, {"factorSaveTyp", 2},
+        {"FC_GarsonID", me.id}, {"FC_SumPrice", 69619}, {"FC_SumPriceTax", 1620}, {"FC_SumPriceDis", 2000},
+        {"FC_SumPriceDisRow", 2000}, {"FC_SumPriceDisFactor", 0}, {"FC_NaghdSum", 69619}, {"FC_PosSum", 0},
+        {"FC_Mande", 0}, {"FC_IsLiq", 1}, {"FC_AccCode", "102030"}, {"FC_LDR", "10"}, {"FC_AccGrp", 4},
+        {"factorCust", QStringLiteral("مشتری سالن")}, {"FC_TableNo", "5"}, {"FC_CustCount", 2},
+        {"FC_Des", QStringLiteral("بدون شکر + شیر")}, {"FC_NameFamily", QStringLiteral("سارا")},
+        {"FC_Mobile", "09120000000"}, {"posBackNo", "RRN%207"}, {"posId", 9}, {"FC_StuffList", ""},
+        {"GUID", settings.DeviceGUID}, {"FC_FundID", 5}, {"FC_UserCreated", 7}, {"FC_DateCreated", today()},
+        {"FC_DateStr", today()}, {"FC_TimeCreated", "12:00:00"},
+    };
+    for (const auto& [column, value] : columns) EXPECT_EQ(factor(id, column).toString(), value.toString()) << column;
+
+    QSqlQuery lines = Exec(Db(), QStringLiteral("select StuffID,CountNo,FinalCount,UnitPrice,PercDiscount,PercDiscountPrice,"
+                                                "DiscountPrice,SumPriceBeforeDis,SumPrice,TaxPrice,TaxVal,SumPriceAfterTax,"
+                                                "StuffUnit,TotalUnit,Factor_No,FactorType,StoreID,UserID "
+                                                "from StuffList where FactorID=:id order by StuffID"),
+                           {{"id", id}});
+    ASSERT_TRUE(lines.next());
+    const QVariantList espresso{1, 2.0, 2.0, 10000, 10.0, 2000, 2000, 20000, 18000, 1620, 9.0, 19620,
+                                QStringLiteral("عدد"), QString(), 1, 1, 3, 7};
+    for (int i = 0; i < espresso.size(); ++i) EXPECT_EQ(lines.value(i).toString(), espresso[i].toString()) << "column " << i;
+    ASSERT_TRUE(lines.next());
+    EXPECT_EQ(lines.value(0).toInt(), 3);
+    EXPECT_EQ(lines.value(7).toLongLong(), 49999) << "33333 × 1.5 is truncated";
+    EXPECT_EQ(lines.value(11).toLongLong(), 49999);
+    EXPECT_EQ(lines.value(12).toString(), QString()) << "no such unit";
+    EXPECT_FALSE(lines.next()) << "the line with qty 0 is left out";
+
+    EXPECT_EQ(One(QStringLiteral("select sum(STF_Remain) from Stuff")).toInt(), 120) << "orders do not move stock";
+    QMutexLocker l(&hooks.lock);
+    EXPECT_EQ(hooks.printed, QList<qint64>{id});
+    EXPECT_EQ(hooks.uploads, 1);
+}
+
+TEST_F(Orders, ChangedGoodsAreReportedAndNothingIsSaved) {
+    struct Case {
+        const char* what;
+        bool taxSwitch;
+        std::vector<Item> items;
+        const char* result;
+        const char* list;
+    };
+    const Case cases[] = {
+        {"deleted goods win over a price change", true, {{77, 1, 10, 0, 0}, {1, 1, 9999, 10, 9}}, "2", "77"},
+        {"a price and a discount change: the price list only", true, {{1, 1, 9999, 10, 9}, {2, 1, 5000, 5, 0}}, "3", "1"},
+        {"discount changed", true, {{2, 1, 5000, 5, 0}, kEspresso}, "4", "2"},
+        {"tax changed", true, {{1, 1, 10000, 10, 0}}, "5", "1"},
+        {"the desk's tax switch is off", false, {kEspresso}, "5", "1"},
+        {"an id once per line", true, {{1, 1, 1, 10, 9}, {2, 1, 5000, 0, 0}, {1, 2, 1, 10, 9}}, "3", "1,1"},
+        {"lines with id 0 or qty 0 are never checked", true, {{77, 0, 1, 0, 0}, {0, 1, 1, 0, 0}, {1, 1, 10000, 10, 0}}, "5", "1"},
+    };
+    for (const Case& c : cases) {
+        taxSwitch = c.taxSwitch;
+        const auto r = send(head(), c.items);
+        EXPECT_EQ(Str(r, "result"), QLatin1String(c.result)) << c.what;
+        EXPECT_EQ(Str(r, "list"), QLatin1String(c.list)) << c.what;
+    }
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 0);
+    EXPECT_EQ(One(QStringLiteral("select fishNo from Settings")).toInt(), 0);
+}
+
+TEST_F(Orders, PaymentsNowAreZeroOrAddUpToTheTotal) {
+    struct Case {
+        qint64 pos, cash, prePaid, sum;
+        bool saved;
+        qint64 remain;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 12345, true, 12345},     // unpaid: everything remains
+        {60000, 40000, 0, 100000, true, 0},
+        {60000, 40000, 0, 120000, false, 0},
+        {10000, 0, 0, 12000, false, 0},
+        {0, 2000, 10000, 12000, true, 10000},  // "paid before" that the store does not know of
+    };
+    for (const Case& c : cases) {
+        Head h = head(c.sum);
+        h.pos = c.pos;
+        h.cash = c.cash;
+        h.prePaid = c.prePaid;
+        const auto before = Count(QStringLiteral("Factor"));
+        const auto r = send(h, {kEspresso});
+        if (!c.saved) {
+            EXPECT_EQ(Str(r, "result"), QStringLiteral("0"));
+            EXPECT_EQ(Str(r, "msg"), QStringLiteral("مانده مبلغ سفارش باید صفر و یا مساوی با مبلغ سفارش باشد"));
+            EXPECT_EQ(Count(QStringLiteral("Factor")), before);
+            continue;
+        }
+        ASSERT_EQ(Str(r, "result"), QStringLiteral("1")) << c.sum;
+        const qint64 id = Str(r, "factorId").toLongLong();
+        EXPECT_EQ(factor(id, "FC_Mande").toLongLong(), c.remain);
+        EXPECT_EQ(factor(id, "FC_IsLiq").toInt(), c.remain > 0 ? 0 : 1);
+    }
+}
+
+TEST_F(Orders, EditsKeepTheNumbersReplaceTheLinesAndAddThePayments) {
+    Head h = head(50000);
+    h.pos = 50000;
+    const auto created = send(h, {kEspresso});
+    ASSERT_EQ(Str(created, "result"), QStringLiteral("1"));
+    const qint64 id = Str(created, "factorId").toLongLong();
+    send(head(), {kCake});  // another order takes the next numbers
+
+    Head e = head(70000);
+    e.factorId = id;
+    e.pos = 20000;
+    e.prePaid = 50000;
+    setNow(now.addSecs(600));
+    const auto edited = send(e, {kCake, {2, 3, 5000, 0, 0}});
+    ASSERT_EQ(Str(edited, "result"), QStringLiteral("1")) << Str(edited, "msg").toStdString();
+    EXPECT_EQ(Str(edited, "factorId").toLongLong(), id);
+    EXPECT_EQ(Str(edited, "factorNo"), QStringLiteral("1"));
+    EXPECT_EQ(Str(edited, "billNo"), QStringLiteral("1"));
+    EXPECT_EQ(factor(id, "FC_PosSum").toLongLong(), 70000);
+    EXPECT_EQ(factor(id, "FC_Mande").toLongLong(), 0);
+    EXPECT_EQ(factor(id, "updStatus").toInt(), 2);
+    EXPECT_EQ(factor(id, "factorEditTyp").toInt(), 2);
+    EXPECT_EQ(factor(id, "factorSaveTyp").toInt(), 2);
+    EXPECT_EQ(factor(id, "FC_TimeModified").toString(), QStringLiteral("12:10:00"));
+    EXPECT_EQ(factor(id, "FC_TimeCreated").toString(), QStringLiteral("12:00:00"));
+    EXPECT_EQ(One(QStringLiteral("select group_concat(StuffID) from (select StuffID from StuffList where FactorID=:id "
+                                 "order by StuffID)"), {{"id", id}}).toString(),
+              QStringLiteral("2,3"));
+
+    // Editing needs the right, and a factor that still stands.
+    Sql(QStringLiteral("update Garsons set editFactor=0"));
+    EXPECT_EQ(Str(send(e, {kCake}), "msg"), QStringLiteral("شما سطح دسترسی لازم جهت ویرایش فاکتور را ندارید"));
+    Sql(QStringLiteral("update Garsons set editFactor=1"));
+    Sql(QStringLiteral("update Factor set updStatus=3 where ID=:id"), {{"id", id}});
+    e.pos = 0;
+    e.prePaid = 0;
+    EXPECT_EQ(Str(send(e, {kCake}), "msg"), QStringLiteral("فاکتور فوق از سیستم حذف شده است!"));
+    EXPECT_EQ(factor(id, "FC_PosSum").toLongLong(), 70000);
+}
+
+TEST_F(Orders, TheCardReadersDailyCeiling) {
+    const QString refusal = QStringLiteral("سقف تراکنش روزانه دستگاه کارتخوان ملت صندوق به اتمام رسیده است");
+    auto pay = [&](qint64 factorId, qint64 pos, qint64 prePaid) {
+        Head h = head(pos + prePaid);
+        h.factorId = factorId;
+        h.pos = pos;
+        h.prePaid = prePaid;
+        return send(h, {kEspresso});
+    };
+    const auto first = pay(0, 50000, 0);
+    ASSERT_EQ(Str(first, "result"), QStringLiteral("1"));
+    const qint64 id = Str(first, "factorId").toLongLong();
+    // 50000 taken today; adding 20000 to the same order makes 70000 taken, within 100000.
+    EXPECT_EQ(Str(pay(id, 20000, 50000), "result"), QStringLiteral("1"));
+    EXPECT_EQ(Str(pay(0, 30000, 0), "result"), QStringLiteral("1"));  // exactly at the ceiling
+    const auto over = pay(0, 1, 0);
+    EXPECT_EQ(Str(over, "msg"), refusal);
+    EXPECT_EQ(Str(pay(id, 1, 70000), "msg"), refusal);
+    EXPECT_EQ(factor(id, "FC_PosSum").toLongLong(), 70000) << "the refused edit changed nothing";
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 2);
+    // Cash is not the card reader's business.
+    Head cash = head(90000);
+    cash.cash = 90000;
+    EXPECT_EQ(Str(send(cash, {kEspresso}), "result"), QStringLiteral("1"));
+    // The next day starts afresh.
+    setNow(now.addDays(1));
+    EXPECT_EQ(Str(pay(0, 100000, 0), "result"), QStringLiteral("1"));
+}
+
+TEST_F(Orders, NumbersAndAccounts) {
+    // A terminal without receipt numbers answers the factor number.
+    settings.VeskTyp = 1;
+    send(head(), {kEspresso});
+    const auto r = send(head(), {kEspresso});
+    EXPECT_EQ(Str(r, "billNo"), QStringLiteral("2"));
+    EXPECT_EQ(Str(r, "factorNo"), QStringLiteral("2"));
+    EXPECT_EQ(factor(Str(r, "factorId").toLongLong(), "FC_FishNo").toInt(), 0);
+
+    // Lines all with count 0: a factor without lines.
+    const auto empty = send(head(), {{1, 0, 10000, 10, 9}});
+    ASSERT_EQ(Str(empty, "result"), QStringLiteral("1"));
+    EXPECT_EQ(One(QStringLiteral("select count(*) from StuffList where FactorID=:id"), {{"id", Str(empty, "factorId")}}).toInt(), 0);
+
+    // A waiter without a customer account cannot order; one whose "gId" is another's neither.
+    Sql(QStringLiteral("update Garsons set custLDR=''"));
+    EXPECT_EQ(Str(send(head(), {kEspresso}), "msg"), QStringLiteral("حساب تفضیلی مشتری به حساب کاربری شما تخصیص داده نشده است"));
+    Sql(QStringLiteral("update Garsons set custLDR='10'"));
+    Head other = head();
+    other.gId = me.id + 1;
+    EXPECT_EQ(Str(send(other, {kEspresso}), "msg"), QStringLiteral("گارسون شناسایی نشد"));
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 3);
+}
+
+// Bodies that are not orders answer "result" "0" and write nothing.
+TEST_F(Orders, MalformedBasketsWriteNothing) {
+    const std::string good = "{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":0}";
+    const std::string line = "{\"id\":1,\"qty\":1,\"pprice\":10000,\"dis\":10,\"tax\":9}";
+    auto lineWith = [&](const std::string& key, const std::string& value) {
+        std::string l = "{\"id\":1,\"qty\":1,\"pprice\":10000,\"dis\":10,\"tax\":9}";
+        const auto at = l.find("\"" + key + "\":");
+        const auto start = at + key.size() + 3;
+        l.replace(start, l.find_first_of(",}", start) - start, value);
+        return "[" + good + "," + l + "]";
+    };
+    const std::string cases[] = {
+        "",
+        "not json",
+        "{\"a\":1}",
+        "[]",
+        "[" + good + "]",
+        "\"[" + good + "]\"",
+        "\"\\\"[" + good + "," + line + "]\\\"\"",  // a string in a string
+        "[" + good + "," + line,                    // cut short
+        std::string(200000, '[') + std::string(200000, ']'),
+        "42",
+        "[1,2,3]",
+        lineWith("qty", "1e300"),
+        lineWith("qty", "-2"),
+        lineWith("pprice", "1e30"),
+        lineWith("pprice", "\"99999999999999999999999\""),
+        lineWith("id", "-1"),
+        lineWith("dis", "\"inf\""),
+        "[{\"gId\":" + std::to_string(me.id) + ",\"pos\":-5000,\"cash\":5000,\"sumPrice\":0}," + line + "]",
+        "[{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":9223372036854775807}," + line + "]",
+    };
+    for (const std::string& body : cases) {
+        const auto r = Json(sendRaw(body));
+        ASSERT_TRUE(r.IsObject()) << body.substr(0, 80);
+        EXPECT_EQ(Str(r, "result"), QStringLiteral("0")) << body.substr(0, 80);
+    }
+    EXPECT_EQ(sendRaw("[" + good + "]"), "{\"result\":\"0\", \"msg\":\"سبد سفارش خالی است\"}");
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 0);
+    EXPECT_EQ(Count(QStringLiteral("StuffList")), 0);
+    // The same order, well formed, is saved.
+    EXPECT_EQ(Str(Json(sendRaw("[" + good + "," + line + "]")), "result"), QStringLiteral("1"));
+}
+
+TEST(WaiterMoney, TruncatedOnExactDecimals) {
+    struct Case {
+        qint64 price;
+        double count;
+        qint64 gross;
+    };
+    const Case cases[] = {{33333, 1.5, 49999}, {10000, 0.3, 3000}, {999, 0.001, 0}, {7, 3, 21}};
+    for (const Case& c : cases) EXPECT_EQ(TruncGross(c.price, CountMilli(c.count)), c.gross) << c.price << " x " << c.count;
+    EXPECT_EQ(TruncPercentOf(29167, PercentMicro(9)), 2625);
+    EXPECT_EQ(TruncPercentOf(33333, PercentMicro(12.5)), 4166);
+}
+
+}  // namespace

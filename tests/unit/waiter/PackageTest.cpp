@@ -1,0 +1,258 @@
+// The packaged waiter app: what it carries, how it is unpacked (every entry checked first),
+// and when TFormServer unpacks it and starts the server.
+#include "WaiterFixture.h"
+#include "common/Messages.h"
+#include "store/DataModule.h"
+#include "store/SettingsCache.h"
+#include "sync/ServiceAddresses.h"
+#include "waiter/FormServer.h"
+#include "waiter/WebPackage.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QSet>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+using namespace tolka;
+using namespace tolka::waiter;
+using namespace tolka::waiter::test;
+
+namespace {
+
+struct ZipEntry {
+    QByteArray name;
+    QByteArray data;
+    bool link = false;
+};
+
+QByteArray MakeZip(const QList<ZipEntry>& entries) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_source_keep(src);
+    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    for (const ZipEntry& e : entries) {
+        zip_source_t* s = zip_source_buffer(za, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+        const zip_int64_t i = zip_file_add(za, e.name.constData(), s, ZIP_FL_ENC_RAW);
+        if (e.link) zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+    }
+    zip_close(za);
+    zip_source_open(src);
+    zip_source_seek(src, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(src);
+    zip_source_seek(src, 0, SEEK_SET);
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    zip_source_read(src, out.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(src);
+    zip_source_free(src);
+    return out;
+}
+
+QStringList FilesUnder(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+TEST(WebPackage, CarriesTheAppAndTheCategoryPictures) {
+    QTemporaryDir dir;
+    const QByteArray zip = EmbeddedWebZip();
+    ASSERT_FALSE(zip.isEmpty()) << "the program carries no WEB_ZIP";
+    QString why;
+    ASSERT_TRUE(ExtractZipArchive(zip, dir.path(), &why)) << why.toStdString();
+    EXPECT_TRUE(ReadAll(dir.path() + QStringLiteral("/index.html")).contains("<html"));
+    QSet<QByteArray> pictures;
+    for (int id = 0; id < kCategoryPictureCount; ++id) {
+        const QByteArray png = ReadAll(dir.path() + QStringLiteral("/img/stuffcatimgs/%1.png").arg(id));
+        ASSERT_TRUE(png.startsWith("\x89PNG")) << id;
+        pictures.insert(QCryptographicHash::hash(png, QCryptographicHash::Sha1));
+    }
+    EXPECT_EQ(pictures.size(), kCategoryPictureCount) << "every group picture differs";
+    EXPECT_TRUE(ReadAll(dir.path() + QStringLiteral("/img/nopic.png")).startsWith("\x89PNG"));
+    // Built from the source folder, byte for byte the same each time.
+    QString again = dir.path() + QStringLiteral("/again.zip");
+    ASSERT_TRUE(BuildWebPackage(QStringLiteral(TOLKA_WEB_SOURCE_DIR), again, &why)) << why.toStdString();
+    EXPECT_EQ(ReadAll(again), ReadAll(QStringLiteral(TOLKA_WEB_ZIP_PATH)));
+}
+
+TEST(WebPackage, RefusesArchivesThatReachOutOfTheRoot) {
+    const ZipEntry ok{"ok.txt", "fine"};
+    const QList<QList<ZipEntry>> archives = {
+        {ok, {"../evil.txt", "x"}},
+        {ok, {"/tmp/evil.txt", "x"}},
+        {ok, {"a/../../evil.txt", "x"}},
+        {ok, {"a\\..\\..\\evil.txt", "x"}},
+        {ok, {"C:/evil.txt", "x"}},
+        {ok, {"a//b.txt", "x"}},
+        {ok, {"./a.txt", "x"}},
+        {ok, {QByteArray("a\x01.txt"), "x"}},
+        {ok, {"link", "/etc/passwd", true}},
+    };
+    for (const auto& entries : archives) {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/web");
+        QString why;
+        EXPECT_FALSE(ExtractZipArchive(MakeZip(entries), root, &why)) << entries.last().name.constData();
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(FilesUnder(dir.path()), QStringList()) << entries.last().name.constData() << ": nothing is written";
+    }
+    QTemporaryDir dir;
+    QString why;
+    EXPECT_FALSE(ExtractZipArchive("not a zip at all", dir.path(), &why));
+
+    // A link inside the root cannot carry an entry elsewhere.
+    const QString root = dir.path() + QStringLiteral("/web");
+    QDir().mkpath(root);
+    QDir().mkpath(dir.path() + QStringLiteral("/outside"));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/outside"), root + QStringLiteral("/img")));
+    EXPECT_FALSE(ExtractZipArchive(MakeZip({{"img/x.png", "x"}}), root, &why));
+    EXPECT_EQ(FilesUnder(dir.path() + QStringLiteral("/outside")), QStringList());
+}
+
+int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+class ServerStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No picture host: the copying ends at once.
+        ServiceAddresses a = CurrentServiceAddresses();
+        saved = a;
+        a.updateInfo = QStringLiteral("http://127.0.0.1:1");
+        SetServiceAddresses(a);
+        webRoot = DataDir() + QStringLiteral("Web");
+    }
+    void TearDown() override { SetServiceAddresses(saved); }
+
+    // The settings as loaded at start: the stored port and update number.
+    void stored(int port, int updNo) {
+        Sql(QStringLiteral("update Settings set webServerPort=:p, updNo=:u"), {{"p", port}, {"u", updNo}});
+        Settings().update([&](SettingsValues& v) {
+            v.WebServerPort = port;
+            v.UpdNo = updNo;
+        });
+    }
+    void plant(const QString& rel, const QByteArray& data) {
+        QDir().mkpath(QFileInfo(webRoot + QLatin1Char('/') + rel).path());
+        QFile f(webRoot + QLatin1Char('/') + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    std::unique_ptr<TFormServer> create() {
+        auto fs = std::make_unique<TFormServer>();
+        fs->SetListenHost(QStringLiteral("127.0.0.1"));
+        return fs;
+    }
+    int storedUpdNo() { return One(QStringLiteral("select updNo from Settings")).toInt(); }
+
+    tolka::test::TempDb db;
+    tolka::test::RecordingSink sink;
+    ServiceAddresses saved;
+    QString webRoot;
+};
+
+TEST_F(ServerStart, PortZeroMeansNoServerButTheUpdateNumberMovesOn) {
+    stored(0, 0);
+    auto fs = create();
+    EXPECT_TRUE(fs->FormCreate());
+    EXPECT_EQ(fs->ListeningPort(), 0);
+    EXPECT_FALSE(QFileInfo::exists(webRoot));
+    EXPECT_EQ(storedUpdNo(), kAppUpdNo);
+    EXPECT_EQ(Settings().snapshot().UpdNo, kAppUpdNo);
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+TEST_F(ServerStart, FirstStartUnpacksTheAppAndServesIt) {
+    const int port = FreePort();
+    stored(port, 0);
+    auto fs = create();
+    ASSERT_TRUE(fs->FormCreate());
+    EXPECT_EQ(fs->ListeningPort(), port);
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Get("/");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(QByteArray::fromStdString(r->body), ReadAll(QStringLiteral(TOLKA_WEB_SOURCE_DIR "/index.html")));
+    auto pic = c.Get("/img/stuffcatimgs/109.png");
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->get_header_value("Content-Type"), "image/png");
+    fs->WaitForPictures();
+    EXPECT_TRUE(fs->PicturesDone());
+    fs->Stop();
+    EXPECT_FALSE(c.Get("/")) << "stopped";
+}
+
+TEST_F(ServerStart, ANewVersionUnpacksOverTheOldFilesOnlyWhenServing) {
+    struct Case {
+        int port;      // 0: no server at this start
+        int updNo;     // as stored before the start
+        bool freshIndex;
+    };
+    // A version change while the port was 0 leaves the old files; the same version never unpacks.
+    const Case cases[] = {{0, 0, false}, {-1, kAppUpdNo, false}, {-1, 0, true}};
+    for (const Case& c : cases) {
+        plant(QStringLiteral("index.html"), "OLD");
+        plant(QStringLiteral("mine.txt"), "KEEP");
+        stored(c.port < 0 ? FreePort() : c.port, c.updNo);
+        auto fs = create();
+        EXPECT_TRUE(fs->FormCreate());
+        EXPECT_EQ(ReadAll(webRoot + QStringLiteral("/index.html")) != "OLD", c.freshIndex) << c.port << " " << c.updNo;
+        EXPECT_EQ(ReadAll(webRoot + QStringLiteral("/mine.txt")), "KEEP");
+        EXPECT_EQ(storedUpdNo(), kAppUpdNo);
+    }
+}
+
+TEST_F(ServerStart, AFailedStartIsShownOnceAndTheProgramGoesOn) {
+    // The port is taken by another program.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(s, 1), 0);
+    socklen_t len = sizeof(a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    stored(ntohs(a.sin_port), kAppUpdNo);
+    QDir().mkpath(webRoot);
+    auto fs = create();
+    EXPECT_FALSE(fs->FormCreate());
+    ::close(s);
+    ASSERT_EQ(sink.messages().size(), 1);
+    const auto m = sink.messages().first();
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("خطا در شروع کردن وب سرور\r\r"))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QString::number(ntohs(a.sin_port))));
+    EXPECT_EQ(m.caption, QStringLiteral("خطا"));
+    EXPECT_EQ(m.kind, MsgError);
+
+    // No web root and an archive that cannot be unpacked.
+    QDir(webRoot).removeRecursively();
+    stored(FreePort(), kAppUpdNo);
+    auto broken = create();
+    broken->SetWebZip("not a zip");
+    EXPECT_FALSE(broken->FormCreate());
+    ASSERT_EQ(sink.messages().size(), 2);
+    EXPECT_EQ(sink.messages().last().text, QStringLiteral("خطا در شروع کردن وب سرور\r\rExtract Resource Error"));
+}
+
+}  // namespace
