@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -18,16 +19,26 @@ void runUntilPainted(benchmark::State& state, const QString& exe, const QString&
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir);
     for (auto _ : state) {
         QProcess p;
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        env.insert(QStringLiteral("TOLKA_BENCH_T0_NS"),
+                   QString::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir);
-        QElapsedTimer t;
-        t.start();
         p.start(exe, {});
         if (!p.waitForFinished(30000) || p.exitCode() != 0) {
             state.SkipWithError("program did not end cleanly");
             return;
         }
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        // Start to first paint as the program saw it; ending the process is not counted.
+        const QByteArray out = p.readAllStandardOutput();
+        const qsizetype at = out.indexOf("first-paint-ns ");
+        if (at < 0) {
+            state.SkipWithError("no paint reported");
+            return;
+        }
+        const qint64 ns = out.mid(at + 15).trimmed().split('\n').first().toLongLong();
+        state.SetIterationTime(double(ns) / 1e9);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <ctime>
 
 namespace {
 
@@ -57,6 +58,14 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Paint && !done_) {
             done_ = true;
+            // The launcher's clock at the start, so the time to the first paint excludes teardown.
+            const qint64 t0 = qEnvironmentVariable("TOLKA_BENCH_T0_NS").toLongLong();
+            if (t0 > 0) {
+                timespec ts{};
+                clock_gettime(CLOCK_REALTIME, &ts);
+                const qint64 now = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+                QTextStream(stdout) << "first-paint-ns " << (now - t0) << Qt::endl;
+            }
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(o, e);
