@@ -51,7 +51,7 @@ bool TFormServer::FormCreate() {
         }
     }
     if (s.WebServerPort == 0) return true;
-    waiter::LoadWaiterTaxSwitch(s.TaxPercent);
+    waiter::LoadWaiterTaxSwitch();
     if (newVersion) ExtractWebResources();
     return StartWebServer(s.WebServerPort);
 }

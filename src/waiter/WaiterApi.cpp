@@ -95,9 +95,7 @@ QString ApiRequest::param(const QString& name) const {
 
 bool WaiterTaxSwitch() { return g_taxSwitch.load(); }
 void SetWaiterTaxSwitch(bool on) { g_taxSwitch = on; }
-void LoadWaiterTaxSwitch(long double taxPercent) {
-    g_taxSwitch = taxPercent != 0 && ReadConfigInt(QStringLiteral("checkTax"), 1) == 1;
-}
+void LoadWaiterTaxSwitch() { g_taxSwitch = ReadConfigInt(QStringLiteral("checkTax"), 1) == 1; }
 
 bool LoginThrottle::locked(const QString& user, qint64 nowMs) {
     QMutexLocker l(&lock_);

@@ -67,10 +67,11 @@ private:
 };
 
 // The desk's tax switch as waiter prices see it: the stored value ("checkTax" of Config.ini, on
-// when missing; off without a tax percent), read once at start and kept current by the desk.
+// when missing), read at start whether or not the desk is ever opened, and kept current by the
+// desk when the cashier flips it. Without a tax percent there is no tax either way.
 bool WaiterTaxSwitch();
 void SetWaiterTaxSwitch(bool on);
-void LoadWaiterTaxSwitch(long double taxPercent);
+void LoadWaiterTaxSwitch();
 
 // Slows down password guessing: after kLoginFailures wrong logins in a row for one user name,
 // that name gets one try per kLoginLockMs; the answer stays the usual wrong-login text.

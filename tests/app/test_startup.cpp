@@ -31,6 +31,8 @@ public:
         EXPECT_TRUE(QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), db_));
         QFile::setPermissions(db_, QFile::ReadOwner | QFile::WriteOwner);
         SetDatabasePath(db_);
+        // No waiter server on the shop network while these tests run.
+        exec(QStringLiteral("update Settings set webServerPort = 0"));
     }
     ~Installation() {
         for (QProcess* p : started_) {

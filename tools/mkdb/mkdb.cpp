@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
         const QString pw = QStringLiteral("1234");
         tolka::WriteTransaction tx;
         tolka::Exec(tx.db(),
-                    QStringLiteral("insert into Garsons(un, pw, dispName, unactive, editFactor, posId) "
-                                   "values(:un, :pw, :dispName, 0, 1, 0)"),
+                    // Orders are booked to the demo shop's walk-in customer account.
+                    QStringLiteral("insert into Garsons(un, pw, dispName, unactive, editFactor, posId, custLDR, custDPT, "
+                                   "custDTD, custAccName, custAccGrp) values(:un, :pw, :dispName, 0, 1, 0, '103', '01', "
+                                   "'0001', 'مشتری نقدی', 1)"),
                     {{"un", un},
                      {"pw", tolka::EncipherText(un + pw, tolka::WaiterCipherKey())},
                      {"dispName", QStringLiteral("گارسون نمونه")}});

@@ -2,6 +2,7 @@
 // and when TFormServer unpacks it and starts the server.
 #include "WaiterFixture.h"
 #include "common/Messages.h"
+#include "store/ConfigIni.h"
 #include "store/DataModule.h"
 #include "store/SettingsCache.h"
 #include "sync/ServiceAddresses.h"
@@ -220,6 +221,21 @@ TEST_F(ServerStart, ANewVersionUnpacksOverTheOldFilesOnlyWhenServing) {
         EXPECT_EQ(ReadAll(webRoot + QStringLiteral("/index.html")) != "OLD", c.freshIndex) << c.port << " " << c.updNo;
         EXPECT_EQ(ReadAll(webRoot + QStringLiteral("/mine.txt")), "KEEP");
         EXPECT_EQ(storedUpdNo(), kAppUpdNo);
+    }
+}
+
+// Waiter prices follow the tax switch as stored, from the start, whether or not the cashier
+// ever opens the desk in this run.
+TEST_F(ServerStart, TheStoredTaxSwitchRulesFromTheStart) {
+    const QPair<const char*, bool> cases[] = {{nullptr, true}, {"0", false}, {"1", true}};
+    for (const auto& [text, on] : cases) {
+        QFile::remove(ConfigIniPath());
+        if (text) WriteConfigValue(ConfigIniPath(), QStringLiteral("checkTax"), QLatin1String(text));
+        SetWaiterTaxSwitch(!on);
+        stored(FreePort(), kAppUpdNo);
+        auto fs = create();
+        ASSERT_TRUE(fs->FormCreate());
+        EXPECT_EQ(WaiterTaxSwitch(), on) << (text ? text : "missing");
     }
 }
 
