@@ -88,6 +88,46 @@ private slots:
         QVERIFY(!f.OnlineButton->isEnabled());
     }
 
+    // A mandatory update is remembered: a later start without network stays closed.
+    void mandatoryUpdateSurvivesARestart() {
+        World w;
+        refservice::AppSettings app;
+        app.latestUpdNo = 2;
+        app.force = true;
+        w.service->setAppSettings(app);
+        {
+            TSplashFrm f;
+            f.show();
+            f.CheckVersion();
+            QVERIFY(f.StatusLabel->text().startsWith(QStringLiteral("1 بروزرسانی جدید در دسترس است، ورود")));
+            QVERIFY(!f.OfflineButton->isEnabled());
+            QVERIFY(f.DownloadButton->isVisible());
+            QCOMPARE(ReadMfu(Db()), 1);
+        }
+        test::RefServiceFixture::ShortTimeouts();
+        w.service->injectFault({refservice::FaultKind::Refuse, -1});
+        TSplashFrm again;
+        again.show();
+        again.CheckVersion();
+        QVERIFY(again.StatusLabel->text().startsWith(QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد")));
+        QVERIFY(!again.OfflineButton->isEnabled());
+        QVERIFY(!again.SettingsButton->isEnabled());
+    }
+
+    void onlineModeClosedByTheService() {
+        World w;
+        refservice::AppSettings app;
+        app.disableOnline = true;
+        w.service->setAppSettings(app);
+        TSplashFrm f;
+        f.show();
+        f.CheckVersion();
+        QVERIFY(f.OfflineButton->isEnabled());
+        QVERIFY(f.SettingsButton->isEnabled());
+        QVERIFY(!f.OnlineButton->isEnabled());
+        QVERIFY(f.onlineDisabledMark());
+    }
+
     void optionalUpdateOffersTheDownload() {
         World w;
         refservice::AppSettings app;
