@@ -5,7 +5,9 @@
 #include "sync/Requests.h"
 #include "sync/ServiceAddresses.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -156,6 +158,27 @@ QVariant valueOf(const rapidjson::Value& rec, const Field& f) {
     return {};
 }
 
+// Binds one member: texts straight from the parsed answer where they need no decoding.
+void bindField(sqlite3_stmt* st, int pos, const rapidjson::Value& rec, const Field& f) {
+    const auto it = rec.FindMember(f.key);
+    const bool missing = it == rec.MemberEnd() || it->value.IsNull();
+    if (!missing && f.kind == Kind::Text && !f.decoded && it->value.IsString()) {
+        sqlite3_bind_text(st, pos, it->value.GetString(), int(it->value.GetStringLength()), SQLITE_STATIC);
+        return;
+    }
+    const QVariant v = valueOf(rec, f);
+    switch (f.kind) {
+        case Kind::Text: {
+            const QByteArray u = v.toString().toUtf8();
+            sqlite3_bind_text(st, pos, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case Kind::Int32:
+        case Kind::Int64: sqlite3_bind_int64(st, pos, v.toLongLong()); return;
+        case Kind::Real: sqlite3_bind_double(st, pos, v.toDouble()); return;
+    }
+}
+
 }  // namespace
 
 QList<QPair<QByteArray, QByteArray>> MasterTableFields(MasterTable t) {
@@ -195,21 +218,26 @@ DownloadResult ReplaceMasterTable(MasterTable t, const Answer& answer) {
     const MasterTableInfo& info = InfoOf(t);
     const std::vector<Field>& fields = fieldsOf(t);
     QStringList columns{QStringLiteral("ID")};
-    QStringList params{QStringLiteral(":ID")};
-    for (const Field& f : fields) {
-        columns << QLatin1String(f.column);
-        params << QLatin1Char(':') + QLatin1String(f.column);
-    }
+    for (const Field& f : fields) columns << QLatin1String(f.column);
     const QSqlDatabase db = Db();
     WriteTransaction tx(db);
     Exec(db, QStringLiteral("delete from ") + QLatin1String(info.table));
-    QSqlQuery ins = Prepare(db, QStringLiteral("insert into %1(%2) values(%3)")
-                                    .arg(QLatin1String(info.table), columns.join(QLatin1Char(',')),
-                                         params.join(QLatin1Char(','))));
+    // A hundred thousand goods rows: values go from the parsed answer straight into one prepared
+    // statement on this connection's own handle, inside the transaction above.
+    sqlite3* raw = nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) raw = *static_cast<sqlite3* const*>(handle.constData());
+    if (!raw) throw DbError(QStringLiteral("the store has no SQLite handle"));
+    const QByteArray sql = QStringLiteral("insert into %1(%2) values(%3)")
+                               .arg(QLatin1String(info.table), columns.join(QLatin1Char(',')),
+                                    QStringList(QList<QString>(columns.size(), QStringLiteral("?"))).join(QLatin1Char(',')))
+                               .toUtf8();
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &ins, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(raw)));
     const rapidjson::Value& list = answer.root();
     rapidjson::SizeType end = list.Size();
     if (info.dropLast && end > 0) --end;
-    std::vector<QVariant> values(fields.size());
     for (rapidjson::SizeType i = 0; i < end; ++i) {
         const rapidjson::Value& rec = list[i];
         try {
@@ -218,15 +246,19 @@ DownloadResult ReplaceMasterTable(MasterTable t, const Answer& answer) {
             if (idIt == rec.MemberEnd()) throw Skip{};
             const auto id = readInt(idIt->value);
             if (!id) throw Skip{};
-            for (size_t k = 0; k < fields.size(); ++k) values[k] = valueOf(rec, fields[k]);
-            ins.bindValue(0, *id);
-            for (size_t k = 0; k < fields.size(); ++k) ins.bindValue(int(k) + 1, SqlValue(values[k]));
-            if (!ins.exec()) throw Skip{};
+            sqlite3_bind_int64(ins, 1, *id);
+            for (size_t k = 0; k < fields.size(); ++k) bindField(ins, int(k) + 2, rec, fields[k]);
+            const int rc = sqlite3_step(ins);
+            sqlite3_reset(ins);
+            if (rc != SQLITE_DONE) throw Skip{};
             ++r.stored;
         } catch (const Skip&) {
+            sqlite3_reset(ins);
             ++r.skipped;
         }
+        sqlite3_clear_bindings(ins);
     }
+    sqlite3_finalize(ins);
     tx.commit();
     r.replaced = true;
     return r;
