@@ -236,7 +236,7 @@ TEST_F(UploadTest, FailuresInTurnsStillEndInOneDocumentPerFactor) {
     const QString path = QStringLiteral("/factors/new");
     refservice::Fault refuse{refservice::FaultKind::Refuse, 1};
     refservice::Fault slow{refservice::FaultKind::Delay, 1};
-    slow.delayMs = 1200;
+    slow.delayMs = 3000;  // well past the time-out, which the transfer checks about once a second
     refservice::Fault garbage{refservice::FaultKind::InvalidJson, 1};
     refservice::Fault dropped{refservice::FaultKind::DropAfterWork, 1};
     for (refservice::Fault f : {refuse, slow, garbage, dropped}) {
