@@ -1,4 +1,5 @@
 #include "desk/ui/MainFrm.h"
+#include "waiter/WaiterApi.h"
 
 #include "common/Amounts.h"
 #include "common/ButtonRow.h"
@@ -649,6 +650,7 @@ void TMainFrm::FormShow() {
     if (Hooks.openCardReaders) Hooks.openCardReaders(*this);
     GroupPages->setVisible(VeskTyp == 0);
     Tax = desk::TaxSwitchOnShow(Ctx.taxPercent);
+    waiter::SetWaiterTaxSwitch(Tax.state.taxSwitch);  // waiters' prices follow the desk's switch
     ApplyTaxView();
     if (VeskTyp == 0) SplitterTimer->start();
     if (Hooks.loadWebDrafts) Hooks.loadWebDrafts(*this);
@@ -824,6 +826,7 @@ void TMainFrm::ThousandsTrimClick() {
 
 void TMainFrm::TaxSwitchClick() {
     Tax = desk::ToggleTaxSwitch(Tax);
+    waiter::SetWaiterTaxSwitch(Tax.state.taxSwitch);
     ApplyTaxView();
 }
 
