@@ -16,7 +16,8 @@ QString CustomerListSql() {
 }
 
 std::optional<CustomerInfo> LoadCustomer(const QSqlDatabase& db, qint64 id) {
-    QSqlQuery q = Exec(db, QStringLiteral("select ID, DTD_Name, mobile, addr, RemainAcc from Customers where ID=:ID"),
+    QSqlQuery q = Exec(db, QStringLiteral("select ID, DTD_Name, mobile, addr, RemainAcc, accGrp, ldr, dpt, dtd, "
+                                          "DTD_FullCode from Customers where ID=:ID"),
                        {{"ID", id}});
     if (!q.next()) return std::nullopt;
     CustomerInfo c;
@@ -25,6 +26,11 @@ std::optional<CustomerInfo> LoadCustomer(const QSqlDatabase& db, qint64 id) {
     c.mobile = TextOf(q.value(2));
     c.addr = TextOf(q.value(3));
     c.RemainAcc = IntOf(q.value(4));
+    c.accGrp = IntOf(q.value(5));
+    c.ldr = TextOf(q.value(6));
+    c.dpt = TextOf(q.value(7));
+    c.dtd = TextOf(q.value(8));
+    c.DTD_FullCode = TextOf(q.value(9));
     return c;
 }
 

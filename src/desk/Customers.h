@@ -18,6 +18,9 @@ struct CustomerInfo {
     QString mobile;
     QString addr;
     qint64 RemainAcc = 0;
+    // The account a factor books the sale to.
+    qint64 accGrp = 0;
+    QString ldr, dpt, dtd, DTD_FullCode;
 };
 std::optional<CustomerInfo> LoadCustomer(const QSqlDatabase& db, qint64 id);
 

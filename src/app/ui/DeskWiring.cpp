@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "common/ui/FlashControl.h"
 #include "common/ui/MoneyEdit.h"
+#include "desk/Customers.h"
 #include "desk/ui/MainFrm.h"
 #include "desk/WorkingLinesModel.h"
 #include "dialogs/FactorSearch.h"
@@ -41,14 +42,13 @@ sales::DeskIdentity Identity() {
 
 // The customer's account columns, as the factor records them.
 void FillCustomer(sales::DeskSaleInput& in, qint64 customerId) {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select accGrp, ldr, dpt, dtd, DTD_FullCode from Customers where ID = :id"),
-                       {{"id", customerId}});
-    if (!q.next()) return;
-    in.accGrp = q.value(0).toLongLong();
-    in.ldr = q.value(1).toString();
-    in.dpt = q.value(2).toString();
-    in.dtd = q.value(3).toString();
-    in.accCode = q.value(4).toString();
+    const auto c = desk::LoadCustomer(Db(), customerId);
+    if (!c) return;
+    in.accGrp = c->accGrp;
+    in.ldr = c->ldr;
+    in.dpt = c->dpt;
+    in.dtd = c->dtd;
+    in.accCode = c->DTD_FullCode;
 }
 
 void SaveAfterSettlement(TMainFrm& f) {
