@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "support/WhenModal.h"
+
 #include <QtTest>
 #include <functional>
 #include <thread>
@@ -25,19 +27,7 @@ using namespace tolka;
 
 namespace {
 
-// Runs `act` on the modal window once it is up (the call that opens it does not return before).
-void whenModal(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(modal);
-    });
-    poll->start();
-}
+using tolka::test::whenModal;
 
 QPushButton* buttonNamed(QWidget* box, const char* name) {
     return box->findChild<QPushButton*>(QString::fromLatin1(name));

@@ -10,6 +10,7 @@
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
 #include "support/TempDb.h"
+#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,19 +25,7 @@ using namespace tolka;
 
 namespace {
 
-// Runs `act` on the next modal window once it is up.
-void whenModal(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(modal);
-    });
-    poll->start();
-}
+using tolka::test::whenModal;
 
 QVariant one(const QString& sql) {
     QSqlQuery q = Exec(Db(), sql);
