@@ -3,6 +3,7 @@
 #include "app/ui/DeskWiring.h"
 #include "account/ui/LoginFrm.h"
 #include "app/ui/SplashFrm.h"
+#include "app/ui/UpdatePanel.h"
 #include "desk/ui/MainFrm.h"
 #include "common/Messages.h"
 #include "common/ui/AppFont.h"
@@ -10,6 +11,7 @@
 #include "common/ui/UiMessageSink.h"
 #include "platform/Platform.h"
 #include "store/DataModule.h"
+#include "sync/ServiceAddresses.h"
 #include "waiter/FormServer.h"
 #include "webshell/ui/FrmOffline.h"
 
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 #include <ctime>
 
 namespace {
@@ -49,6 +52,17 @@ void armDialogAutoAnswer() {
         }
     });
     timer->start();
+}
+
+// Automation of whole-program tests: every service at a reference service on this computer
+// (TOLKA_SERVICE_BASE_URL, loopback only, so it can never send a shop's data elsewhere).
+void pointServicesFromEnvironment() {
+    const QString base = qEnvironmentVariable("TOLKA_SERVICE_BASE_URL");
+    const QUrl url(base);
+    if (base.isEmpty() || url.scheme() != QLatin1String("http") ||
+        (url.host() != QLatin1String("127.0.0.1") && url.host() != QLatin1String("localhost")))
+        return;
+    tolka::SetServiceAddresses({base, base, base, base});
 }
 
 // Measurement of start-up: ends the program once the start-up window has painted.
@@ -85,6 +99,7 @@ int main(int argc, char** argv) {
     tolka::InstallUiMessageSink();
     tolka::InstallLoginWindowRunner();
     armDialogAutoAnswer();
+    pointServicesFromEnvironment();
 
     static tolka::platform::SingleInstanceLock instance;
     if (!instance.tryAcquire(QStringLiteral("TolkaVeskSoft"))) {
@@ -113,6 +128,8 @@ int main(int argc, char** argv) {
     tolka::SetToastInstance(toast);
 
     tolka::InstallDeskHooks();
+    auto* updates = new tolka::UpdatePanel(splash);
+    splash->startDownload = [updates] { updates->start(); };
     splash->openDesk = [dataModule] {
         tolka::TMainFrm desk;
         // Downloads started anywhere refresh what the desk shows of their table.

@@ -9,7 +9,8 @@
 namespace tolka {
 
 // Update number of this build; the waiter files and the version check compare against it.
-constexpr int kAppUpdNo = TOLKA_APP_UPD_NO;
+// Defined in its own object (store/AppUpdNo.cpp) so a program can be linked with another.
+extern const int kAppUpdNo;
 
 // One download or upload of each kind at a time.
 struct RunningFlags {

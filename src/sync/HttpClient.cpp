@@ -53,6 +53,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 // Watches for silence: libcurl calls this at least about once a second, also while idle.
 int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->req->cancel && t->req->cancel->load()) {
+        t->abortedByCaller = true;
+        return 1;
+    }
     if (dlNow != t->lastDown || ulNow != t->lastUp) {
         t->lastDown = dlNow;
         t->lastUp = ulNow;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace tolka {
@@ -24,6 +25,8 @@ struct HttpRequest {
     std::function<bool(qint64 received, qint64 total)> progress;
     // When set, the body is handed over piece by piece instead of kept; false aborts.
     std::function<bool(const char* data, size_t size)> onData;
+    // When set and true, the transfer stops at libcurl's next call, also while no data flows.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResponse {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <deque>
 #include <httplib.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <rapidjson/document.h>
@@ -89,6 +90,9 @@ struct RefService::Impl {
     AccountInfo account;
     AppSettings app;
     QByteArray updateZip;
+    QByteArray updateSig;
+    int paceChunk = 0;
+    int pacePauseMs = 0;
 
     explicit Impl(Options o) : opt(std::move(o)) {}
 
@@ -186,10 +190,7 @@ struct RefService::Impl {
         if (path == QLatin1String("/factors/new")) return saveDoc(req, res);
         if (path == QLatin1String("/") || path == QLatin1String("/index.html")) return webApp(req, res);
         if (path == QLatin1String("/img/splash/vesk.jpg")) return res.set_content(SplashPicture().toStdString(), "image/jpeg");
-        if (path == QLatin1String("/updateacc/TolkaVesk.zip")) {
-            std::lock_guard l(lock);
-            return res.set_content(updateZip.toStdString(), "application/zip");
-        }
+        if (path.startsWith(QLatin1String("/updateacc/"))) return updateFiles(path, res);
         if (auto m = logoRe.match(path); m.hasMatch()) {
             std::lock_guard l(lock);
             if (m.captured(1).toLongLong() != account.tolkaId) {
@@ -211,6 +212,29 @@ struct RefService::Impl {
             return res.set_content(GoodsPicture(m.captured(2).toLongLong()).toStdString(), "image/jpeg");
         }
         res.status = 404;
+    }
+
+    // The download server: the update archive (paced when asked) and its detached signature.
+    void updateFiles(const QString& path, httplib::Response& res) {
+        std::lock_guard l(lock);
+        if (path == QLatin1String("/updateacc/TolkaVesk.zip.sig") && !updateSig.isEmpty())
+            return res.set_content(updateSig.toStdString(), "application/octet-stream");
+        if (path != QLatin1String("/updateacc/TolkaVesk.zip")) {
+            res.status = 404;
+            return;
+        }
+        if (paceChunk <= 0) return res.set_content(updateZip.toStdString(), "application/zip");
+        auto zip = std::make_shared<QByteArray>(updateZip);
+        const size_t chunk = static_cast<size_t>(paceChunk);
+        const int pause = pacePauseMs;
+        res.set_content_provider(static_cast<size_t>(zip->size()), "application/zip",
+                                 [this, zip, chunk, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (stopping) return false;
+                                     const size_t n = std::min(chunk, length);
+                                     if (!sink.write(zip->constData() + offset, n)) return false;
+                                     sleepInterruptible(pause);
+                                     return true;
+                                 });
     }
 
     void api(const httplib::Request& req, httplib::Response& res) {
@@ -457,6 +481,12 @@ bool RefService::start(QString* error) {
                 d->updateZip = NotesArchive();
             }
         }
+        if (d->updateSig.isEmpty()) {
+            QString sigPath = d->opt.updateSignaturePath;
+            if (sigPath.isEmpty() && !d->opt.updateArchivePath.isEmpty()) sigPath = d->opt.updateArchivePath + QStringLiteral(".sig");
+            QFile f(sigPath);
+            if (!sigPath.isEmpty() && f.open(QIODevice::ReadOnly)) d->updateSig = f.readAll();
+        }
     }
 
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
@@ -560,6 +590,17 @@ void RefService::setAppSettings(const AppSettings& settings) {
 void RefService::setUpdateArchive(const QByteArray& zip) {
     std::lock_guard l(d->lock);
     d->updateZip = zip;
+}
+
+void RefService::setUpdateSignature(const QByteArray& signature) {
+    std::lock_guard l(d->lock);
+    d->updateSig = signature;
+}
+
+void RefService::setUpdateDownloadPace(int chunkBytes, int pauseMs) {
+    std::lock_guard l(d->lock);
+    d->paceChunk = chunkBytes;
+    d->pacePauseMs = pauseMs;
 }
 
 QString RefService::captchaCode(const QString& sessionId) const {

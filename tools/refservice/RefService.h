@@ -90,6 +90,8 @@ public:
         int port = 0;         // 0 picks a free port
         bool resetData = false;
         QString updateArchivePath;  // served as the update archive; "" serves a small notes archive
+        // Its detached signature; "" takes the archive's path with ".sig" added, when that exists.
+        QString updateSignaturePath;
     };
 
     explicit RefService(Options options);
@@ -120,6 +122,11 @@ public:
     void setAccount(const AccountInfo& account);
     void setAppSettings(const AppSettings& settings);
     void setUpdateArchive(const QByteArray& zip);
+    // The detached signature served at the archive's address with ".sig" added.
+    void setUpdateSignature(const QByteArray& signature);
+    // Sends the archive `chunkBytes` at a time with a pause after each (0: all at once), so a
+    // test can watch the progress and stop half-way.
+    void setUpdateDownloadPace(int chunkBytes, int pauseMs);
 
     // The code the captcha of this session id shows ("" when none was drawn).
     QString captchaCode(const QString& sessionId) const;
