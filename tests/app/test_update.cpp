@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 using namespace tolka;
 

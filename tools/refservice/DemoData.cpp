@@ -1,11 +1,12 @@
 #include "DemoData.h"
 
+#include "UpdateSigning.h"
+
 #include <QCryptographicHash>
 #include <QUrl>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <stdexcept>
-#include <zip.h>
 
 namespace tolka::refservice {
 
@@ -406,43 +407,9 @@ QString GoodsName(sqlite3* db, qint64 id) {
 }
 
 QByteArray NotesArchive() {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!src) return {};
-    zip_source_keep(src);
-    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-    if (!za) {
-        zip_source_free(src);
-        return {};
-    }
     static const QByteArray notes =
         QStringLiteral("نسخه نمایشی سرویس مرجع تولکا\r\nاین بسته فایل برنامه ندارد.\r\n").toUtf8();
-    zip_source_t* file = zip_source_buffer(za, notes.constData(), static_cast<zip_uint64_t>(notes.size()), 0);
-    if (!file || zip_file_add(za, "notes.txt", file, ZIP_FL_ENC_UTF_8) < 0) {
-        if (file) zip_source_free(file);
-        zip_discard(za);
-        zip_source_free(src);
-        return {};
-    }
-    if (zip_close(za) < 0) {
-        zip_discard(za);
-        zip_source_free(src);
-        return {};
-    }
-    QByteArray out;
-    if (zip_source_open(src) == 0) {
-        zip_source_seek(src, 0, SEEK_END);
-        const zip_int64_t size = zip_source_tell(src);
-        zip_source_seek(src, 0, SEEK_SET);
-        if (size > 0) {
-            out.resize(static_cast<qsizetype>(size));
-            zip_source_read(src, out.data(), static_cast<zip_uint64_t>(size));
-        }
-        zip_source_close(src);
-    }
-    zip_source_free(src);
-    return out;
+    return BuildZip({{"notes.txt", notes, false, 0644}});
 }
 
 }  // namespace tolka::refservice

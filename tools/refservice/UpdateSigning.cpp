@@ -93,7 +93,6 @@ int UpdatePackMain(int argc, char** argv) {
     QTextStream err(stderr);
     QString keyPath, outPath;
     QList<ArchiveEntry> entries;
-    QList<QByteArray> keep;  // BuildZip reads the data while it writes
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--key") && i + 1 < argc) {
