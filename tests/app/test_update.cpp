@@ -194,8 +194,8 @@ TEST(SelfUpdate, DownloadReachesOneHundredAndTheNextVersionStartsFromTheSameFile
 
 TEST(SelfUpdate, StoppedAtFortyPercentTheNextDownloadStartsFromZero) {
     UpdateInstallation inst;
-    // Slow enough to be stopped half-way (about 5 MB/s).
-    inst.service().setUpdateDownloadPace(64 * 1024, 12);
+    // Slow enough to be stopped half-way: the archive comes in 16 KB pieces.
+    inst.service().setUpdateDownloadPace(16 * 1024, 10);
     inst.start(QStringLiteral("stop-at:40"));
     ExpectNextVersionRunning(inst);
     const QList<int> before = inst.progressAfter(QStringLiteral("update: download"));

@@ -62,14 +62,21 @@ public:
 
 QByteArray ProgramZip() { return BuildZip({{"TolkaVesk", kNewProgram}, {"Reports/factor.fr3", "<report/>"}}); }
 
-// The central directory states the entry's size; this one claims about 4 GB.
+// Both headers state the entry's size; these claim about 4 GB for a small entry.
 QByteArray WithHugeStatedSize(QByteArray zip) {
+    const qsizetype local = zip.indexOf(QByteArray("PK\x03\x04", 4));
     const qsizetype central = zip.indexOf(QByteArray("PK\x01\x02", 4));
-    if (central >= 0) {
-        for (int i = 0; i < 4; ++i) zip[central + 24 + i] = char(0xF0 | (i < 3 ? 0x0F : 0));
+    for (const qsizetype at : {local + 22, central + 24}) {
+        zip[at] = char(0xFF);
+        zip[at + 1] = char(0xFF);
+        zip[at + 2] = char(0xFF);
+        zip[at + 3] = char(0xF0);
     }
     return zip;
 }
+
+// A download cut off after two thirds.
+QByteArray Truncated(const QByteArray& zip) { return zip.left(zip.size() * 2 / 3); }
 
 }  // namespace
 
@@ -113,10 +120,10 @@ TEST(ApplyUpdate, EveryBadArchiveIsRefusedWithNothingWritten) {
         {"link leaving the folder", entries({{"TolkaVesk", program}, {"out", "../../..", true}}), signedByPublisher, ApplyStatus::Damaged},
         {"program as a link", entries({{"TolkaVesk", "/bin/sh", true}}), signedByPublisher, ApplyStatus::Damaged},
         {"size beyond the cap", [&] { return WithHugeStatedSize(BuildZip({{"TolkaVesk", program}})); }, signedByPublisher, ApplyStatus::Damaged},
-        {"truncated, signed whole", [&] { return BuildZip({{"TolkaVesk", program}}).left(2000); },
+        {"truncated, signed whole", [&] { return Truncated(BuildZip({{"TolkaVesk", program}})); },
          [](const Shop& s, const QByteArray&) { return SignUpdate(s.key.privatePem, BuildZip({{"TolkaVesk", kNewProgram}})); },
          ApplyStatus::BadSignature},
-        {"truncated, signed as it is", [&] { return BuildZip({{"TolkaVesk", program}}).left(2000); }, signedByPublisher, ApplyStatus::Damaged},
+        {"truncated, signed as it is", [&] { return Truncated(BuildZip({{"TolkaVesk", program}})); }, signedByPublisher, ApplyStatus::Damaged},
         {"wrong signature", entries({{"TolkaVesk", program}}), [](const Shop&, const QByteArray&) { return QByteArray(64, '\x5A'); },
          ApplyStatus::BadSignature},
         {"signature of another archive", entries({{"TolkaVesk", program}}),

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -50,8 +51,12 @@ struct Recorder {
     QString error;
 };
 
+// Random bytes do not compress: the archive keeps its 600 KB and arrives in many pieces.
 QByteArray Archive() {
-    return refservice::BuildZip({{"TolkaVesk", QByteArray(600 * 1024, 'p')}});
+    QByteArray program(600 * 1024, '\0');
+    QRandomGenerator gen(18);
+    gen.fillRange(reinterpret_cast<quint32*>(program.data()), program.size() / 4);
+    return refservice::BuildZip({{"TolkaVesk", program}});
 }
 
 }  // namespace
