@@ -160,7 +160,7 @@ private:
 void ExpectNextVersionRunning(UpdateInstallation& inst) {
     ASSERT_TRUE(WaitUntil([&] { return inst.printed(QStringLiteral("update: replaced")) || inst.old()->state() == QProcess::NotRunning; }, 180000))
         << inst.output().toStdString();
-    ASSERT_TRUE(inst.old()->waitForFinished(60000));
+    if (inst.old()->state() != QProcess::NotRunning) ASSERT_TRUE(inst.old()->waitForFinished(60000));
     inst.printed(QString());
     EXPECT_EQ(inst.old()->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(inst.old()->exitCode(), 0) << inst.output().toStdString();
