@@ -230,3 +230,22 @@ TEST(SelfUpdate, AForgedArchiveIsRefusedAndTheOldProgramKeepsRunning) {
     EXPECT_EQ(inst.findNewProgram(), 0);
     EXPECT_FALSE(inst.versionChecked(TOLKA_NEXT_UPD_NO));
 }
+
+TEST(SelfUpdate, AFailedDownloadIsReportedAndTheRetryButtonDownloadsAgain) {
+    UpdateInstallation inst;
+    refservice::Fault refuse;
+    refuse.kind = refservice::FaultKind::Refuse;
+    refuse.pathPrefix = QStringLiteral("/updateacc/TolkaVesk.zip");
+    refuse.times = 1;
+    inst.service().injectFault(refuse);
+    inst.start(QStringLiteral("download,retry"));
+    // The system's error box carries the reason in the transport's words.
+    ASSERT_TRUE(WaitUntil([&] { return inst.printed(QStringLiteral("دانلود نسخه جدید با خطا مواجه شد")); }, 180000))
+        << inst.output().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return inst.printed(QStringLiteral("HTTP 503")); }, 30000));
+    ExpectNextVersionRunning(inst);
+    const QList<int> retried = inst.progressAfter(QStringLiteral("update: retry"));
+    ASSERT_FALSE(retried.isEmpty());
+    EXPECT_EQ(retried.first(), 0);
+    EXPECT_EQ(retried.last(), 100);
+}

@@ -127,8 +127,14 @@ void UpdatePanel::onFinished(bool ok, const QString& error) {
     if (!ok) {
         WriteErrorLog(QStringLiteral("DownloadUpdate> ") + error);
         const QString text = kDownloadFailed + QStringLiteral("\n") + error;
+        Trace(QStringLiteral("failed: ") + error);
         showFailure(text);
         ShowStandardMessage(StdError, text);
+        if (autoRetry_) {
+            autoRetry_ = false;
+            Trace(QStringLiteral("retry"));
+            RetryButton->click();
+        }
         return;
     }
     StopButton->setEnabled(false);
@@ -147,9 +153,12 @@ void UpdatePanel::onFinished(bool ok, const QString& error) {
 }
 
 void UpdatePanel::armAutomation() {
-    const QString mode = qEnvironmentVariable("TOLKA_AUTO_UPDATE");
-    if (mode.isEmpty()) return;
-    if (mode.startsWith(QLatin1String("stop-at:"))) autoStopAt_ = mode.mid(8).toInt();
+    const QStringList words = qEnvironmentVariable("TOLKA_AUTO_UPDATE").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return;
+    for (const QString& w : words) {
+        if (w.startsWith(QLatin1String("stop-at:"))) autoStopAt_ = w.mid(8).toInt();
+        if (w == QLatin1String("retry")) autoRetry_ = true;
+    }
     auto* watch = new QTimer(this);
     watch->setInterval(100);
     connect(watch, &QTimer::timeout, this, [this, watch] {

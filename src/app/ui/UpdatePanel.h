@@ -47,8 +47,11 @@ private:
 
     TSplashFrm* splash_;
     update::UpdateDownload download_;
-    // Unattended runs (TOLKA_AUTO_UPDATE): press download when offered, stop once at a percent.
+    // Unattended runs (TOLKA_AUTO_UPDATE, words joined by ','): "download" presses the download
+    // button once offered, "stop-at:N" stops once at N % and downloads again, "retry" presses
+    // the retry button once after a failure.
     int autoStopAt_ = -1;
+    bool autoRetry_ = false;
 };
 
 }  // namespace tolka
