@@ -59,17 +59,25 @@ QByteArray Archive() {
     return refservice::BuildZip({{"TolkaVesk", program}});
 }
 
+// The reference service serving an archive and its signature, and where the download goes.
+struct Served {
+    explicit Served(int chunkBytes = 0, int pauseMs = 0) {
+        service->setUpdateArchive(zip);
+        service->setUpdateSignature(sig);
+        service->setUpdateDownloadPace(chunkBytes, pauseMs);
+    }
+    test::RefServiceFixture service;
+    const QByteArray zip = Archive();
+    const QByteArray sig = QByteArray(64, 's');
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("update/TolkaVesk.zip"));
+};
+
 }  // namespace
 
 TEST(UpdateDownload, ArchiveAndSignatureArriveWithProgressToOneHundred) {
-    test::RefServiceFixture service;
-    const QByteArray zip = Archive();
-    const QByteArray sig(64, 's');
-    service->setUpdateArchive(zip);
-    service->setUpdateSignature(sig);
-    service->setUpdateDownloadPace(32 * 1024, 2);
-    QTemporaryDir dir;
-    const QString archive = dir.filePath(QStringLiteral("update/TolkaVesk.zip"));
+    Served s(32 * 1024, 2);
+    const QString& archive = s.archive;
 
     UpdateDownload download;
     Recorder r(download);
@@ -81,19 +89,14 @@ TEST(UpdateDownload, ArchiveAndSignatureArriveWithProgressToOneHundred) {
     EXPECT_EQ(r.percents.last(), 100);
     EXPECT_TRUE(std::is_sorted(r.percents.begin(), r.percents.end()));
     EXPECT_GT(r.percents.size(), 3);
-    EXPECT_EQ(ReadAll(archive), zip);
-    EXPECT_EQ(ReadAll(SignaturePath(archive)), sig);
-    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("update"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(ReadAll(archive), s.zip);
+    EXPECT_EQ(ReadAll(SignaturePath(archive)), s.sig);
+    EXPECT_EQ(QDir(s.dir.filePath(QStringLiteral("update"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(UpdateDownload, AStoppedDownloadLeavesNothingAndTheNextStartsFromTheBeginning) {
-    test::RefServiceFixture service;
-    const QByteArray zip = Archive();
-    service->setUpdateArchive(zip);
-    service->setUpdateSignature(QByteArray(64, 's'));
-    service->setUpdateDownloadPace(16 * 1024, 20);
-    QTemporaryDir dir;
-    const QString archive = dir.filePath(QStringLiteral("update/TolkaVesk.zip"));
+    Served s(16 * 1024, 20);
+    const QString& archive = s.archive;
 
     UpdateDownload download;
     Recorder r(download);
@@ -103,11 +106,11 @@ TEST(UpdateDownload, AStoppedDownloadLeavesNothingAndTheNextStartsFromTheBeginni
     EXPECT_FALSE(download.running());
     // The stopped transfer ends by itself and reports nothing; no partial archive stays.
     const int before = r.percents.size();
-    ASSERT_TRUE(WaitFor([&] { return QDir(dir.filePath(QStringLiteral("update"))).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return QDir(s.dir.filePath(QStringLiteral("update"))).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
     EXPECT_EQ(r.finishedCount, 0);
     EXPECT_EQ(r.percents.size(), before);
 
-    service->setUpdateDownloadPace(64 * 1024, 1);
+    s.service->setUpdateDownloadPace(64 * 1024, 1);
     r.percents.clear();
     download.start(ArchiveUrl(), archive);
     ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }));
@@ -115,15 +118,13 @@ TEST(UpdateDownload, AStoppedDownloadLeavesNothingAndTheNextStartsFromTheBeginni
     ASSERT_FALSE(r.percents.isEmpty());
     EXPECT_LT(r.percents.first(), 40);
     EXPECT_EQ(r.percents.last(), 100);
-    EXPECT_EQ(ReadAll(archive), zip);
+    EXPECT_EQ(ReadAll(archive), s.zip);
 }
 
 TEST(UpdateDownload, FailuresAreReportedInTheSystemsWordsAndLeaveNoArchive) {
-    test::RefServiceFixture service;
-    service->setUpdateArchive(Archive());
-    service->setUpdateSignature(QByteArray(64, 's'));
-    QTemporaryDir dir;
-    const QString archive = dir.filePath(QStringLiteral("update/TolkaVesk.zip"));
+    Served s;
+    auto& service = s.service;
+    const QString& archive = s.archive;
     struct Case {
         const char* what;
         QString pathPrefix;
