@@ -1,5 +1,6 @@
 #include "account/Captcha.h"
 
+#include "sync/Background.h"
 #include "sync/HttpClient.h"
 #include "sync/Requests.h"
 #include "sync/ServiceAddresses.h"
@@ -41,10 +42,12 @@ CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
     req.url = url;
     req.connectTimeoutMs = t.connectMs;
     req.responseTimeoutMs = t.captchaResponseMs;
+    req.totalTimeoutMs = t.captchaResponseMs;
+    req.maxBodyBytes = kMaxPictureBytes;
     req.headers.append(qMakePair(QByteArray("Cookie"), out.cookie.toUtf8()));
     req.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64)")));
     HttpResponse res = PerformHttp(req);
-    if (!res.transportOk || res.status != 200) return out;
+    if (!res.transportOk || res.status != 200 || !IsPictureData(res.body)) return out;
     // The last Set-Cookie wins; without one the cookie sent stays.
     for (const QByteArray& v : res.headerValues("Set-Cookie")) {
         const qsizetype semi = v.indexOf(';');
@@ -56,7 +59,7 @@ CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
 }
 
 void DownloadCaptchaAsync(const QString& url, const QString& cookie, CaptchaCallback done) {
-    std::thread([url, cookie, done = std::move(done)] {
+    RunInBackground([url, cookie, done = std::move(done)] {
         CaptchaResult r = DownloadCaptcha(url, cookie);
         if (!done) return;
         QCoreApplication* app = QCoreApplication::instance();
@@ -66,7 +69,7 @@ void DownloadCaptchaAsync(const QString& url, const QString& cookie, CaptchaCall
         }
         QMetaObject::invokeMethod(
             app, [done, r = std::move(r)] { done(r.picture, r.cookie, r.ok); }, Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 }  // namespace tolka

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 namespace tolka {
 
@@ -45,14 +46,28 @@ public:
     // Starts the factor upload in the background and returns at once.
     void syncFactors();
 
+    // The first download of the shop's data (users, card readers, groups, customers, goods, then
+    // the upload), on a background thread; returns at once. LoadFirst holds while it runs, and
+    // the status signals say what it does. `sessionCheck` (when set) runs first on that thread:
+    // false ends the load before any download. A second call while one runs does nothing.
+    void startFirstLoad(std::function<bool()> sessionCheck = nullptr);
+    bool firstLoadRunning() const { return firstLoadRunning_; }
+
 signals:
     // A download started (texts for the start-up window and the desk) or ended (empty texts).
     void syncStatus(const QString& splashText, const QString& deskText);
     // A download replaced a table: windows reopen what they show of it ("Customers", "Stuff"...).
     void tableReloaded(const QString& table);
+    // Factors not yet accepted by the service, after each upload run: still being sent
+    // (`pending`) and given up until sent again (`failed`).
+    void uploadBacklog(int pending, int failed);
+    // The first download has ended (whatever its outcome).
+    void firstLoadEnded();
 
 private:
     void runMasterSync(int table, bool showMsg, QObject* loaderBtn);
+    std::atomic<bool> firstLoadRunning_{false};
+    bool watchingUploads_ = false;
 };
 
 // The program-wide data module, set by the program at start.

@@ -2,6 +2,8 @@
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "store/DataModule.h"
+#include "store/Database.h"
+#include "sync/Background.h"
 #include "sync/FactorUpload.h"
 #include "sync/MasterData.h"
 #include "sync/Requests.h"
@@ -53,6 +55,40 @@ void TDataModule1::syncUsers(bool showMsg, QObject* loaderBtn) {
     runMasterSync(int(MasterTable::UsersTbl), showMsg, loaderBtn);
 }
 
-void TDataModule1::syncFactors() { StartFactorUpload(); }
+void TDataModule1::syncFactors() {
+    if (!watchingUploads_) {
+        watchingUploads_ = true;
+        // Told on the upload's thread; the windows hear it on theirs.
+        SetUploadBacklogListener([this](UploadBacklog b) {
+            QMetaObject::invokeMethod(this, [this, b] { emit uploadBacklog(b.pending, b.failed); }, Qt::QueuedConnection);
+        });
+    }
+    StartFactorUpload();
+}
+
+void TDataModule1::startFirstLoad(std::function<bool()> sessionCheck) {
+    if (firstLoadRunning_.exchange(true)) return;
+    LoadFirst = true;
+    RunInBackground([this, sessionCheck = std::move(sessionCheck)] {
+        // The windows stay usable meanwhile: the offline desk may open and sell while this runs.
+        if (!sessionCheck || sessionCheck()) {
+            for (MasterTable t : {MasterTable::UsersTbl, MasterTable::PosBank, MasterTable::StuffDetails,
+                                  MasterTable::Customers, MasterTable::Stuff}) {
+                if (BackgroundStopping()) break;
+                runMasterSync(int(t), false, nullptr);
+            }
+        }
+        CloseThreadConnection();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                LoadFirst = false;
+                firstLoadRunning_ = false;
+                emit firstLoadEnded();
+                syncFactors();  // runs on in the background
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 }  // namespace tolka

@@ -46,6 +46,8 @@ enum class FaultKind {
     DropAfterWork,  // does the work, then closes the connection before the answer is complete
     NonUtf8,        // a JSON answer whose Persian text is in Windows-1256 bytes
     Body,           // answers `body` as it is, status 200
+    Trickle,        // answers `body` one byte every delayMs (a service that never goes silent)
+    Huge,           // a 200 answer of `size` bytes of JSON list padding
 };
 
 struct Fault {
@@ -54,6 +56,7 @@ struct Fault {
     QString pathPrefix;     // only requests whose path starts with this ("" = all)
     QString command;        // only requests whose "cmd" or "api" parameter is this ("" = all)
     int delayMs = 0;
+    qint64 size = 0;  // Huge
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers of a Body fault
 };
@@ -115,6 +118,16 @@ public:
     void clearRequests();
 
     QList<UploadedDocument> documents() const;
+
+    // Strict (the default): requests the real service would refuse (parameters missing, out of
+    // order, repeated, unknown, not percent-encoded, not numbers; a document body of the wrong
+    // shape) are refused with "درخواست نامعتبر است" and a line on stderr, and listed here.
+    void setStrict(bool strict);
+    QStringList refusals() const;
+    // Merging (the default) keeps one document per (GUID, terminal factor id), as the service
+    // does; without it only the service's document id ("FactorID") names an earlier document,
+    // so every upload without it is a new document.
+    void setMergeRepeatedDocuments(bool merge);
 
     AccountInfo account() const;
     void setAccount(const AccountInfo& account);
