@@ -508,7 +508,7 @@ bool RefService::start(QString* error) {
             sqlite3_busy_timeout(d->db, 5000);
             SqlExec(d->db, "PRAGMA journal_mode=WAL");
             EnsureSchema(d->db);
-            EnsureDemoData(d->db, d->opt.goods, d->opt.customers, d->opt.resetData);
+            EnsureDemoData(d->db, d->opt.goods, d->opt.customers, d->opt.resetData, d->opt.oneReaderOneGroup);
         } catch (const std::exception& e) {
             return fail(QString::fromUtf8(e.what()));
         }

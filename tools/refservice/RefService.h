@@ -93,6 +93,7 @@ public:
         int port = 0;         // 0 picks a free port
         bool resetData = false;
         QString updateArchivePath;  // served as the update archive; "" serves a small notes archive
+        bool oneReaderOneGroup = false;  // a shop with one card reader and one goods group
     };
 
     explicit RefService(Options options);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <csignal>
 #include <atomic>
 #include <thread>
@@ -38,7 +39,10 @@ int main(int argc, char** argv) {
     QCommandLineOption latest(QStringLiteral("latest-upd-no"), QStringLiteral("Update number of the newest terminal build."),
                               QStringLiteral("n"), QStringLiteral("1"));
     QCommandLineOption archive(QStringLiteral("update-zip"), QStringLiteral("Zip file served as the update archive."), QStringLiteral("file"));
-    cli.addOptions({port, db, goods, customers, reset, latest, archive});
+    QCommandLineOption single(QStringLiteral("single"), QStringLiteral("A shop with one card reader and one goods group."));
+    QCommandLineOption period(QStringLiteral("period"), QStringLiteral("Current financial period of the demo account."),
+                              QStringLiteral("n"), QStringLiteral("2"));
+    cli.addOptions({port, db, goods, customers, reset, latest, archive, single, period});
     cli.process(app);
 
     tolka::refservice::RefService::Options o;
@@ -62,11 +66,16 @@ int main(int argc, char** argv) {
     }
     o.resetData = cli.isSet(reset);
     o.updateArchivePath = cli.value(archive);
+    o.oneReaderOneGroup = cli.isSet(single);
 
     tolka::refservice::RefService service(o);
     tolka::refservice::AppSettings settings;
     settings.latestUpdNo = cli.value(latest).toInt();
     service.setAppSettings(settings);
+    // A terminal must work with any period, not only the first.
+    tolka::refservice::AccountInfo account = service.account();
+    account.finId = QString::number(std::max(1, cli.value(period).toInt()));
+    service.setAccount(account);
     QString why;
     if (!service.start(&why)) {
         err << "tolka-refservice: " << why << Qt::endl;

@@ -112,6 +112,12 @@ TEST_F(RefServiceBehaviour, CaptchaIsAPictureTiedToItsSession) {
     const QString sid = QString::fromLatin1(cookies[0].mid(10, cookies[0].indexOf(';') - 10));
     EXPECT_EQ(service().captchaCode(sid).size(), 5);
     EXPECT_FALSE(QImage::fromData(res.body).isNull());
+
+    // Every captcha comes with its cookie, also when the request already carried one.
+    req.headers.append({"Cookie", cookies[0].left(cookies[0].indexOf(';'))});
+    const HttpResponse again = PerformHttp(req);
+    ASSERT_EQ(again.headerValues("Set-Cookie").size(), 1);
+    EXPECT_TRUE(again.headerValues("Set-Cookie")[0].startsWith("PHPSESSID=" + sid.toLatin1() + ";"));
 }
 
 TEST_F(RefServiceBehaviour, PicturesAndVersionInformation) {

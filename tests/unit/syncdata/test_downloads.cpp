@@ -188,3 +188,31 @@ TEST_F(DownloadFromService, OneRecordListsAreStored) {
     EXPECT_EQ(::one(QStringLiteral("select group_concat(ID) from PosBank")).toString(), QStringLiteral("11"));
     EXPECT_EQ(sink.messages().last().text, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
 }
+
+// Names travel percent-encoded; a '%', an escape written as text and repeated blanks come through.
+TEST_F(DownloadFromService, NamesWithPercentAndBlanksArriveWhole) {
+    std::vector<QString> deskTexts;
+    QObject::connect(&dm, &TDataModule1::syncStatus, [&](const QString&, const QString& desk) { deskTexts.push_back(desk); });
+    dm.syncCustomers(false);
+    EXPECT_EQ(::one(QStringLiteral("select DTD_Name from Customers where ID = 2")).toString(), QStringLiteral("فروشگاه 100% ارگانیک"));
+    EXPECT_EQ(::one(QStringLiteral("select DTD_Name from Customers where ID = 3")).toString(), QStringLiteral("شرکت  %D9%85  پارس"));
+    // The desk's status bar hears what runs, then that it ended.
+    EXPECT_EQ(deskTexts, (std::vector<QString>{QStringLiteral("در حال بروزرسانی مشتریان"), QString()}));
+}
+
+// A shop with one card reader and one goods group, from the service's own data.
+TEST(DownloadFromSingleShop, OneReaderAndOneGroupAreStored) {
+    test::TempDb db;
+    test::RecordingSink sink;
+    refservice::RefService::Options o;
+    o.oneReaderOneGroup = true;
+    test::RefServiceFixture service(o);
+    TDataModule1 dm;
+    service.storeDemoAccount();
+    ASSERT_TRUE(dm.ConnectAndLoadSettings());
+    dm.syncPosBank(true);
+    dm.syncStuffDetails(true);
+    EXPECT_EQ(::one(QStringLiteral("select count(*) from PosBank")).toInt(), 1);
+    EXPECT_EQ(::one(QStringLiteral("select count(*) from StuffDetails where STFD_Typ = 8")).toInt(), 1);
+    for (const auto& m : sink.messages()) EXPECT_EQ(m.text, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
+}

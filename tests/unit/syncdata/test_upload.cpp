@@ -344,3 +344,29 @@ TEST_F(UploadTest, SearchFiltersByUploadState) {
     EXPECT_EQ(UploadBacklogText(CountUploadBacklog(Db())), QStringLiteral("در انتظار ارسال: 1 - ارسال ناموفق: 1"));
     EXPECT_EQ(UploadBacklogText({}), QString());
 }
+
+// After a lost answer every try carries the factor's idempotency key (device GUID and terminal
+// factor id), so a service can tell the repeat; the request layer's strict peer refuses nothing.
+TEST_F(UploadTest, EveryTryCarriesTheIdempotencyKey) {
+    service->setMergeRepeatedDocuments(false);  // the terminal's own behaviour, unhidden
+    const qint64 f = sell(1000, 0);
+    refservice::Fault dropped{refservice::FaultKind::DropAfterWork, 1};
+    dropped.pathPrefix = QStringLiteral("/factors/new");
+    service->injectFault(dropped);
+    test::RefServiceFixture::ShortTimeouts();
+    EXPECT_EQ(RunFactorUpload().unanswered, 1);
+    EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 0);
+    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    const auto tries = service->requestsTo(QStringLiteral("/factors/new"));
+    ASSERT_EQ(tries.size(), 2);
+    for (const auto& t : tries) {
+        EXPECT_EQ(t.param(QStringLiteral("GUID")), id.deviceGuid);
+        EXPECT_EQ(t.param(QStringLiteral("veskFactorId")).toLongLong(), f);
+    }
+    // A service that does not merge by that key stores the factor twice: both carry the key.
+    const auto docs = service->documents();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].guid, docs[1].guid);
+    EXPECT_EQ(docs[0].veskFactorId, docs[1].veskFactorId);
+    EXPECT_TRUE(service->refusals().isEmpty()) << service->refusals().join(QLatin1Char('\n')).toStdString();
+}
