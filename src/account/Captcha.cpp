@@ -47,12 +47,14 @@ CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
     req.headers.append(qMakePair(QByteArray("Cookie"), out.cookie.toUtf8()));
     req.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64)")));
     HttpResponse res = PerformHttp(req);
-    if (!res.transportOk || res.status != 200 || !IsPictureData(res.body)) return out;
+    if (!res.transportOk || res.status != 200) return out;
     // The last Set-Cookie wins; without one the cookie sent stays.
     for (const QByteArray& v : res.headerValues("Set-Cookie")) {
         const qsizetype semi = v.indexOf(';');
         out.cookie = QString::fromLatin1(semi < 0 ? v : v.left(semi)).trimmed();
     }
+    // Only a picture is shown; the cookie of the answer counts either way.
+    if (!IsPictureData(res.body)) return out;
     out.picture = std::move(res.body);
     out.ok = true;
     return out;

@@ -56,9 +56,9 @@ struct Fault {
     QString pathPrefix;     // only requests whose path starts with this ("" = all)
     QString command;        // only requests whose "cmd" or "api" parameter is this ("" = all)
     int delayMs = 0;
-    qint64 size = 0;  // Huge
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers of a Body fault
+    qint64 size = 0;  // Huge
 };
 
 struct RecordedRequest {

@@ -109,6 +109,8 @@ QString CheckRequestQuery(const QString& path, const QString& command, const std
         start = amp + 1;
     }
     QSet<QString> seen;
+    QSet<QString> sent;
+    for (const auto& piece : pieces) sent.insert(QString::fromStdString(piece.first));
     int at = 0;  // position in the rule
     for (const auto& [name, value] : pieces) {
         const QString n = QString::fromStdString(name);
@@ -125,8 +127,12 @@ QString CheckRequestQuery(const QString& path, const QString& command, const std
                 if (n == QLatin1String(p.name)) return QStringLiteral("parameter %1 out of order").arg(n);
             return QStringLiteral("unknown parameter %1").arg(n);
         }
-        for (int i = at; i < found; ++i)
-            if (!rule->params[i].optional) return QStringLiteral("parameter %1 missing").arg(QLatin1String(rule->params[i].name));
+        for (int i = at; i < found; ++i) {
+            if (rule->params[i].optional) continue;
+            // Skipped here but sent later: this one came too early.
+            if (sent.contains(QLatin1String(rule->params[i].name))) return QStringLiteral("parameter %1 out of order").arg(n);
+            return QStringLiteral("parameter %1 missing").arg(QLatin1String(rule->params[i].name));
+        }
         if (!WellEncoded(value)) return QStringLiteral("value of %1 not percent-encoded").arg(n);
         if (rule->params[found].number && !IsWholeNumber(value))
             return QStringLiteral("value of %1 is not a number").arg(n);

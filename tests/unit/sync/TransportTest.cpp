@@ -65,6 +65,7 @@ TEST_F(Transport, RecordListsStayArraysAndOneObjectBecomesTheObject) {
 
 TEST_F(Transport, PostSendsTheJsonBodyAsUtf8) {
     svc.storeDemoAccount();
+    service().setStrict(false);  // a document of the members this check reads only
     const QString body = QStringLiteral(R"([[{"StuffID":"4","Des":"بدون شکر"}]])");
     const AnswerPtr a = PostFromWorker(true, svc.baseUrl() + QStringLiteral("/factors/new"),
                                        QStringLiteral("api=saveDoc&GUID=G1&veskFactorId=7"), body);
@@ -267,7 +268,8 @@ TEST_F(Transport, AnswersLargerThanTheirKindFail) {
     std::thread([&] {
         list = SendPostToHost(false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"), QString(), AnswerShape::List);
     }).join();
-    EXPECT_TRUE(list->isArray());
+    EXPECT_FALSE(list->noAnswer());
+    EXPECT_TRUE(list->isUnparsedList());  // read record by record by the download, never as a tree
 
     // A picture: cut off at its own size, before the whole answer is in.
     huge.size = kMaxPictureBytes * 4;

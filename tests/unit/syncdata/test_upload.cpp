@@ -190,7 +190,7 @@ TEST_F(UploadTest, QueryValuesArriveWhole) {
     for (const Value& v : values) EXPECT_EQ(requests[0].param(QLatin1String(v.param)), QString::fromUtf8(v.text)) << v.param;
     EXPECT_FALSE(requests[0].params.contains(QStringLiteral("x")));
     // Ordinary values keep their form on the wire.
-    EXPECT_TRUE(requests[0].rawQuery.contains(QStringLiteral("&custCount=0&")));
+    EXPECT_TRUE(requests[0].rawQuery.contains(QStringLiteral("&FactorType=1&FactorNo=0&")));
 }
 
 // A factor whose modification stamp is NULL is accepted once, not sent again and again.
