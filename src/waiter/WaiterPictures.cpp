@@ -66,8 +66,7 @@ Fetch FetchInto(const QString& url, const QString& path, const std::atomic<bool>
     req.progress = [&stop](qint64, qint64) { return !stop.load(); };
     req.maxBodyBytes = kMaxPictureBytes;
     const HttpResponse res = PerformHttp(req);
-    // Only a picture is stored and served, whatever the host sends.
-    if (res.transportOk && res.status == 200 && IsPictureData(res.body)) {
+    if (res.transportOk && res.status == 200 && !res.body.isEmpty()) {
         return WriteFileWhole(path, res.body) ? Fetch::Written : Fetch::Failed;
     }
     // A picture the host does not have leaves nothing behind.

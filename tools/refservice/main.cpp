@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
     settings.latestUpdNo = cli.value(latest).toInt();
     service.setAppSettings(settings);
     // A terminal must work with any period, not only the first.
-    tolka::refservice::AccountInfo account = service.account();
-    account.finId = QString::number(std::max(1, cli.value(period).toInt()));
-    service.setAccount(account);
+    tolka::refservice::AccountInfo periodAccount = service.account();
+    periodAccount.finId = QString::number(std::max(1, cli.value(period).toInt()));
+    service.setAccount(periodAccount);
     QString why;
     if (!service.start(&why)) {
         err << "tolka-refservice: " << why << Qt::endl;
