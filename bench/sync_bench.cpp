@@ -74,18 +74,9 @@ void BM_SyncStuffs100k(benchmark::State& state) {
     }
 }
 
-// The floor: the body fetched once outside the timing, then parsed and inserted raw.
-void BM_SyncStuffs100kFloor(benchmark::State& state) {
-    freshStore();
-    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
-    const tolka::RequestResult body = tolka::SendHttpRequest(
-        false, tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
-        QStringLiteral("api=getStuffs&resJson=1&topId=0"), QString(), tolka::Settings().snapshot().SessionCookie);
-    const QByteArray json = body.body;
-    state.counters["body_MB"] = double(json.size()) / 1e6;
-    const QByteArray path = QFile::encodeName(tolka::DatabasePath());
-    tolka::CloseThreadConnection();
-    // Every stored member, bound by its JSON type: the same rows as the download writes.
+// The floor's inserts: every stored member bound by its JSON type, raw prepared SQLite in one
+// transaction, the same rows as the download writes (the list's last element left out).
+void floorInsert(const QByteArray& path, const rapidjson::Document& doc) {
     QList<QByteArray> keys{QByteArrayLiteral("ID")};
     QByteArray cols = "ID", params = "?";
     for (const auto& f : tolka::MasterTableFields(tolka::MasterTable::Stuff)) {
@@ -94,6 +85,41 @@ void BM_SyncStuffs100kFloor(benchmark::State& state) {
         params += ",?";
     }
     const QByteArray sql = "insert into Stuff(" + cols + ") values(" + params + ")";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.constData(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &ins, nullptr);
+    for (rapidjson::SizeType i = 0; doc.IsArray() && i + 1 < doc.Size(); ++i) {
+        const auto& o = doc[i];
+        for (int k = 0; k < keys.size(); ++k) {
+            auto it = o.FindMember(keys[k].constData());
+            if (it == o.MemberEnd() || it->value.IsNull()) sqlite3_bind_null(ins, k + 1);
+            else if (it->value.IsString()) sqlite3_bind_text(ins, k + 1, it->value.GetString(), int(it->value.GetStringLength()), SQLITE_STATIC);
+            else if (it->value.IsInt64()) sqlite3_bind_int64(ins, k + 1, it->value.GetInt64());
+            else if (it->value.IsNumber()) sqlite3_bind_double(ins, k + 1, it->value.GetDouble());
+            else sqlite3_bind_null(ins, k + 1);
+        }
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The floor: the body fetched once outside the timing, then parsed and inserted raw.
+void BM_SyncStuffs100kFloor(benchmark::State& state) {
+    freshStore();
+    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
+    const tolka::RequestResult body = tolka::SendHttpRequest(
+        false, tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
+        QStringLiteral("api=getStuffs&resJson=1&topId=0"), QString(), tolka::Settings().snapshot().SessionCookie, 0,
+        tolka::kMaxListBytes);
+    const QByteArray json = body.body;
+    state.counters["body_MB"] = double(json.size()) / 1e6;
+    const QByteArray path = QFile::encodeName(tolka::DatabasePath());
+    tolka::CloseThreadConnection();
     for (auto _ : state) {
         rapidjson::Document doc;
         QByteArray copy = json;
@@ -102,27 +128,7 @@ void BM_SyncStuffs100kFloor(benchmark::State& state) {
             state.SkipWithError("no list");
             return;
         }
-        sqlite3* db = nullptr;
-        sqlite3_open(path.constData(), &db);
-        sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);
-        sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &ins, nullptr);
-        for (rapidjson::SizeType i = 0; i + 1 < doc.Size(); ++i) {
-            const auto& o = doc[i];
-            for (int k = 0; k < keys.size(); ++k) {
-                auto it = o.FindMember(keys[k].constData());
-                if (it == o.MemberEnd() || it->value.IsNull()) sqlite3_bind_null(ins, k + 1);
-                else if (it->value.IsString()) sqlite3_bind_text(ins, k + 1, it->value.GetString(), int(it->value.GetStringLength()), SQLITE_STATIC);
-                else if (it->value.IsInt64()) sqlite3_bind_int64(ins, k + 1, it->value.GetInt64());
-                else if (it->value.IsNumber()) sqlite3_bind_double(ins, k + 1, it->value.GetDouble());
-                else sqlite3_bind_null(ins, k + 1);
-            }
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        floorInsert(path, doc);
     }
 }
 
@@ -178,39 +184,10 @@ qint64 floorDownload() {
     req.maxBodyBytes = tolka::kMaxListBytes;
     tolka::HttpResponse res = tolka::PerformHttp(req);
     const qint64 size = res.body.size();
-    QList<QByteArray> keys{QByteArrayLiteral("ID")};
-    QByteArray cols = "ID", params = "?";
-    for (const auto& f : tolka::MasterTableFields(tolka::MasterTable::Stuff)) {
-        keys << f.first;
-        cols += "," + f.second;
-        params += ",?";
-    }
-    const QByteArray sql = "insert into Stuff(" + cols + ") values(" + params + ")";
     rapidjson::Document doc;
     res.body.append('\0');
     doc.ParseInsitu(res.body.data());
-    const QByteArray path = QFile::encodeName(tolka::DatabasePath());
-    sqlite3* db = nullptr;
-    sqlite3_open(path.constData(), &db);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &ins, nullptr);
-    for (rapidjson::SizeType i = 0; doc.IsArray() && i + 1 < doc.Size(); ++i) {
-        const auto& o = doc[i];
-        for (int k = 0; k < keys.size(); ++k) {
-            auto it = o.FindMember(keys[k].constData());
-            if (it == o.MemberEnd() || it->value.IsNull()) sqlite3_bind_null(ins, k + 1);
-            else if (it->value.IsString()) sqlite3_bind_text(ins, k + 1, it->value.GetString(), int(it->value.GetStringLength()), SQLITE_STATIC);
-            else if (it->value.IsInt64()) sqlite3_bind_int64(ins, k + 1, it->value.GetInt64());
-            else if (it->value.IsNumber()) sqlite3_bind_double(ins, k + 1, it->value.GetDouble());
-            else sqlite3_bind_null(ins, k + 1);
-        }
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    floorInsert(QFile::encodeName(tolka::DatabasePath()), doc);
     return size;
 }
 
@@ -304,6 +281,7 @@ void BM_FetchStuffsBody(benchmark::State& state) {
         req.url = tolka::BuildRequestUrl(tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
                                          QStringLiteral("api=getStuffs&resJson=1&topId=0"));
         req.headers.append({QByteArray("Cookie"), tolka::Settings().snapshot().SessionCookie.toUtf8()});
+        req.maxBodyBytes = tolka::kMaxListBytes;
         const tolka::HttpResponse r = tolka::PerformHttp(req);
         benchmark::DoNotOptimize(r.body.size());
     }
