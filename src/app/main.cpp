@@ -15,6 +15,7 @@
 #include "store/Database.h"
 #include "sync/Background.h"
 #include "sync/FactorUpload.h"
+#include "sync/SyncRoutines.h"
 #include "waiter/FormServer.h"
 #include "webshell/ui/FrmOffline.h"
 
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    tolka::InstallSyncRoutines(*dataModule);
     splash->AttachDataModule(dataModule);
 
     auto* formServer = new tolka::TFormServer(&app);

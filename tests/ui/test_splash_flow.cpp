@@ -7,6 +7,7 @@
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
 #include "sync/FactorUpload.h"
+#include "sync/SyncRoutines.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -35,6 +36,7 @@ private:
         World() {
             service.storeDemoAccount();
             dm.ConnectAndLoadSettings();
+            InstallSyncRoutines(dm);
             SetDataModule1(&dm);
         }
         ~World() {

@@ -5,6 +5,7 @@
 #include "support/TempDb.h"
 #include "sync/Answers.h"
 #include "sync/MasterData.h"
+#include "sync/SyncRoutines.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -121,6 +122,7 @@ protected:
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
         service.storeDemoAccount();
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
+        InstallSyncRoutines(dm);
         SetDataModule1(&dm);
     }
     void TearDown() override { SetDataModule1(nullptr); }
@@ -208,6 +210,7 @@ TEST(DownloadFromSingleShop, OneReaderAndOneGroupAreStored) {
     o.oneReaderOneGroup = true;
     test::RefServiceFixture service(o);
     TDataModule1 dm;
+    InstallSyncRoutines(dm);
     service.storeDemoAccount();
     ASSERT_TRUE(dm.ConnectAndLoadSettings());
     dm.syncPosBank(true);
