@@ -3,6 +3,7 @@
 #include "SyncFixture.h"
 
 #include "store/DataModule.h"
+#include "sync/Background.h"
 #include "sync/HttpClient.h"
 #include "sync/Requests.h"
 
@@ -305,4 +306,33 @@ TEST(PictureCheck, OnlyPicturesPass) {
         {QByteArray(1 << 16, ' '), false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPictureData(c.bytes), c.picture) << c.bytes.left(16).toHex().toStdString();
+}
+
+// At the program's end every background transfer stops at its next check and is awaited; nothing
+// new starts after that.
+TEST_F(Transport, ProgramEndStopsAndAwaitsBackgroundWork) {
+    svc.storeDemoAccount();
+    Fault trickle{FaultKind::Trickle, 1};
+    trickle.delayMs = 200;
+    trickle.body = QByteArray(400, ' ');  // well over a minute, one byte at a time
+    service().injectFault(trickle);
+    std::atomic<bool> finished{false};
+    std::atomic<bool> answered{true};
+    RunInBackground([&] {
+        answered = SendHttpRequest(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=checkIsLogined"),
+                                   QString(), QString())
+                       .IsSuccess;
+        finished = true;
+    });
+    for (int i = 0; i < 2000 && service().requestsTo(QStringLiteral("/api")).isEmpty(); ++i) QThread::msleep(10);
+    EXPECT_EQ(BackgroundThreadCount(), 1);
+    EXPECT_TRUE(StopBackgroundWork(30000));
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(BackgroundThreadCount(), 0);
+    bool ran = false;
+    RunInBackground([&] { ran = true; });
+    EXPECT_TRUE(StopBackgroundWork(1000));
+    EXPECT_FALSE(ran);
+    ResumeBackgroundWork();
 }
