@@ -1,6 +1,7 @@
 // Program start: one copy per user session, then the long-lived objects in a fixed order, each
 // complete before the next, then the message loop. Closing the start-up window ends the program.
 #include "app/ui/DeskWiring.h"
+#include "account/AutoLogin.h"
 #include "account/ui/LoginFrm.h"
 #include "app/ui/SplashFrm.h"
 #include "app/ui/UpdatePanel.h"
@@ -10,8 +11,13 @@
 #include "common/ui/ToastFrm.h"
 #include "common/ui/UiMessageSink.h"
 #include "platform/Platform.h"
+#include "common/ErrorLog.h"
 #include "store/DataModule.h"
 #include "sync/ServiceAddresses.h"
+#include "store/Database.h"
+#include "sync/Background.h"
+#include "sync/FactorUpload.h"
+#include "sync/SyncRoutines.h"
 #include "waiter/FormServer.h"
 #include "webshell/ui/FrmOffline.h"
 
@@ -20,6 +26,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -89,6 +97,37 @@ private:
     bool done_ = false;
 };
 
+// The desk's status bar: the running download's text, and the factors not yet accepted by the
+// online service with a way to send the given-up ones again.
+void ShowSyncOnStatusBar(QWidget* desk, tolka::TDataModule1* dm) {
+    auto* bar = desk->findChild<QStatusBar*>();
+    if (!bar) return;
+    QObject::connect(dm, &tolka::TDataModule1::syncStatus, bar, [bar](const QString&, const QString& deskText) {
+        if (deskText.isEmpty()) bar->clearMessage();
+        else bar->showMessage(deskText + QStringLiteral(" ..."));
+    });
+    auto* backlog = new QToolButton(bar);
+    backlog->setObjectName(QStringLiteral("UploadBacklog"));
+    backlog->setAutoRaise(true);
+    bar->addPermanentWidget(backlog);
+    auto show = [backlog](tolka::UploadBacklog b) {
+        backlog->setText(tolka::UploadBacklogText(b));
+        backlog->setVisible(b.pending + b.failed > 0);
+        backlog->setStyleSheet(b.failed > 0 ? QStringLiteral("color: red;") : QString());
+    };
+    try {
+        show(tolka::CountUploadBacklog(tolka::Db()));
+    } catch (const tolka::DbError& e) {
+        tolka::WriteErrorLog(QStringLiteral("UploadBacklog> ") + e.text());
+        backlog->hide();
+    }
+    QObject::connect(dm, &tolka::TDataModule1::uploadBacklog, backlog,
+                     [show](int pending, int failed) { show({pending, failed}); });
+    QObject::connect(backlog, &QToolButton::clicked, backlog, [dm] {
+        if (tolka::ResendFailedUploads()) dm->syncFactors();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +137,7 @@ int main(int argc, char** argv) {
     tolka::LoadBundledFonts();
     tolka::InstallUiMessageSink();
     tolka::InstallLoginWindowRunner();
+    tolka::InstallSilentRelogin();
     armDialogAutoAnswer();
     pointServicesFromEnvironment();
 
@@ -116,6 +156,9 @@ int main(int argc, char** argv) {
         delete splash;
         return 1;
     }
+
+    tolka::InstallSyncRoutines(*dataModule);
+    splash->AttachDataModule(dataModule);
 
     auto* formServer = new tolka::TFormServer(&app);
     tolka::SetFormServer(formServer);
@@ -136,6 +179,7 @@ int main(int argc, char** argv) {
         QObject::connect(dataModule, &tolka::TDataModule1::tableReloaded, &desk, [&desk](const QString& table) {
             if (table == QLatin1String("Customers")) desk.ReloadCustomers();
         });
+        ShowSyncOnStatusBar(&desk, dataModule);
         desk.exec();
     };
 
@@ -146,6 +190,8 @@ int main(int argc, char** argv) {
     splash->VersionTimer->start();
     splash->PictureTimer->start();
     const int rc = app.exec();
+    // Uploads and downloads still under way stop at their next check; none outlives what it uses.
+    if (!tolka::StopBackgroundWork(15000)) tolka::WriteErrorLog(QStringLiteral("main> background work still running at exit"));
     tolka::SetToastInstance(nullptr);
     delete toast;
     delete offline;

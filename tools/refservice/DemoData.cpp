@@ -133,8 +133,8 @@ CREATE TABLE IF NOT EXISTS posbank(ID INTEGER PRIMARY KEY, name TEXT, terminalNo
 CREATE TABLE IF NOT EXISTS users(ID INTEGER PRIMARY KEY, name TEXT, un TEXT, pw TEXT);
 CREATE TABLE IF NOT EXISTS documents(factorId INTEGER PRIMARY KEY AUTOINCREMENT,
   factorNo INTEGER NOT NULL, guid TEXT NOT NULL, veskFactorId INTEGER NOT NULL,
-  query TEXT NOT NULL, body BLOB NOT NULL, timesReceived INTEGER NOT NULL DEFAULT 1,
-  UNIQUE(guid, veskFactorId));
+  query TEXT NOT NULL, body BLOB NOT NULL, timesReceived INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX IF NOT EXISTS documents_key ON documents(guid, veskFactorId);
 )");
 }
 
@@ -143,11 +143,11 @@ int CountRows(sqlite3* db, const char* table) {
     return q.step() ? sqlite3_column_int(q.s, 0) : 0;
 }
 
-void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
+void EnsureDemoData(sqlite3* db, int goods, int customers, bool force, bool single) {
     goods = std::max(goods, 1);
     customers = std::max(customers, 2);
     if (!force && CountRows(db, "goods") == goods && CountRows(db, "customers") == customers &&
-        CountRows(db, "groups") > 0)
+        CountRows(db, "groups") == (single ? 1 : 6) && CountRows(db, "posbank") == (single ? 1 : 2))
         return;
 
     SqlExec(db, "BEGIN IMMEDIATE");
@@ -159,6 +159,7 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
             int id = 1;
             for (const char16_t* g : kGroups) {
                 ins.num(1, id).text(2, QString::number(100 + id)).text(3, u16(g)).run();
+                if (single) break;
                 ++id;
             }
         }
@@ -176,7 +177,7 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
                     .text(2, QString::number(1000 + id))
                     .text(3, name)
                     .text(4, Barcode(id))
-                    .num(5, m.group)
+                    .num(5, single ? 1 : m.group)
                     .num(6, discounted ? price * 9 / 10 : price)
                     .num(7, discounted ? price : 0)
                     .num(8, discounted ? 1 : 0)
@@ -191,8 +192,11 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
                          "values(?,?,?,?,?,?,?,?,?,?)");
             for (int i = 0; i < customers; ++i) {
                 const qint64 id = i + 1;
-                const QString name = i == 0 ? QStringLiteral("مشتری نقدی")
-                                            : u16(kFirstNames[i % 12]) + QStringLiteral(" ") + u16(kLastNames[(i * 3) % 10]);
+                // Names with '%' and repeated blanks come through whole.
+                const QString name = i == 0   ? QStringLiteral("مشتری نقدی")
+                                     : i == 1 ? QStringLiteral("فروشگاه 100% ارگانیک")
+                                     : i == 2 ? QStringLiteral("شرکت  %D9%85  پارس")
+                                              : u16(kFirstNames[i % 12]) + QStringLiteral(" ") + u16(kLastNames[(i * 3) % 10]);
                 const QString dtd = QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
                 ins.num(1, id)
                     .text(2, name)
@@ -208,8 +212,9 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
             }
         }
         SqlExec(db, "insert into posbank(ID,name,terminalNo,bankId,bankAccId,fundId,isNow) values"
-                    "(1,'کارتخوان ملت','10457821',1,11,1,1),"
-                    "(2,'کارتخوان سامان','20884513',2,12,1,0)");
+                    "(1,'کارتخوان ملت','10457821',1,11,1,1)");
+        if (!single) SqlExec(db, "insert into posbank(ID,name,terminalNo,bankId,bankAccId,fundId,isNow) values"
+                                 "(2,'کارتخوان سامان','20884513',2,12,1,0)");
         const QByteArray pw1 = QCryptographicHash::hash("demo-cashier-1", QCryptographicHash::Sha256).toHex();
         const QByteArray pw2 = QCryptographicHash::hash("demo-cashier-2", QCryptographicHash::Sha256).toHex();
         Stmt users(db, "insert into users(ID,name,un,pw) values(?,?,?,?)");
@@ -312,14 +317,12 @@ std::string CustomersJson(sqlite3* db) {
     while (q.step()) {
         w.StartObject();
         Member(w, "ID", q.col(0));
-        Member(w, "DTD_Name", q.col(1));
-        Member(w, "DTD_LDRCode", q.col(2));
-        Member(w, "DTD_DPTCode", q.col(3));
-        Member(w, "DTD_Code", q.col(4));
-        Member(w, "DTD_FullCode", q.col(5));
-        Member(w, "CDMT_Mobile", q.col(6));
+        // Texts travel percent-encoded, as the service sends them: a name may hold '%' and blanks.
+        for (const auto& [key, col] : {std::pair{"DTD_Name", 1}, {"DTD_LDRCode", 2}, {"DTD_DPTCode", 3}, {"DTD_Code", 4},
+                                       {"DTD_FullCode", 5}, {"CDMT_Mobile", 6}})
+            Member(w, key, FormEncode(QString::fromUtf8(q.col(col)), false));
         Member(w, "CDMT_BaleID", "");
-        Member(w, "CIF_Addr", q.col(7));
+        Member(w, "CIF_Addr", FormEncode(QString::fromUtf8(q.col(7)), false));
         Member(w, "CD_Grp", q.col(8));
         Member(w, "RemainAcc", q.col(9));
         w.EndObject();

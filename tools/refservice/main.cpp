@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <csignal>
 #include <atomic>
 #include <thread>
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
     QCommandLineOption offer(QStringLiteral("offer-update"),
                              QStringLiteral("Offer the build's own signed update archive (the terminal with the next update "
                                             "number) to every older terminal: the start-up window shows the download button."));
-    cli.addOptions({port, db, goods, customers, reset, latest, archive, offer});
+    QCommandLineOption single(QStringLiteral("single"), QStringLiteral("A shop with one card reader and one goods group."));
+    QCommandLineOption period(QStringLiteral("period"), QStringLiteral("Current financial period of the demo account."),
+                              QStringLiteral("n"), QStringLiteral("2"));
+    cli.addOptions({port, db, goods, customers, reset, latest, archive, offer, single, period});
     cli.process(app);
 
     tolka::refservice::RefService::Options o;
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
     o.resetData = cli.isSet(reset);
     o.updateArchivePath = cli.value(archive);
     if (cli.isSet(offer) && o.updateArchivePath.isEmpty()) o.updateArchivePath = BuiltUpdateArchive();
+    o.oneReaderOneGroup = cli.isSet(single);
 
     tolka::refservice::RefService service(o);
     tolka::refservice::AppSettings settings;
@@ -85,6 +90,10 @@ int main(int argc, char** argv) {
                           QStringLiteral("بسته بروزرسانی با امضای ناشر")};
     }
     service.setAppSettings(settings);
+    // A terminal must work with any period, not only the first.
+    tolka::refservice::AccountInfo periodAccount = service.account();
+    periodAccount.finId = QString::number(std::max(1, cli.value(period).toInt()));
+    service.setAccount(periodAccount);
     QString why;
     if (!service.start(&why)) {
         err << "tolka-refservice: " << why << Qt::endl;
