@@ -1,11 +1,14 @@
 // Saving a 20-line factor through the factor writer, against the floor: the same statements
 // (receipt number, factor number, stock, factor row, lines) as raw prepared SQLite in one
-// transaction on the same kind of file.
+// transaction on the same kind of file. Each runs on the disk's temporary folder (argument 0)
+// and on tmpfs /dev/shm (argument 1), where the commit costs no disk wait and the CPU shows.
+#include "Figures.h"
 #include "sales/DeskSale.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -25,11 +28,17 @@ struct Latencies {
     std::chrono::steady_clock::time_point t0;
     void start() { t0 = std::chrono::steady_clock::now(); }
     void stop() { us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count()); }
-    void report(benchmark::State& state) {
+    void report(benchmark::State& state, const std::string& name) {
         if (us.empty()) return;
-        std::sort(us.begin(), us.end());
-        state.counters["p50_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+        double sum = 0;
+        for (double u : us) sum += u;
+        const std::string where = state.range(0) ? ".tmpfs" : ".disk";
+        bench::Record(name + where + ".mean", sum / double(us.size()));
+        const double p50 = bench::Percentile(us, 50), p99 = bench::Percentile(us, 99);
+        state.counters["p50_us"] = p50;
+        state.counters["p99_us"] = p99;
+        bench::Record(name + where + ".p50", p50);
+        bench::Record(name + where + ".p99", p99);
     }
 };
 
@@ -52,8 +61,13 @@ QString freshDb(QTemporaryDir& dir) {
     return path;
 }
 
+QString dirFor(const benchmark::State& state) {
+    return state.range(0) && QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/save-bench-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/save-bench-XXXXXX");
+}
+
 void BM_SaveFactorThroughWriter(benchmark::State& state) {
-    QTemporaryDir dir;
+    QTemporaryDir dir(dirFor(state));
     freshDb(dir);
     tolka::sales::DeskIdentity id;
     id.deviceGuid = QStringLiteral("bench");
@@ -68,13 +82,13 @@ void BM_SaveFactorThroughWriter(benchmark::State& state) {
         if (tolka::sales::saveFactorDB(in, id, clock) < 0) state.SkipWithError("save failed");
         lat.stop();
     }
-    lat.report(state);
+    lat.report(state, "writer");
     tolka::CloseThreadConnection();
 }
 
 // The floor: the same rows written with sqlite3 directly, statements prepared once.
 void BM_SaveFactorRawSqlite(benchmark::State& state) {
-    QTemporaryDir dir;
+    QTemporaryDir dir(dirFor(state));
     const QByteArray path = QFile::encodeName(freshDb(dir));
     tolka::CloseThreadConnection();
     sqlite3* db = nullptr;
@@ -138,20 +152,27 @@ void BM_SaveFactorRawSqlite(benchmark::State& state) {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         lat.stop();
     }
-    lat.report(state);
+    lat.report(state, "raw");
     for (sqlite3_stmt* s : {readSettings, writeFish, maxNo, readLines, stock, factor, line}) sqlite3_finalize(s);
     sqlite3_close(db);
 }
 
 }  // namespace
 
-BENCHMARK(BM_SaveFactorRawSqlite)->Unit(benchmark::kMicrosecond)->Iterations(400);
-BENCHMARK(BM_SaveFactorThroughWriter)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_SaveFactorRawSqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_SaveFactorThroughWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::PrintRatios({
+        {"save of a 20-line factor, tmpfs (mean us)", "writer.tmpfs.mean", "raw.tmpfs.mean"},
+        {"save of a 20-line factor, tmpfs (p50 us)", "writer.tmpfs.p50", "raw.tmpfs.p50"},
+        {"save of a 20-line factor, tmpfs (p99 us)", "writer.tmpfs.p99", "raw.tmpfs.p99"},
+        {"save of a 20-line factor, disk (mean us)", "writer.disk.mean", "raw.disk.mean"},
+        {"save of a 20-line factor, disk (p99 us)", "writer.disk.p99", "raw.disk.p99"},
+    });
     return 0;
 }

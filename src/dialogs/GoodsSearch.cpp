@@ -1,14 +1,19 @@
 #include "dialogs/GoodsSearch.h"
 
+#include "common/ErrorLog.h"
 #include "common/TextUtils.h"
 #include "desk/DisplayFormats.h"
 #include "desk/SqlValues.h"
 #include "store/Database.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSqlDriver>
+#include <QThreadPool>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -149,18 +154,81 @@ QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& 
     return out;
 }
 
-static GoodsSearchIndex& sharedIndex() {
-    static GoodsSearchIndex index;
-    return index;
+namespace {
+
+struct Shared {
+    GoodsSearchIndex index;
+    bool refreshing = false;
+    quint64 generation = 0;  // a worker's answer counts only for the index it was started for
+};
+
+Shared& shared() {
+    static Shared s;
+    return s;
 }
+
+// Reads the goods on a worker's own connection; hands the result to the main thread.
+void startRefresh(Shared& s, qint64 versionSeen) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    s.refreshing = true;
+    const quint64 generation = s.generation;
+    const QString path = s.index.path();
+    QPointer<QCoreApplication> guard(app);
+    QThreadPool::globalInstance()->start([guard, generation, path, versionSeen] {
+        auto fresh = std::make_shared<GoodsSearchIndex>();
+        bool ok = false;
+        try {
+            const QSqlDatabase own = Db();
+            if (own.databaseName() == path) {
+                fresh->load(own);
+                ok = true;
+            }
+        } catch (const DbError& e) {
+            WriteErrorLog(QStringLiteral("GoodsSearchIndex refresh> ") + e.text());
+        }
+        CloseThreadConnection();
+        if (!guard) return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [fresh, ok, generation, versionSeen] {
+                Shared& s = shared();
+                if (generation != s.generation) return;
+                s.refreshing = false;
+                if (!ok) return;  // the next keystroke tries again
+                // Everything the main connection had seen is in the worker's read, which
+                // started after it was noted.
+                const bool changed = !s.index.sameGoods(*fresh);
+                if (changed) s.index = std::move(*fresh);
+                s.index.answersFor(versionSeen);
+                if (changed) emit GoodsIndexSignals().refreshed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
 
 GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
-    GoodsSearchIndex& index = sharedIndex();
-    if (index.isStale(db)) index.load(db);
-    return index;
+    Shared& s = shared();
+    if (!s.index.loaded() || db.databaseName() != s.index.path()) {
+        ++s.generation;
+        s.refreshing = false;
+        s.index.load(db);
+    } else if (!s.refreshing && s.index.isStale(db)) {
+        startRefresh(s, dataVersion(db));
+    }
+    return s.index;
 }
 
-void InvalidateGoodsSearchIndex() { sharedIndex().invalidate(); }
+void InvalidateGoodsSearchIndex() { shared().index.invalidate(); }
+
+bool GoodsIndexRefreshing() { return shared().refreshing; }
+
+GoodsIndexEvents& GoodsIndexSignals() {
+    static GoodsIndexEvents events;
+    return events;
+}
 
 QVector<qint64> MatchGoodsInStore(const QSqlDatabase& db, const QString& nameText, const QString& codeText) {
     const LikeFilter f = BuildLikeFilterBound(nameText, QStringLiteral("STF_Name"), QStringLiteral("n"));
