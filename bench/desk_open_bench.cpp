@@ -5,6 +5,7 @@
 //   QComboBox over the same 50,000 names held in a QStringListModel;
 // - resident memory once the desk is open with its first goods page, the customer list opened
 //   and searched, against the same process before the desk was made.
+#include "BenchStore.h"
 #include "Figures.h"
 #include "common/ui/AppFont.h"
 #include "desk/CustomerListModel.h"
@@ -43,12 +44,7 @@ struct Store {
         withoutCustomers = make(QStringLiteral("without"), 0);
     }
     QString make(const QString& name, int customers) {
-        QDir(dir.path()).mkpath(name);
-        const QString path = dir.filePath(name + QStringLiteral("/Tolka.db"));
-        QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        tolka::CloseThreadConnection();
-        tolka::SetDatabasePath(path);
+        const QString path = bench::FreshStore(dir.filePath(name));
         tolka::WriteTransaction tx;
         tolka::Exec(tx.db(), QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) values"
                                             "(900,'غذای اصلی',8,-1,-1),(901,'نوشیدنی',8,-1,-1),(902,'پیش غذا',8,-1,-1),"

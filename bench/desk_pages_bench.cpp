@@ -3,6 +3,7 @@
 // painted once, as the cashier would see it. Floor: a bare QListView of the same 25,000 goods
 // (read by the same query), shown and painted.
 #include "common/ui/AppFont.h"
+#include "BenchStore.h"
 #include "Figures.h"
 #include "desk/ui/GoodsPages.h"
 #include "store/Database.h"
@@ -30,11 +31,7 @@ constexpr int kBigGroup = 25000;
 struct Store {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/desk-pages-XXXXXX")};
     Store() {
-        const QString path = dir.filePath(QStringLiteral("Tolka.db"));
-        QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        tolka::CloseThreadConnection();
-        tolka::SetDatabasePath(path);
+        bench::FreshStore(dir.path());
         tolka::WriteTransaction tx;
         tolka::Exec(tx.db(), QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) "
                                             "values(900,'غذای اصلی',8,-1,-1),(901,'نوشیدنی',8,-1,-1)"));
@@ -104,6 +101,8 @@ void BM_OpenOnBigGroup(benchmark::State& state) {
         });
     }
     m.report(state, "open_big");
+    // BENCH_SHOT=file.png keeps a picture of the page as painted, to look at.
+    if (qEnvironmentVariableIsSet("BENCH_SHOT")) pages.grab().save(qEnvironmentVariable("BENCH_SHOT"));
 }
 
 // Switching to a page not shown before: its goods are read and shown then.
@@ -145,6 +144,14 @@ void BM_AllPagesFilled(benchmark::State& state) {
     m.report(state, "all_pages");
 }
 
+// Only reading the 25,000 goods of the page (what every way of showing them pays).
+void BM_ReadBigGroup(benchmark::State& state) {
+    store();
+    Millis m;
+    for (auto _ : state) timed(state, m, [&] { benchmark::DoNotOptimize(tolka::desk::LoadGroupGoods(tolka::Db(), 900)); });
+    m.report(state, "read_big");
+}
+
 // The floor: the same 25,000 goods read by the same query into a bare QListView, shown and
 // painted.
 void BM_FloorBareListView(benchmark::State& state) {
@@ -170,6 +177,7 @@ void BM_FloorBareListView(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_ReadBigGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_FloorBareListView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_OpenOnBigGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_TabSwitchToBigGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

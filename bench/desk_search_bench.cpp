@@ -116,6 +116,34 @@ void BM_SearchKeystroke(benchmark::State& state) {
     lat.report(state, "keystroke");
 }
 
+// One prepared statement per number of words: "<select> AND <column> LIKE ?" for each word,
+// newest first; run() binds "%word%" per word and returns the matching IDs.
+struct LikePerWord {
+    sqlite3_stmt* stmt[4] = {};
+    LikePerWord(sqlite3* db, const QByteArray& select, const QByteArray& column, const QByteArray& order) {
+        for (int words = 1; words <= 3; ++words) {
+            QByteArray sql = select + " WHERE 1=1";
+            for (int w = 0; w < words; ++w) sql += " AND " + column + " LIKE ?";
+            sql += " ORDER BY " + order + " DESC";
+            sqlite3_prepare_v3(db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt[words], nullptr);
+        }
+    }
+    ~LikePerWord() {
+        for (sqlite3_stmt* s : stmt) sqlite3_finalize(s);
+    }
+    QVector<qint64> run(const QStringList& words) {
+        std::vector<QByteArray> patterns;
+        for (const QString& w : words) patterns.push_back(("%" + w + "%").toUtf8());
+        sqlite3_stmt* s = stmt[words.size()];
+        for (int w = 0; w < words.size(); ++w)
+            sqlite3_bind_text(s, w + 1, patterns[w].constData(), int(patterns[w].size()), SQLITE_STATIC);
+        QVector<qint64> ids;
+        while (sqlite3_step(s) == SQLITE_ROW) ids.append(sqlite3_column_int64(s, 0));
+        sqlite3_reset(s);
+        return ids;
+    }
+};
+
 void waitForIndexRefresh() {
     while (tolka::dialogs::GoodsIndexRefreshing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
@@ -189,34 +217,21 @@ void BM_SearchKeystrokeFts5Trigram(benchmark::State& state) {
         sqlite3_close(db);
         return;
     }
-    sqlite3_stmt* stmt[4] = {};
-    for (int words = 1; words <= 3; ++words) {
-        QByteArray sql = "SELECT rowid FROM GoodsFts WHERE 1=1";
-        for (int w = 0; w < words; ++w) sql += " AND STF_Name LIKE ?";
-        sql += " ORDER BY rowid DESC";
-        sqlite3_prepare_v3(db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt[words], nullptr);
+    {
+        LikePerWord like(db, "SELECT rowid FROM GoodsFts", "STF_Name", "rowid");
+        const QStringList typed = keystrokes();
+        Latencies lat;
+        int i = 0;
+        for (auto _ : state) {
+            const QStringList words = typed[i++ % typed.size()].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const auto t0 = std::chrono::steady_clock::now();
+            model.setIds(like.run(words));
+            for (int r = 0; r < std::min(30, model.rowCount()); ++r)
+                benchmark::DoNotOptimize(model.data(model.index(r, 1)));
+            lat.add(t0);
+        }
+        lat.report(state, "fts5");
     }
-    const QStringList typed = keystrokes();
-    Latencies lat;
-    int i = 0;
-    for (auto _ : state) {
-        const QStringList words = typed[i++ % typed.size()].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<QByteArray> patterns;
-        for (const QString& w : words) patterns.push_back(("%" + w + "%").toUtf8());
-        sqlite3_stmt* s = stmt[words.size()];
-        for (int w = 0; w < words.size(); ++w)
-            sqlite3_bind_text(s, w + 1, patterns[w].constData(), int(patterns[w].size()), SQLITE_STATIC);
-        QVector<qint64> ids;
-        while (sqlite3_step(s) == SQLITE_ROW) ids.append(sqlite3_column_int64(s, 0));
-        sqlite3_reset(s);
-        model.setIds(std::move(ids));
-        for (int r = 0; r < std::min(30, model.rowCount()); ++r)
-            benchmark::DoNotOptimize(model.data(model.index(r, 1)));
-        lat.add(t0);
-    }
-    lat.report(state, "fts5");
-    for (sqlite3_stmt* s : stmt) sqlite3_finalize(s);
     sqlite3_exec(db, "DROP TABLE GoodsFts", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
@@ -257,32 +272,19 @@ void BM_FloorRawSqliteLike(benchmark::State& state) {
     tolka::CloseThreadConnection();
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(store().path).constData(), &db);
-    sqlite3_stmt* stmt[4] = {};
-    for (int words = 1; words <= 3; ++words) {
-        QByteArray sql = "SELECT ID FROM Stuff WHERE 1=1";
-        for (int w = 0; w < words; ++w) sql += " AND STF_Name LIKE ?";
-        sql += " ORDER BY ID DESC";
-        sqlite3_prepare_v3(db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt[words], nullptr);
+    {
+        LikePerWord like(db, "SELECT ID FROM Stuff", "STF_Name", "ID");
+        const QStringList typed = keystrokes();
+        Latencies lat;
+        int i = 0;
+        for (auto _ : state) {
+            const QStringList words = typed[i++ % typed.size()].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(like.run(words).size());
+            lat.add(t0);
+        }
+        lat.report(state, "floor_like");
     }
-    const QStringList typed = keystrokes();
-    Latencies lat;
-    int i = 0;
-    for (auto _ : state) {
-        const QStringList words = typed[i++ % typed.size()].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        std::vector<QByteArray> patterns;
-        for (const QString& w : words) patterns.push_back(("%" + w + "%").toUtf8());
-        const auto t0 = std::chrono::steady_clock::now();
-        sqlite3_stmt* s = stmt[words.size()];
-        for (int w = 0; w < words.size(); ++w)
-            sqlite3_bind_text(s, w + 1, patterns[w].constData(), int(patterns[w].size()), SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) ++rows;
-        sqlite3_reset(s);
-        benchmark::DoNotOptimize(rows);
-        lat.add(t0);
-    }
-    lat.report(state, "floor_like");
-    for (sqlite3_stmt* s : stmt) sqlite3_finalize(s);
     sqlite3_close(db);
 }
 

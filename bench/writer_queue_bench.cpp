@@ -3,6 +3,7 @@
 // waiter server does, each order a 5-line factor through the shared factor writer. Measured:
 // the desk's save (p50/p99) and how many phone orders committed while one desk save waited.
 // Floor: the same desk save with no phone ordering, in the same run on the same store.
+#include "BenchStore.h"
 #include "Figures.h"
 #include "sales/DeskSale.h"
 #include "sales/FactorWriter.h"
@@ -28,21 +29,8 @@ constexpr int kLines = 20;
 struct Store {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/writer-queue-XXXXXX")};
     Store() {
-        const QString path = dir.filePath(QStringLiteral("Tolka.db"));
-        QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        tolka::CloseThreadConnection();
-        tolka::SetDatabasePath(path);
-        tolka::WriteTransaction tx;
-        for (int i = 1; i <= kLines; ++i) {
-            tolka::Exec(tx.db(), QStringLiteral("insert into Stuff(ID, STF_Name, STF_SalePrice, STF_Remain) values (:i, 'x', 1000, 1000)"),
-                        {{"i", i}});
-            tolka::Exec(tx.db(), QStringLiteral("insert into StuffListTemp(StuffID, StuffCount, StuffPrice, TaxPrice, tempId, "
-                                                "StuffUnit, DateCreated, TimeCreated) values (:i, 2, 1000, 90, 'bench', 'عدد', "
-                                                "'1403/05/10', '10:00:00')"),
-                        {{"i", i}});
-        }
-        tx.commit();
+        bench::FreshStore(dir.path());
+        bench::AddDeskSaleLines(kLines);
     }
 };
 

@@ -9,7 +9,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSqlDriver>
-#include <QThreadPool>
+#include <QThread>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -158,8 +159,9 @@ namespace {
 
 struct Shared {
     GoodsSearchIndex index;
-    bool refreshing = false;
-    quint64 generation = 0;  // a worker's answer counts only for the index it was started for
+    bool refreshing = false;  // a read is waiting to start or running
+    quint64 generation = 0;   // a worker's answer counts only for the index it was started for
+    QPointer<QThread> worker;
 };
 
 Shared& shared() {
@@ -167,15 +169,16 @@ Shared& shared() {
     return s;
 }
 
-// Reads the goods on a worker's own connection; hands the result to the main thread.
-void startRefresh(Shared& s, qint64 versionSeen) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    s.refreshing = true;
-    const quint64 generation = s.generation;
-    const QString path = s.index.path();
-    QPointer<QCoreApplication> guard(app);
-    QThreadPool::globalInstance()->start([guard, generation, path, versionSeen] {
+// The program does not end under a worker still reading.
+void waitForWorker() {
+    if (QThread* w = shared().worker) w->wait();
+}
+
+// Reads the goods on a worker's own connection, at idle priority so that keystrokes go first;
+// hands the result to the main thread.
+void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
+    QPointer<QCoreApplication> app(QCoreApplication::instance());
+    QThread* worker = QThread::create([app, generation, path, versionSeen] {
         auto fresh = std::make_shared<GoodsSearchIndex>();
         bool ok = false;
         try {
@@ -188,9 +191,9 @@ void startRefresh(Shared& s, qint64 versionSeen) {
             WriteErrorLog(QStringLiteral("GoodsSearchIndex refresh> ") + e.text());
         }
         CloseThreadConnection();
-        if (!guard) return;
+        if (!app) return;
         QMetaObject::invokeMethod(
-            guard.data(),
+            app.data(),
             [fresh, ok, generation, versionSeen] {
                 Shared& s = shared();
                 if (generation != s.generation) return;
@@ -205,6 +208,27 @@ void startRefresh(Shared& s, qint64 versionSeen) {
             },
             Qt::QueuedConnection);
     });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    shared().worker = worker;
+    worker->start(QThread::IdlePriority);
+}
+
+// A quarter of a second after the store changed, so that a burst of keystrokes and the read do
+// not share the processor; the read starts only if the store still differs from the index.
+void scheduleRefresh(Shared& s, QSqlDatabase db) {
+    static const bool once = (qAddPostRoutine(waitForWorker), true);
+    Q_UNUSED(once);
+    s.refreshing = true;
+    const quint64 generation = s.generation;
+    QTimer::singleShot(250, &GoodsIndexSignals(), [db, generation] {
+        Shared& s = shared();
+        if (generation != s.generation) return;
+        if (!db.isOpen() || !s.index.isStale(db)) {
+            s.refreshing = false;
+            return;
+        }
+        startWorker(generation, s.index.path(), dataVersion(db));
+    });
 }
 
 }  // namespace
@@ -215,8 +239,8 @@ GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
         ++s.generation;
         s.refreshing = false;
         s.index.load(db);
-    } else if (!s.refreshing && s.index.isStale(db)) {
-        startRefresh(s, dataVersion(db));
+    } else if (!s.refreshing && QCoreApplication::instance() && s.index.isStale(db)) {
+        scheduleRefresh(s, db);
     }
     return s.index;
 }

@@ -7,9 +7,8 @@ namespace tolka {
 
 void TuneCustomerBox(QComboBox* box) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto* list = new QListView(box);
-    list->setUniformItemSizes(true);  // the list asks only for the rows it shows
-    box->setView(list);
+    // The box's own list view (its look kept): it then asks only for the rows it shows.
+    if (auto* list = qobject_cast<QListView*>(box->view())) list->setUniformItemSizes(true);
 }
 
 }  // namespace tolka
