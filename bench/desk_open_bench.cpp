@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStringListModel>
@@ -102,6 +103,16 @@ void record(benchmark::State& state, std::vector<double>& ms, const std::string&
     bench::Record(name + ".p95", p95);
 }
 
+// Persian letters typed into a widget (QTest's key helpers know Latin keys only).
+void typeInto(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -145,7 +156,7 @@ void listAndSearch(benchmark::State& state, QComboBox& box, const std::string& n
         QTest::qWait(600);  // past the box's type-to-search interval: a fresh search
         state.ResumeTiming();
         t0 = std::chrono::steady_clock::now();
-        QTest::keyClicks(&box, QStringLiteral("سا"));
+        typeInto(&box, QStringLiteral("سا"));
         search.push_back(since(t0));
         state.SetIterationTime((t + search.back()) / 1000.0);
     }
@@ -200,7 +211,7 @@ void measureResidentMemory(const QString& path) {
         desk.CustomerBox->showPopup();
         QApplication::processEvents();
         desk.CustomerBox->hidePopup();
-        QTest::keyClicks(desk.CustomerBox, QStringLiteral("سا"));
+        typeInto(desk.CustomerBox, QStringLiteral("سا"));
         QApplication::processEvents();
         const int shown = desk.GroupPages->gridOf(0) ? desk.GroupPages->gridOf(0)->goods()->count() : 0;
         const double at = residentMb("VmRSS:");

@@ -1,5 +1,6 @@
 #include "desk/CustomerListModel.h"
 
+#include "common/ErrorLog.h"
 #include "store/Database.h"
 
 #include <QSqlError>
@@ -11,102 +12,99 @@ namespace tolka::desk {
 void CustomerListModel::reload(const QSqlDatabase& db) {
     beginResetModel();
     db_ = db;
-    ids_.clear();
     blocks_.clear();
-    allNames_.clear();
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select ID from Customers order by ID"))) {
+    all_ = {};
+    allRead_ = false;
+    count_ = 0;
+    try {
+        QSqlQuery q = Exec(db_, QStringLiteral("select count(*) from Customers"));
+        if (q.next()) count_ = q.value(0).toInt();
+    } catch (const DbError&) {
         endResetModel();
-        throw DbError(q.lastError().text());
+        throw;
     }
-    while (q.next()) ids_.append(q.value(0).toLongLong());
     endResetModel();
 }
 
 int CustomerListModel::rowOf(qint64 id) const {
     if (id <= 0) return -1;
-    const auto it = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
-    return it != ids_.cend() && *it == id ? int(it - ids_.cbegin()) : -1;
-}
-
-void CustomerListModel::readBlock(int block) const {
-    const int first = block * kBlock;
-    const int last = std::min<int>(first + kBlock, ids_.size()) - 1;
-    QStringList names;
-    names.reserve(last - first + 1);
+    if (allRead_) {
+        const auto it = std::lower_bound(all_.ids.cbegin(), all_.ids.cend(), id);
+        return it != all_.ids.cend() && *it == id ? int(it - all_.ids.cbegin()) : -1;
+    }
     try {
-        QSqlQuery q = Exec(db_, QStringLiteral("select ID, DTD_Name from Customers where ID between :a and :b order by ID"),
-                           {{"a", ids_[first]}, {"b", ids_[last]}});
-        // Matched by ID: a row gone since the list was read keeps an empty name.
-        int row = first;
-        while (q.next() && row <= last) {
-            const qint64 id = q.value(0).toLongLong();
-            while (row <= last && ids_[row] < id) {
-                names.append(QString());
-                ++row;
-            }
-            if (row <= last && ids_[row] == id) {
-                names.append(q.value(1).toString());
-                ++row;
-            }
-        }
-    } catch (const DbError&) {
-        // an unreadable block shows empty names; the next reload reads it again
+        // The stored order is the integer key's: the row is the number of customers before it.
+        QSqlQuery q = Exec(db_, QStringLiteral("select (select count(*) from Customers where ID < :id), "
+                                               "exists(select 1 from Customers where ID = :id)"),
+                           {{"id", id}});
+        if (!q.next() || !q.value(1).toBool()) return -1;
+        const int row = q.value(0).toInt();
+        return row < count_ ? row : -1;
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("CustomerList> ") + e.text());
+        return -1;
     }
-    while (names.size() < last - first + 1) names.append(QString());
-    blocks_.insert(block, names);
 }
 
-void CustomerListModel::readAllNames() const {
-    if (!allNames_.isEmpty() || ids_.isEmpty()) return;
-    QStringList names;
-    names.reserve(ids_.size());
-    for (int b = 0, n = int((ids_.size() + kBlock - 1) / kBlock); b < n; ++b) {
-        if (!blocks_.contains(b)) {
-            // The rest in one pass rather than block by block.
-            const int first = b * kBlock;
-            try {
-                QSqlQuery q(db_);
-                q.setForwardOnly(true);
-                q.prepare(QStringLiteral("select ID, DTD_Name from Customers where ID >= :a order by ID"));
-                q.bindValue(QStringLiteral(":a"), ids_[first]);
-                ExecPrepared(q);
-                int row = first;
-                while (q.next() && row < ids_.size()) {
-                    const qint64 id = q.value(0).toLongLong();
-                    while (row < ids_.size() && ids_[row] < id) {
-                        names.append(QString());
-                        ++row;
-                    }
-                    if (row < ids_.size() && ids_[row] == id) {
-                        names.append(q.value(1).toString());
-                        ++row;
-                    }
-                }
-            } catch (const DbError&) {
-            }
-            break;
+const CustomerListModel::Block& CustomerListModel::block(int b) const {
+    if (auto it = blocks_.constFind(b); it != blocks_.constEnd()) return *it;
+    Block out;
+    try {
+        QSqlQuery q = Exec(db_, QStringLiteral("select ID, DTD_Name from Customers order by ID limit :n offset :from"),
+                           {{"n", kBlock}, {"from", b * kBlock}});
+        while (q.next()) {
+            out.ids.append(q.value(0).toLongLong());
+            out.names.append(q.value(1).toString());
         }
-        names += blocks_.value(b);
+    } catch (const DbError& e) {
+        // Rows that cannot be read show empty; the next reload reads them again.
+        WriteErrorLog(QStringLiteral("CustomerList> ") + e.text());
     }
-    while (names.size() < ids_.size()) names.append(QString());
-    allNames_ = std::move(names);
+    return *blocks_.insert(b, out);
+}
+
+void CustomerListModel::readAll() const {
+    if (allRead_) return;
+    allRead_ = true;
+    try {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select ID, DTD_Name from Customers order by ID"))) throw DbError(q.lastError().text());
+        all_.ids.reserve(count_);
+        all_.names.reserve(count_);
+        while (q.next() && all_.ids.size() < count_) {
+            all_.ids.append(q.value(0).toLongLong());
+            all_.names.append(q.value(1).toString());
+        }
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("CustomerList> ") + e.text());
+    }
     blocks_.clear();
 }
 
+qint64 CustomerListModel::keyAt(int row) const {
+    if (row < 0 || row >= count_) return -1;
+    if (allRead_) return row < all_.ids.size() ? all_.ids[row] : -1;
+    const Block& b = block(row / kBlock);
+    const int at = row % kBlock;
+    return at < b.ids.size() ? b.ids[at] : -1;
+}
+
 QString CustomerListModel::nameAt(int row) const {
-    if (row < 0 || row >= ids_.size()) return {};
-    if (!allNames_.isEmpty()) return allNames_[row];
-    const int block = row / kBlock;
-    if (!blocks_.contains(block)) readBlock(block);
-    return blocks_[block][row - block * kBlock];
+    if (row < 0 || row >= count_) return {};
+    if (allRead_) return row < all_.names.size() ? all_.names[row] : QString();
+    const Block& b = block(row / kBlock);
+    const int at = row % kBlock;
+    return at < b.names.size() ? b.names[at] : QString();
 }
 
 QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= ids_.size()) return {};
+    if (!index.isValid() || index.row() >= count_) return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    if (index.column() == 0) return ids_[index.row()];
+    if (index.column() == 0) {
+        const qint64 id = keyAt(index.row());
+        return id > 0 ? QVariant(id) : QVariant();
+    }
     return nameAt(index.row());
 }
 
@@ -118,16 +116,16 @@ QModelIndexList CustomerListModel::match(const QModelIndex& start, int role, con
     if (start.column() != 1 || (role != Qt::DisplayRole && role != Qt::EditRole) || !textMatch ||
         (flags & Qt::MatchRecursive))
         return QAbstractTableModel::match(start, role, value, hits, flags);
-    readAllNames();
+    readAll();
     const QString text = value.toString();
     const Qt::CaseSensitivity cs = flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     QModelIndexList out;
-    const int n = int(ids_.size());
+    const int n = int(all_.names.size());
     const int from = std::clamp(start.row(), 0, n);
     const bool wrap = flags & Qt::MatchWrap;
     for (int k = 0; k < (wrap ? n : n - from) && (hits < 0 || out.size() < hits); ++k) {
         const int row = (from + k) % n;
-        const QString& name = allNames_[row];
+        const QString& name = all_.names[row];
         bool hit = false;
         switch (how) {
         case Qt::MatchStartsWith: hit = name.startsWith(text, cs); break;
@@ -141,9 +139,9 @@ QModelIndexList CustomerListModel::match(const QModelIndex& start, int role, con
 }
 
 int CustomerListModel::namesRead() const {
-    if (!allNames_.isEmpty()) return int(allNames_.size());
+    if (allRead_) return int(all_.names.size());
     int n = 0;
-    for (const QStringList& b : blocks_) n += int(b.size());
+    for (const Block& b : blocks_) n += int(b.names.size());
     return n;
 }
 

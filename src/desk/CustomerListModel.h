@@ -1,8 +1,8 @@
 #pragma once
 // The customer box's list: column 0 the customer's ID, column 1 DTD_Name, in stored order.
-// Opening the desk reads only the IDs; names are read a block at a time as the box shows them,
-// and all at once (one pass) the first time something searches them, so 50,000 customers cost
-// the desk nothing it does not show.
+// Opening the desk counts the customers and finds the current one; IDs and names are read a
+// block at a time as the box shows them, and all at once (one pass) the first time something
+// searches them, so 50,000 customers cost the desk nothing it does not show.
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSqlDatabase>
@@ -22,10 +22,10 @@ public:
 
     // The row of the customer with this ID, or -1 (also for IDs ≤ 0).
     int rowOf(qint64 id) const;
-    qint64 keyAt(int row) const { return row >= 0 && row < ids_.size() ? ids_[row] : -1; }
+    qint64 keyAt(int row) const;  // -1 outside the list
     QString nameAt(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(ids_.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count_; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Searches the names in memory (the box's type-to-search walks every row).
@@ -38,13 +38,18 @@ public:
     static constexpr int kBlock = 256;
 
 private:
-    void readBlock(int block) const;
-    void readAllNames() const;
+    struct Block {
+        QVector<qint64> ids;
+        QStringList names;
+    };
+    const Block& block(int b) const;
+    void readAll() const;
 
     QSqlDatabase db_;
-    QVector<qint64> ids_;  // ascending: the table's stored order is its integer key
-    mutable QHash<int, QStringList> blocks_;
-    mutable QStringList allNames_;  // once every name was needed
+    int count_ = 0;
+    mutable QHash<int, Block> blocks_;
+    mutable Block all_;  // once every name was needed
+    mutable bool allRead_ = false;
 };
 
 }  // namespace tolka::desk

@@ -4,11 +4,8 @@
 #include "desk/SqlValues.h"
 #include "store/Database.h"
 
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
-
-#include <sqlite3.h>
 
 namespace tolka::desk {
 namespace {
@@ -107,38 +104,16 @@ QList<GoodsGroup> LoadGoodsGroups(const QSqlDatabase& db) {
     return out;
 }
 
-QList<GoodsButtonData> LoadGroupGoods(const QSqlDatabase& db, qint64 groupId) {
-    const QString sql = QStringLiteral("select ID,STF_Name,STF_SalePrice from Stuff where STF_SalePrice <> 0 and "
-                                       "STF_GRP = :g ORDER BY ID DESC");
+QList<GoodsButtonData> LoadGroupGoods(const QSqlDatabase& db, qint64 groupId, qint64 belowId, int limit) {
+    // The part after `belowId` as a range of the group's index, not a skip over what came before.
+    QSqlQuery q = Exec(db,
+                       QStringLiteral("select ID,STF_Name,STF_SalePrice from Stuff where STF_SalePrice <> 0 and "
+                                      "STF_GRP = :g") +
+                           (belowId > 0 ? QStringLiteral(" and ID < :below") : QString()) +
+                           QStringLiteral(" ORDER BY ID DESC LIMIT :limit"),
+                       {{"g", groupId}, {"below", belowId}, {"limit", limit > 0 ? limit : -1}});
     QList<GoodsButtonData> out;
-    // A group of tens of thousands of goods: read from the connection's sqlite3 handle, a few
-    // times faster than a QVariant per value; values read as IntOf/TextOf read them.
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    auto* raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
-                                                                                : nullptr;
-    sqlite3_stmt* st = nullptr;
-    if (!raw || sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        QSqlQuery q = Exec(db, sql, {{"g", groupId}});
-        while (q.next()) out.append({IntOf(q.value(0)), TextOf(q.value(1)), IntOf(q.value(2))});
-        return out;
-    }
-    auto intAt = [st](int c) -> qint64 {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER: return sqlite3_column_int64(st, c);
-        case SQLITE_NULL: return 0;
-        case SQLITE_FLOAT: return IntOf(sqlite3_column_double(st, c));
-        default: return IntOf(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
-        }
-    };
-    sqlite3_bind_int64(st, 1, groupId);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        out.append({intAt(0), name ? QString::fromUtf8(name, sqlite3_column_bytes(st, 1)) : QString(), intAt(2)});
-    }
-    const QString err = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(raw));
-    sqlite3_finalize(st);
-    if (!err.isEmpty()) throw DbError(err);
+    while (q.next()) out.append({IntOf(q.value(0)), TextOf(q.value(1)), IntOf(q.value(2))});
     return out;
 }
 

@@ -71,8 +71,9 @@ QString updateSql(const QString& table, const ColumnValues& cols) {
     return QStringLiteral("update %1 set %2 where ID = :FactorRowID").arg(table, sets.join(QLatin1Char(',')));
 }
 
+// By position: the statement names its placeholders in the columns' order.
 void bindAll(QSqlQuery& q, const ColumnValues& cols) {
-    for (const auto& c : cols) BindValue(q, QLatin1Char(':') + c.first, c.second);
+    for (int i = 0; i < cols.size(); ++i) q.bindValue(i, SqlValue(cols[i].second));
 }
 
 }  // namespace
@@ -222,7 +223,7 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
     QSqlQuery& write = cached(db, editing ? updateSql(QStringLiteral("Factor"), cols)
                                           : insertSql(QStringLiteral("Factor"), cols));
     bindAll(write, cols);
-    if (editing) write.bindValue(QStringLiteral(":FactorRowID"), save.factorId);
+    if (editing) write.bindValue(int(cols.size()), save.factorId);  // :FactorRowID, after the columns
     ExecPrepared(write);
     out.id = editing ? save.factorId : write.lastInsertId().toLongLong();
 

@@ -116,24 +116,21 @@ qint64 LastInsertId(const QSqlDatabase& db) {
 
 FifoLock::Turn::Turn(FifoLock& lock, int timeoutMs) : lock_(&lock) {
     std::unique_lock guard(lock.mutex_);
-    const quint64 ticket = ++lock.lastTicket_;
-    lock.waiting_.push_back(ticket);
+    lock.waiting_.push_back(&self_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!lock.turnChanged_.wait_until(guard, deadline, [&] { return lock.waiting_.front() == ticket; })) {
-        lock.waiting_.erase(std::find(lock.waiting_.begin(), lock.waiting_.end(), ticket));
+    if (!self_.turn.wait_until(guard, deadline, [&] { return lock.waiting_.front() == &self_; })) {
+        lock.waiting_.erase(std::find(lock.waiting_.begin(), lock.waiting_.end(), &self_));
         throw DbError(QStringLiteral("database is locked"));
     }
-    ticket_ = ticket;
+    held_ = true;
 }
 
 void FifoLock::Turn::release() {
-    if (ticket_ == 0) return;
-    {
-        std::lock_guard guard(lock_->mutex_);
-        lock_->waiting_.pop_front();
-    }
-    ticket_ = 0;
-    lock_->turnChanged_.notify_all();
+    if (!held_) return;
+    held_ = false;
+    std::lock_guard guard(lock_->mutex_);
+    lock_->waiting_.pop_front();
+    if (!lock_->waiting_.empty()) lock_->waiting_.front()->turn.notify_one();
 }
 
 int FifoLock::queued() const {

@@ -54,6 +54,12 @@ qint64 LastInsertId(const QSqlDatabase& db);
 // A lock taken in arrival order: whoever asked first gets it next. Waiting longer than the
 // time-out throws DbError("database is locked"), as SQLite's busy wait would.
 class FifoLock {
+    // Each waiter sleeps on its own condition, and a release wakes only the next in line: twenty
+    // phones woken at every turn would take the processor from the desk.
+    struct Waiter {
+        std::condition_variable turn;
+    };
+
 public:
     class Turn {
     public:
@@ -65,16 +71,15 @@ public:
 
     private:
         FifoLock* lock_;
-        quint64 ticket_ = 0;  // 0: released
+        Waiter self_;
+        bool held_ = false;
     };
     // Holders and waiters (for tests that line them up).
     int queued() const;
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable turnChanged_;
-    std::deque<quint64> waiting_;  // front: the holder
-    quint64 lastTicket_ = 0;
+    std::deque<Waiter*> waiting_;  // front: the holder
 };
 
 // Every write transaction of the process queues here before BEGIN IMMEDIATE and writes in

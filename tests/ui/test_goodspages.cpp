@@ -5,6 +5,7 @@
 #include "support/TempDb.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -24,6 +25,7 @@ private slots:
     void clickPicksOnlyWhereItWasLetGo();
     void keysMoveAndPick();
     void pagesFillWhenFirstShownAndRebuildAfresh();
+    void longGroupComesInPartsAsItIsScrolled();
 
 private:
     QList<qint64> picked;
@@ -126,6 +128,34 @@ void TestGoodsPages::pagesFillWhenFirstShownAndRebuildAfresh() {
     QCOMPARE(pages->gridOf(0)->goods()->keyAt(0), qint64(6));
     pages->buildAllPages();
     QCOMPARE(pages->gridOf(1)->goods()->count(), 1);
+}
+
+void TestGoodsPages::longGroupComesInPartsAsItIsScrolled() {
+    constexpr int kMore = GoodsGridModel::kPart + 500;
+    {
+        WriteTransaction tx;
+        QSqlQuery ins = Prepare(tx.db(), QStringLiteral("insert into Stuff(ID,STF_Name,STF_SalePrice,STF_GRP) values(:i,'ب',10,11)"));
+        for (int i = 0; i < kMore; ++i) {
+            ins.bindValue(QStringLiteral(":i"), 1000 + i);
+            ExecPrepared(ins);
+        }
+        tx.commit();
+    }
+    pages->setCurrentIndex(1);
+    GoodsGrid* grid = pages->gridOf(1);
+    GoodsGridModel* goods = grid->goods();
+    QCOMPARE(goods->count(), GoodsGridModel::kPart);
+    QCOMPARE(goods->keyAt(0), qint64(1000 + kMore - 1));
+    QVERIFY(goods->canFetchMore({}));
+    grid->scrollToBottom();
+    QCOMPARE(goods->count(), kMore + 1);  // the rest, down to the group's first goods
+    QCOMPARE(goods->keyAt(GoodsGridModel::kPart), qint64(1000 + kMore - 1 - GoodsGridModel::kPart));
+    QCOMPARE(goods->keyAt(kMore), qint64(20));
+    QVERIFY(!goods->canFetchMore({}));
+    grid->scrollToBottom();
+    QCOMPARE(goods->count(), kMore + 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->goodsRect(kMore).center());
+    QCOMPARE(picked, QList<qint64>{20});
 }
 
 QTEST_MAIN(TestGoodsPages)

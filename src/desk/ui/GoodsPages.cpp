@@ -1,6 +1,8 @@
 #include "desk/ui/GoodsPages.h"
 
 #include "common/Amounts.h"
+#include "common/ErrorLog.h"
+#include "store/Database.h"
 #include "desk/ui/EnterAsTab.h"
 
 #include <QHeaderView>
@@ -13,11 +15,39 @@ namespace tolka {
 
 // ---- Model
 
-void GoodsGridModel::setGoods(QList<desk::GoodsButtonData> goods, int perRow) {
+QList<desk::GoodsButtonData> GoodsGridModel::readPart(qint64 belowId) {
+    try {
+        QList<desk::GoodsButtonData> part = desk::LoadGroupGoods(db_, groupId_, belowId, kPart);
+        complete_ = part.size() < kPart;
+        return part;
+    } catch (const DbError& e) {
+        // The page keeps what it has; it is read again when the pages are built again.
+        WriteErrorLog(QStringLiteral("GoodsPages> ") + e.text());
+        complete_ = true;
+        return {};
+    }
+}
+
+void GoodsGridModel::setGroup(const QSqlDatabase& db, qint64 groupId, int perRow) {
     beginResetModel();
-    goods_ = std::move(goods);
+    db_ = db;
+    groupId_ = groupId;
     perRow_ = std::max(1, perRow);
+    goods_ = readPart(0);
     endResetModel();
+}
+
+void GoodsGridModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent) || goods_.isEmpty()) return;
+    const QList<desk::GoodsButtonData> more = readPart(goods_.last().ID);
+    if (more.isEmpty()) return;
+    const int oldCount = count(), oldRows = rowCount();
+    const int newRows = int((oldCount + more.size() + perRow_ - 1) / perRow_);
+    if (newRows > oldRows) beginInsertRows({}, oldRows, newRows - 1);
+    goods_ += more;
+    if (newRows > oldRows) endInsertRows();
+    // The empty end of the former last row now holds goods.
+    if (oldCount % perRow_ != 0) emit dataChanged(index(oldRows - 1, 0), index(oldRows - 1, perRow_ - 1));
 }
 
 QString GoodsGridModel::noteAt(int i) const { return GroupThousands(QString::number(goods_[i].STF_SalePrice)); }
@@ -117,14 +147,14 @@ GoodsGrid::GoodsGrid(QWidget* parent) : QTableView(parent), model_(new GoodsGrid
     KeepEnterMeaning(this);  // Enter picks the current goods here, as Space does
 }
 
-void GoodsGrid::setGoods(QList<desk::GoodsButtonData> goods, const desk::GoodsButtonGrid& grid) {
+void GoodsGrid::setGroup(const QSqlDatabase& db, qint64 groupId, const desk::GoodsButtonGrid& grid) {
     auto* old = delegate_;
     delegate_ = new GoodsButtonDelegate(grid, this);
     setItemDelegate(delegate_);
     delete old;
     horizontalHeader()->setDefaultSectionSize(grid.size);
     verticalHeader()->setDefaultSectionSize(grid.size);
-    model_->setGoods(std::move(goods), grid.perRow);
+    model_->setGroup(db, groupId, grid.perRow);
 }
 
 void GoodsGrid::pick(const QModelIndex& cell) {
@@ -205,7 +235,7 @@ void GoodsPages::buildPage(int index) {
         built_[index] = true;
         // The page's client width is that of the page control, whichever page is in view.
         const int clientWidth = std::max(0, contentsRect().width() - 4);
-        gridOf(index)->setGoods(desk::LoadGroupGoods(db_, groups_[index].ID), desk::GoodsButtonLayout(clientWidth));
+        gridOf(index)->setGroup(db_, groups_[index].ID, desk::GoodsButtonLayout(clientWidth));
     }
 }
 

@@ -15,14 +15,20 @@
 
 namespace tolka {
 
-// The goods of one page laid out in rows of `perRow` cells; the last row may end early.
+// The goods of one group laid out in rows of `perRow` cells; the last row may end early. The
+// goods are read a part at a time, the next part when the grid is scrolled to the end of what
+// it has: a group of 25,000 shows as fast as one of a few dozen.
 class GoodsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1, NoteRole };
+    static constexpr int kPart = 2000;
 
     explicit GoodsGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
-    void setGoods(QList<desk::GoodsButtonData> goods, int perRow);
+    // Reads the group's first part.
+    void setGroup(const QSqlDatabase& db, qint64 groupId, int perRow);
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && !complete_; }
+    void fetchMore(const QModelIndex& parent) override;
 
     int count() const { return int(goods_.size()); }
     qint64 keyAt(int i) const { return goods_[i].ID; }
@@ -37,6 +43,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    QList<desk::GoodsButtonData> readPart(qint64 belowId);
+
+    QSqlDatabase db_;
+    qint64 groupId_ = 0;
+    bool complete_ = true;
     QList<desk::GoodsButtonData> goods_;
     int perRow_ = 1;
 };
@@ -62,7 +73,7 @@ class GoodsGrid : public QTableView {
     Q_OBJECT
 public:
     explicit GoodsGrid(QWidget* parent = nullptr);
-    void setGoods(QList<desk::GoodsButtonData> goods, const desk::GoodsButtonGrid& grid);
+    void setGroup(const QSqlDatabase& db, qint64 groupId, const desk::GoodsButtonGrid& grid);
     GoodsGridModel* goods() const { return model_; }
     // The on-screen square of the i-th goods (in the viewport's coordinates).
     QRect goodsRect(int i) const { return visualRect(model_->cellOf(i)); }

@@ -35,18 +35,12 @@ TEST_F(CustomerListTest, RowsByIdAndNamesReadOnlyWhereShown) {
     m.reload(db);
     ASSERT_EQ(m.rowCount(), kCount);
     EXPECT_EQ(m.columnCount(), 2);
-    EXPECT_EQ(m.namesRead(), 0);
     struct Case {
         qint64 id;
         int row;
     } cases[] = {{1, 0}, {3, 1}, {2 * (kCount - 1) + 1, kCount - 1}, {2, -1}, {0, -1}, {-1, -1}, {99999, -1}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(m.rowOf(c.id), c.row) << c.id;
-        if (c.row >= 0) {
-            EXPECT_EQ(m.keyAt(c.row), c.id);
-        }
-    }
-    EXPECT_EQ(m.keyAt(kCount), -1);
+    for (const Case& c : cases) EXPECT_EQ(m.rowOf(c.id), c.row) << c.id;
+    EXPECT_EQ(m.namesRead(), 0);  // found without reading the list
     // The last row's name reads the last block only.
     const int last = kCount - 1;
     EXPECT_EQ(m.data(m.index(last, 1)).toString(), QStringLiteral("مشتری %1").arg(last));
@@ -54,6 +48,12 @@ TEST_F(CustomerListTest, RowsByIdAndNamesReadOnlyWhereShown) {
     EXPECT_EQ(m.namesRead(), kCount - 2 * CustomerListModel::kBlock);
     EXPECT_EQ(m.nameAt(CustomerListModel::kBlock), QStringLiteral("مشتری %1").arg(CustomerListModel::kBlock));
     EXPECT_EQ(m.namesRead(), kCount - CustomerListModel::kBlock);
+    for (const Case& c : cases) {
+        if (c.row >= 0) {
+            EXPECT_EQ(m.keyAt(c.row), c.id);
+        }
+    }
+    EXPECT_EQ(m.keyAt(kCount), -1);
     EXPECT_FALSE(m.data(m.index(0, 1), Qt::DecorationRole).isValid());
 }
 
@@ -79,21 +79,22 @@ TEST_F(CustomerListTest, SearchWrapsFromTheStartRowOverEveryName) {
     EXPECT_EQ(m.match(m.index(0, 1), Qt::DisplayRole, QStringLiteral("مشتری 12"), 1, Qt::MatchFixedString).value(0).row(), 12);
 }
 
-// Customers removed by a download after the list was read show as empty names; the others keep
-// their rows until the list is read again.
+// Customers removed by a download before the list is read again: no row shows a customer that
+// is not there, the rows past the new end are empty, and a reload gives the exact list.
 TEST_F(CustomerListTest, RowsGoneSinceTheReadStayEmptyUntilReload) {
     CustomerListModel m;
     m.reload(db);
     Exec(db, QStringLiteral("delete from Customers where ID in (3, 7)"));
-    EXPECT_EQ(m.nameAt(0), QStringLiteral("مشتری 0"));
-    EXPECT_EQ(m.nameAt(1), QString());
-    EXPECT_EQ(m.nameAt(2), QStringLiteral("مشتری 2"));
-    EXPECT_EQ(m.nameAt(3), QString());
-    EXPECT_EQ(m.nameAt(4), QStringLiteral("مشتری 4"));
+    EXPECT_EQ(m.rowCount(), kCount);
+    EXPECT_EQ(m.nameAt(kCount - 1), QString());
+    EXPECT_EQ(m.keyAt(kCount - 2), -1);
+    EXPECT_EQ(m.rowOf(3), -1);
+    for (int row = 0; row < 6; ++row) EXPECT_NE(m.keyAt(row), 3);
     m.reload(db);
     EXPECT_EQ(m.rowCount(), kCount - 2);
     EXPECT_EQ(m.nameAt(1), QStringLiteral("مشتری 2"));
-    EXPECT_EQ(m.rowOf(3), -1);
+    EXPECT_EQ(m.keyAt(1), 5);
+    EXPECT_EQ(m.rowOf(9), 2);
 }
 
 }  // namespace
