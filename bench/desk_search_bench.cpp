@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -145,7 +146,10 @@ struct LikePerWord {
 };
 
 void waitForIndexRefresh() {
-    while (tolka::dialogs::GoodsIndexRefreshing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (tolka::dialogs::GoodsIndexRefreshing()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);  // leave the processor to the worker
+    }
 }
 
 void writeElsewhere(const QString& sql) {

@@ -174,7 +174,7 @@ void waitForWorker() {
     if (QThread* w = shared().worker) w->wait();
 }
 
-// Reads the goods on a worker's own connection, at idle priority so that keystrokes go first;
+// Reads the goods on a worker's own connection, below the main thread where the system allows;
 // hands the result to the main thread.
 void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
     QPointer<QCoreApplication> app(QCoreApplication::instance());
@@ -210,7 +210,7 @@ void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     shared().worker = worker;
-    worker->start(QThread::IdlePriority);
+    worker->start(QThread::LowPriority);
 }
 
 // A quarter of a second after the store changed, so that a burst of keystrokes and the read do

@@ -115,7 +115,8 @@ bool waitForRefresh() {
     t.start();
     while (GoodsIndexRefreshing()) {
         if (t.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
     }
     return true;
 }
