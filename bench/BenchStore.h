@@ -1,5 +1,6 @@
 #pragma once
 // Stores the benchmarks build: a fresh copy of the supplied Tolka.db made this thread's store.
+#include "sales/DeskSale.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 
@@ -32,6 +33,20 @@ inline void AddDeskSaleLines(int lines) {
                     {{"i", i}});
     }
     tx.commit();
+}
+
+// The desk of the save benchmarks and the invoice it settles all in cash.
+inline tolka::sales::DeskIdentity BenchDesk() {
+    tolka::sales::DeskIdentity id;
+    id.deviceGuid = QStringLiteral("bench");
+    id.storeId = QStringLiteral("1");
+    return id;
+}
+inline tolka::sales::DeskSaleInput BenchCashSale() {
+    tolka::sales::DeskSaleInput in;
+    in.payable = 41800;
+    in.cashPrice = 41800;
+    return in;
 }
 
 }  // namespace bench

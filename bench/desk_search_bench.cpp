@@ -97,6 +97,13 @@ struct Latencies {
 };
 
 // The dialog's keystroke: match, reset the grid's model, read the rows a grid shows first.
+void keystroke(tolka::dialogs::GoodsSearchModel& model, const QSqlDatabase& db, const QString& text) {
+    auto& index = tolka::dialogs::SharedGoodsIndex(db);
+    model.setIds(index.match(text.trimmed(), QString()));
+    for (int r = 0; r < std::min(30, model.rowCount()); ++r) benchmark::DoNotOptimize(model.data(model.index(r, 1)));
+    benchmark::DoNotOptimize(model.rowCount());
+}
+
 void BM_SearchKeystroke(benchmark::State& state) {
     store();
     const QSqlDatabase db = tolka::Db();
@@ -107,11 +114,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         const QString text = typed[i++ % typed.size()];
         const auto t0 = std::chrono::steady_clock::now();
-        auto& index = tolka::dialogs::SharedGoodsIndex(db);
-        model.setIds(index.match(text.trimmed(), QString()));
-        for (int r = 0; r < std::min(30, model.rowCount()); ++r)
-            benchmark::DoNotOptimize(model.data(model.index(r, 1)));
-        benchmark::DoNotOptimize(model.rowCount());
+        keystroke(model, db, text);
         lat.add(t0);
     }
     lat.report(state, "keystroke");
@@ -184,11 +187,7 @@ void BM_SearchKeystrokeAfterWrite(benchmark::State& state) {
         state.ResumeTiming();
         const QString text = typed[i % typed.size()];
         const auto t0 = std::chrono::steady_clock::now();
-        auto& index = tolka::dialogs::SharedGoodsIndex(db);
-        model.setIds(index.match(text.trimmed(), QString()));
-        for (int r = 0; r < std::min(30, model.rowCount()); ++r)
-            benchmark::DoNotOptimize(model.data(model.index(r, 1)));
-        benchmark::DoNotOptimize(model.rowCount());
+        keystroke(model, db, text);
         lat.add(t0);
         state.PauseTiming();
         const auto r0 = std::chrono::steady_clock::now();

@@ -59,12 +59,8 @@ QString dirFor(const benchmark::State& state) {
 void BM_SaveFactorThroughWriter(benchmark::State& state) {
     QTemporaryDir dir(dirFor(state));
     freshDb(dir);
-    tolka::sales::DeskIdentity id;
-    id.deviceGuid = QStringLiteral("bench");
-    id.storeId = QStringLiteral("1");
-    tolka::sales::DeskSaleInput in;
-    in.payable = 41800;
-    in.cashPrice = 41800;
+    const tolka::sales::DeskIdentity id = bench::BenchDesk();
+    const tolka::sales::DeskSaleInput in = bench::BenchCashSale();
     const tolka::sales::SaleClock clock{QStringLiteral("1403/05/10"), QStringLiteral("10:00:00")};
     Latencies lat;
     for (auto _ : state) {
@@ -118,12 +114,8 @@ QByteArray insertOf(const char* table, const QStringList& names) {
 void BM_SaveFactorRawSqlite(benchmark::State& state) {
     QTemporaryDir dir(dirFor(state));
     const QByteArray path = QFile::encodeName(freshDb(dir));
-    tolka::sales::DeskIdentity id;
-    id.deviceGuid = QStringLiteral("bench");
-    id.storeId = QStringLiteral("1");
-    tolka::sales::DeskSaleInput in;
-    in.payable = 41800;
-    in.cashPrice = 41800;
+    const tolka::sales::DeskIdentity id = bench::BenchDesk();
+    const tolka::sales::DeskSaleInput in = bench::BenchCashSale();
     const tolka::sales::FactorSave desk = tolka::sales::BuildDeskFactor(in, id, tolka::Db());
     tolka::CloseThreadConnection();
 

@@ -64,12 +64,8 @@ struct DeskRun {
 };
 
 DeskRun deskSaves(benchmark::State& state, const std::atomic<long>* phoneCommits) {
-    tolka::sales::DeskIdentity id;
-    id.deviceGuid = QStringLiteral("bench");
-    id.storeId = QStringLiteral("1");
-    tolka::sales::DeskSaleInput in;
-    in.payable = 41800;
-    in.cashPrice = 41800;
+    const tolka::sales::DeskIdentity id = bench::BenchDesk();
+    const tolka::sales::DeskSaleInput in = bench::BenchCashSale();
     DeskRun run;
     for (auto _ : state) {
         const long before = phoneCommits ? phoneCommits->load() : 0;

@@ -3,9 +3,11 @@
 #include "common/ErrorLog.h"
 #include "store/Database.h"
 
-#include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace tolka::desk {
 
@@ -66,18 +68,23 @@ const CustomerListModel::Block& CustomerListModel::block(int b) const {
 void CustomerListModel::readAll() const {
     if (allRead_) return;
     allRead_ = true;
-    try {
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select ID, DTD_Name from Customers order by ID"))) throw DbError(q.lastError().text());
-        all_.ids.reserve(count_);
-        all_.names.reserve(count_);
-        while (q.next() && all_.ids.size() < count_) {
-            all_.ids.append(q.value(0).toLongLong());
-            all_.names.append(q.value(1).toString());
+    all_.ids.reserve(count_);
+    all_.names.reserve(count_);
+    // Every name in one pass, from the connection's sqlite3 handle: a QVariant per value would
+    // double the first search's wait.
+    const QVariant handle = db_.driver() ? db_.driver()->handle() : QVariant();
+    auto* raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
+                                                                                : nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (raw && sqlite3_prepare_v2(raw, "select ID, DTD_Name from Customers order by ID", -1, &st, nullptr) == SQLITE_OK) {
+        while (all_.ids.size() < count_ && sqlite3_step(st) == SQLITE_ROW) {
+            all_.ids.append(sqlite3_column_int64(st, 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            all_.names.append(name ? QString::fromUtf8(name, sqlite3_column_bytes(st, 1)) : QString());
         }
-    } catch (const DbError& e) {
-        WriteErrorLog(QStringLiteral("CustomerList> ") + e.text());
+        sqlite3_finalize(st);
+    } else {
+        WriteErrorLog(QStringLiteral("CustomerList> ") + (raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("no store")));
     }
     blocks_.clear();
 }
