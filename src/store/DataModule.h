@@ -44,6 +44,9 @@ public:
     void syncUsers(bool showMsg, QObject* loaderBtn = nullptr);
     // Starts the factor upload in the background and returns at once.
     void syncFactors();
+    // Prints a saved factor on every routed printer (printId 0) or on one Printers row; returns
+    // at once, the job runs on a thread of its own (printing subsystem).
+    void printFactor(qint64 factorId, qint64 printId);
 
 signals:
     // A download started (texts for the start-up window and the desk) or ended (empty texts).
