@@ -1,5 +1,6 @@
 #include "printing/DesignerDocument.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolka::printing {

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -41,7 +42,7 @@ DataSet readLines(qint64 factorId) {
                                       "StuffPriceSum,Stuff.STF_GRP,Stuff.STF_Name as StuffName,Stuff.STF_SalePrice,"
                                       "Stuff.STF_SalePrice2 as StuffPrice2 from StuffList inner join Stuff on "
                                       "StuffList.StuffID = Stuff.ID where StuffList.FactorID=:FactorID order by StuffList.ID"),
-                       {{":FactorID", factorId}});
+                       {{"FactorID", factorId}});
     DataSet ds;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) ds.columns << rec.fieldName(i);
@@ -72,7 +73,7 @@ struct PrinterRow {
 
 QList<PrinterRow> readPrinters(qint64 printId) {
     // The id is bound, not appended to the statement text.
-    QSqlQuery q = printId != 0 ? Exec(Db(), QStringLiteral("select * from Printers where ID=:ID"), {{":ID", printId}})
+    QSqlQuery q = printId != 0 ? Exec(Db(), QStringLiteral("select * from Printers where ID=:ID"), {{"ID", printId}})
                                : Exec(Db(), QStringLiteral("select * from Printers order by ID"));
     QList<PrinterRow> rows;
     while (q.next()) {
@@ -109,7 +110,7 @@ QString safeFileName(const QString& s) {
 }
 
 // One printer of the job: the template, the factor's objects, the footer, the printer.
-void printOn(PrinterOutcome& out, const QString& templatePath, int copies, const DataSet& lines, const QSqlRecord& factor,
+void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, int copies, const DataSet& lines, const QSqlRecord& factor,
              const PrintEnv& env) {
     ReportTemplate t;
     QString error;
@@ -126,12 +127,14 @@ void printOn(PrinterOutcome& out, const QString& templatePath, int copies, const
     ReportData data;
     data.insert(QLatin1String(kLinesDataSet), lines);
 
-    QPrinter printer(QPrinter::HighResolution);
+    std::unique_ptr<QPrinter> owned;
     {
         QMutexLocker l(&printSystemLock());
+        owned = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrinter& printer = *owned;
         if (!env.pdfDir.isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QDir(env.pdfDir).filePath(safeFileName(out.printer) + QStringLiteral(".pdf")));
+            printer.setOutputFileName(QDir(env.pdfDir).filePath(QStringLiteral("%1-f%2.pdf").arg(safeFileName(out.printer)).arg(factorId)));
         } else {
             // A printer removed from the system fails here at once instead of waiting on it.
             if (!QPrinterInfo::availablePrinterNames().contains(out.printer)) {
@@ -147,6 +150,7 @@ void printOn(PrinterOutcome& out, const QString& templatePath, int copies, const
         printer.setCopyCount(std::max(1, copies));
         printer.setDocName(QStringLiteral("TolkaVesk receipt"));
     }
+    QPrinter& printer = *owned;
     if (env.showDialog && !askDialog(&printer)) return;  // cancelled by the cashier: not a failure
     if (!PrintReport(t, data, &printer, &error, env.pdfDir.isEmpty() ? 1 : std::max(1, copies))) {
         out.error = error;
@@ -165,7 +169,7 @@ PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env)
         result.hadLines = true;
         QSqlRecord factor;
         if (factorId != 0) {
-            QSqlQuery q = Exec(Db(), QStringLiteral("select * from Factor where ID=:ID"), {{":ID", factorId}});
+            QSqlQuery q = Exec(Db(), QStringLiteral("select * from Factor where ID=:ID"), {{"ID", factorId}});
             if (q.next()) factor = q.record();
         }
         const QList<PrinterRow> rows = readPrinters(printId);
@@ -176,7 +180,7 @@ PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env)
                 out.printer = env.pdfDir.isEmpty() ? QPrinterInfo::defaultPrinterName() : QStringLiteral("default");
             }
             if (out.printer.isEmpty()) out.error = QStringLiteral("no default printer is set");
-            else printOn(out, DefaultTemplatePath(env.reportsDir), 1, lines, factor, env);
+            else printOn(out, factorId, DefaultTemplatePath(env.reportsDir), 1, lines, factor, env);
             result.printers << out;
         }
         for (const PrinterRow& r : rows) {
@@ -187,7 +191,7 @@ PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env)
             if (mine.rows.isEmpty()) {
                 out.skipped = true;
             } else {
-                printOn(out, TemplatePathFor(env.reportsDir, r.file), r.copies, mine, factor, env);
+                printOn(out, factorId, TemplatePathFor(env.reportsDir, r.file), r.copies, mine, factor, env);
             }
             result.printers << out;
         }

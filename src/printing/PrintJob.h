@@ -16,7 +16,7 @@ struct PrintEnv {
     QString reportsDir;         // Reports folder
     SettingsValues settings;    // snapshot at the start of the job
     bool showDialog = false;    // Ctrl was held: the print dialog of each printer is shown
-    // Testing without a print system: each printer's output goes to <pdfDir>/<name>.pdf.
+    // Testing without a print system: each printer's output goes to <pdfDir>/<name>-f<factor>.pdf.
     QString pdfDir;
 };
 

@@ -52,12 +52,12 @@ AddRowOutcome AddPrinterRow(const QString& printer, int copies, const QString& p
     Exec(Db(),
          QStringLiteral("insert into printers(PrinterName,PrintCount,PrintFile,PrintName,StuffGrpID) "
                         "values(:PrinterName,:PrintCount,:PrintFile,:PrintName,:StuffGrpID)"),
-         {{":PrinterName", printer}, {":PrintCount", std::clamp(copies, 1, 5)}, {":PrintFile", file},
-          {":PrintName", printName.trimmed()}, {":StuffGrpID", groupId}});
+         {{"PrinterName", printer}, {"PrintCount", std::clamp(copies, 1, 5)}, {"PrintFile", file},
+          {"PrintName", printName.trimmed()}, {"StuffGrpID", groupId}});
     out.added = true;
     return out;
 }
 
-void DeletePrinterRow(qint64 id) { Exec(Db(), QStringLiteral("delete from printers where ID=:ID"), {{":ID", id}}); }
+void DeletePrinterRow(qint64 id) { Exec(Db(), QStringLiteral("delete from printers where ID=:ID"), {{"ID", id}}); }
 
 }  // namespace tolka::printing

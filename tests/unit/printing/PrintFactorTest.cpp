@@ -50,15 +50,15 @@ protected:
              QStringLiteral("insert into Factor(FC_FactorType, FC_FactorNo, FC_FishNo, FC_DateStr, FC_NameFamily, FC_SumPrice, "
                             "FC_SumPriceTax, FC_SendType, FC_DateModified, FC_TableNo) values "
                             "(1, 41, 17, '1405/09/23', 'مهمان گرامی', 3525000, 125000, :st, :mod, '12')"),
-             {{":st", sendType}, {":mod", modified}});
+             {{"st", sendType}, {"mod", modified}});
         const qint64 id = LastInsertId(Db());
         for (const auto& [stuff, count] : lines) {
-            QSqlQuery q = Exec(Db(), QStringLiteral("select STF_SalePrice from Stuff where ID=:i"), {{":i", stuff}});
+            QSqlQuery q = Exec(Db(), QStringLiteral("select STF_SalePrice from Stuff where ID=:i"), {{"i", stuff}});
             q.next();
             Exec(Db(),
                  QStringLiteral("insert into StuffList(FactorID, StuffID, FinalCount, UnitPrice, SumPriceBeforeDis) "
                                 "values (:f, :s, :c, :p, :sum)"),
-                 {{":f", id}, {":s", stuff}, {":c", count}, {":p", q.value(0)}, {":sum", qint64(q.value(0).toLongLong() * count)}});
+                 {{"f", id}, {"s", stuff}, {"c", count}, {"p", q.value(0)}, {"sum", qint64(q.value(0).toLongLong() * count)}});
         }
         return id;
     }
@@ -66,7 +66,7 @@ protected:
     void printer(const QString& name, int copies, qint64 group, const QString& file = {}) {
         Exec(Db(),
              QStringLiteral("insert into Printers(PrinterName, PrintCount, PrintFile, PrintName, StuffGrpID) values (:n, :c, :f, :l, :g)"),
-             {{":n", name}, {":c", copies}, {":f", file}, {":l", name}, {":g", group}});
+             {{"n", name}, {"c", copies}, {"f", file}, {"l", name}, {"g", group}});
     }
 
     PrintJobResult print(qint64 factorId, qint64 printId = 0) {
@@ -114,6 +114,8 @@ TEST_F(PrintFactorTest, KitchenGetsItsGroupAndCounterEveryLine) {
                                 QStringLiteral("2,500,000"), QStringLiteral("3,525,000"), QStringLiteral("45,000")})
         EXPECT_TRUE(counter.contains(word)) << word.toStdString() << "\n" << counter.toStdString();
     EXPECT_EQ(test::PrintQueues::pdfPages(queues->pdfPath(QStringLiteral("counter"))), 1) << "a roll is one page";
+    EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("counter")), QStringLiteral(TOLKA_SAMPLES_DIR "/receipt")));
+    EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("kitchen")), QStringLiteral(TOLKA_SAMPLES_DIR "/kitchen-ticket")));
 }
 
 TEST_F(PrintFactorTest, PrinterWithoutLinesOfItsGroupPrintsNothing) {

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -106,7 +107,12 @@ bool PrintQueues::run(const QString& program, const QStringList& args, QString* 
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-QString PrintQueues::pdfPath(const QString& printer) const { return out_ + QLatin1Char('/') + printer + QStringLiteral(".pdf"); }
+QString PrintQueues::pdfPath(const QString& printer) const {
+    if (!socket_.isEmpty()) return out_ + QLatin1Char('/') + printer + QStringLiteral(".pdf");
+    // The PDF-file form names each job's file after its factor; a test prints one per printer.
+    const QStringList found = QDir(out_).entryList({printer + QStringLiteral("-f*.pdf")}, QDir::Files);
+    return out_ + QLatin1Char('/') + (found.isEmpty() ? printer + QStringLiteral("-none.pdf") : found.first());
+}
 
 void PrintQueues::clearOutputs() {
     QDir d(out_);
@@ -142,6 +148,18 @@ int PrintQueues::pdfPages(const QString& path) {
     if (!p.waitForFinished(30000)) return -1;
     const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace tolka::test
+
+namespace tolka::test {
+
+bool PrintQueues::pdfToPng(const QString& path, const QString& pngBase) {
+    QDir().mkpath(QFileInfo(pngBase).path());
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+                                         QStringLiteral("-singlefile"), path, pngBase});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
 }  // namespace tolka::test

@@ -33,6 +33,8 @@ public:
     // The text of a PDF as pdftotext reads it (layout kept), empty when it is not there.
     static QString pdfText(const QString& path);
     static int pdfPages(const QString& path);
+    // The first page as <pngBase>.png, for a person to look at.
+    static bool pdfToPng(const QString& path, const QString& pngBase);
 
 private:
     bool run(const QString& program, const QStringList& args, QString* out = nullptr, int timeoutMs = 30000);
