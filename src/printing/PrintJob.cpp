@@ -43,16 +43,7 @@ DataSet readLines(qint64 factorId) {
                                       "Stuff.STF_SalePrice2 as StuffPrice2 from StuffList inner join Stuff on "
                                       "StuffList.StuffID = Stuff.ID where StuffList.FactorID=:FactorID order by StuffList.ID"),
                        {{"FactorID", factorId}});
-    DataSet ds;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) ds.columns << rec.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i) row << q.value(i);
-        ds.rows << row;
-    }
-    return ds;
+    return ToDataSet(q);
 }
 
 DataSet onlyGroup(const DataSet& all, qint64 group) {

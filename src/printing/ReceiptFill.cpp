@@ -2,6 +2,7 @@
 
 #include "common/Amounts.h"
 #include "store/Paths.h"
+#include "store/Database.h"
 #include "store/SettingsCache.h"
 
 #include <QDir>
@@ -102,6 +103,29 @@ void FillFromDesk(ReportTemplate& t, const DeskPrintState& d, const QString& tod
     setText(t, "SumTaxRow", grouped(d.tax));
     setText(t, "FinalPriceBefore", grouped(d.payable + d.invoiceDiscount + d.lineDiscount - d.tax));
     setText(t, "SumPriceDis", grouped(d.invoiceDiscount + d.lineDiscount));
+}
+
+DataSet DeskLinesDataSet(const QString& deviceGuid) {
+    QSqlQuery q = Exec(Db(),
+                       QStringLiteral("select t.ID, t.StuffID, t.StuffCode, t.StuffName, t.StuffCount + t.StuffBox * t.countInBox as "
+                                      "StuffCount, t.StuffPrice, t.StuffPrice2, t.StuffPriceSum, t.STF_SalePrice, t.TaxPrice, "
+                                      "t.DisPrice, t.StuffDes, t.StuffUnit, Stuff.STF_GRP from StuffListTemp t left join Stuff on "
+                                      "t.StuffID = Stuff.ID where t.tempId=:g order by t.ID"),
+                       {{"g", deviceGuid}});
+    return ToDataSet(q);
+}
+
+DataSet ToDataSet(QSqlQuery& q) {
+    DataSet ds;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) ds.columns << rec.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i) row << q.value(i);
+        ds.rows << row;
+    }
+    return ds;
 }
 
 bool AddFooterLine(ReportTemplate& t) {

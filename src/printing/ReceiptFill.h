@@ -3,6 +3,7 @@
 // the saved factor (or from the desk's current state in the designer) and the footer line.
 #include "printing/ReportEngine.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace tolka {
@@ -33,6 +34,11 @@ struct DeskPrintState {
     DataSet lines;  // same columns as the printed lines data set
 };
 void FillFromDesk(ReportTemplate& t, const DeskPrintState& desk, const QString& today);
+// Every row of an executed query, with its column names.
+DataSet ToDataSet(QSqlQuery& q);
+// The desk's working lines (StuffListTemp of this terminal) as the "Factor" data set, with the
+// columns the receipt templates read. Throws DbError.
+DataSet DeskLinesDataSet(const QString& deviceGuid);
 
 // Adds the maker's line to the "Footer1" band. False when the template has no such band.
 bool AddFooterLine(ReportTemplate& t);

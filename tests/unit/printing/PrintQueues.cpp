@@ -47,12 +47,13 @@ PrintQueues::PrintQueues() {
               "LogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\nJobRetryLimit 0\n"
               "PreserveJobHistory No\nMaxJobs 0\n"
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+              "<Policy default>\n  JobPrivateAccess default\n  JobPrivateValues default\n"
+              "  SubscriptionPrivateAccess default\n  SubscriptionPrivateValues default\n"
+              "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     writeFile(root + QStringLiteral("/cups-files.conf"),
               "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r + "/spool/tmp\nCacheDir " + r +
                   "/cache\nStateDir " + r + "/state\nErrorLog " + r + "/log/error_log\nAccessLog " + r +
-                  "/log/access_log\nPageLog " + r + "/log/page_log\nPidFile " + r +
-                  "/cupsd.pid\nFileDevice Yes\nSandboxing Relaxed\n");
+                  "/log/access_log\nPageLog " + r + "/log/page_log\nFileDevice Yes\nSandboxing Relaxed\n");
     cupsd_.setProcessChannelMode(QProcess::ForwardedChannels);
     cupsd_.start(cupsdPath(), {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
                                QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
