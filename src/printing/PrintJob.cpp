@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
+#include "printing/PrintSettings.h"
 #include "printing/ReceiptFill.h"
 #include "store/Database.h"
 
@@ -55,28 +56,12 @@ DataSet onlyGroup(const DataSet& all, qint64 group) {
     return ds;
 }
 
-struct PrinterRow {
-    qint64 id = 0;
-    QString name, file, label;
-    int copies = 1;
-    qint64 group = 0;
-};
-
-QList<PrinterRow> readPrinters(qint64 printId) {
+QList<PrinterRowView> readPrinters(qint64 printId) {
     // The id is bound, not appended to the statement text.
     QSqlQuery q = printId != 0 ? Exec(Db(), QStringLiteral("select * from Printers where ID=:ID"), {{"ID", printId}})
                                : Exec(Db(), QStringLiteral("select * from Printers order by ID"));
-    QList<PrinterRow> rows;
-    while (q.next()) {
-        PrinterRow r;
-        r.id = q.value(QStringLiteral("ID")).toLongLong();
-        r.name = q.value(QStringLiteral("PrinterName")).toString();
-        r.copies = q.value(QStringLiteral("PrintCount")).toInt();
-        r.file = q.value(QStringLiteral("PrintFile")).toString();
-        r.label = q.value(QStringLiteral("PrintName")).toString();
-        r.group = q.value(QStringLiteral("StuffGrpID")).toLongLong();
-        rows << r;
-    }
+    QList<PrinterRowView> rows;
+    while (q.next()) rows << PrinterRowFrom(q);
     return rows;
 }
 
@@ -163,7 +148,7 @@ PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env)
             QSqlQuery q = Exec(Db(), QStringLiteral("select * from Factor where ID=:ID"), {{"ID", factorId}});
             if (q.next()) factor = q.record();
         }
-        const QList<PrinterRow> rows = readPrinters(printId);
+        const QList<PrinterRowView> rows = readPrinters(printId);
         if (rows.isEmpty()) {
             PrinterOutcome out;
             {
@@ -174,15 +159,15 @@ PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env)
             else printOn(out, factorId, DefaultTemplatePath(env.reportsDir), 1, lines, factor, env);
             result.printers << out;
         }
-        for (const PrinterRow& r : rows) {
+        for (const PrinterRowView& r : rows) {
             PrinterOutcome out;
-            out.printer = r.name;
+            out.printer = r.printerName;
             out.printId = r.id;
-            const DataSet mine = r.group > 0 ? onlyGroup(lines, r.group) : lines;
+            const DataSet mine = r.groupId > 0 ? onlyGroup(lines, r.groupId) : lines;
             if (mine.rows.isEmpty()) {
                 out.skipped = true;
             } else {
-                printOn(out, factorId, TemplatePathFor(env.reportsDir, r.file), r.copies, mine, factor, env);
+                printOn(out, factorId, TemplatePathFor(env.reportsDir, r.printFile), r.printCount, mine, factor, env);
             }
             result.printers << out;
         }
@@ -246,9 +231,9 @@ QString DefaultPrinterName() {
 
 QList<PrintMenuEntry> PrintMenuEntries(const QString& reportsDir) {
     QList<PrintMenuEntry> entries;
-    for (const PrinterRow& r : readPrinters(0))
-        entries << PrintMenuEntry{r.id, r.label + QStringLiteral(" (") + r.name + QLatin1Char(')'),
-                                  TemplatePathFor(reportsDir, r.file)};
+    for (const PrinterRowView& r : readPrinters(0))
+        entries << PrintMenuEntry{r.id, r.printName + QStringLiteral(" (") + r.printerName + QLatin1Char(')'),
+                                  TemplatePathFor(reportsDir, r.printFile)};
     return entries;
 }
 

@@ -5,24 +5,28 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlRecord>
 
 namespace tolka::printing {
+
+PrinterRowView PrinterRowFrom(const QSqlQuery& q) {
+    PrinterRowView r;
+    r.id = q.value(QStringLiteral("ID")).toLongLong();
+    r.printerName = q.value(QStringLiteral("PrinterName")).toString();
+    r.printCount = q.value(QStringLiteral("PrintCount")).toInt();
+    r.printFile = q.value(QStringLiteral("PrintFile")).toString();
+    r.printName = q.value(QStringLiteral("PrintName")).toString();
+    const QVariant group = q.value(QStringLiteral("StuffGrpID"));
+    r.groupId = group.isNull() ? -1 : group.toLongLong();
+    if (q.record().contains(QStringLiteral("STFD_Name"))) r.groupName = q.value(QStringLiteral("STFD_Name")).toString();
+    return r;
+}
 
 QList<PrinterRowView> LoadPrinterRows() {
     QSqlQuery q = Exec(Db(), QStringLiteral("select Printers.*,StuffDetails.STFD_Name from Printers left outer join StuffDetails "
                                             "on Printers.StuffGrpID = StuffDetails.ID order by Printers.ID desc"));
     QList<PrinterRowView> rows;
-    while (q.next()) {
-        PrinterRowView r;
-        r.id = q.value(QStringLiteral("ID")).toLongLong();
-        r.printerName = q.value(QStringLiteral("PrinterName")).toString();
-        r.printCount = q.value(QStringLiteral("PrintCount")).toInt();
-        r.printFile = q.value(QStringLiteral("PrintFile")).toString();
-        r.printName = q.value(QStringLiteral("PrintName")).toString();
-        r.groupId = q.value(QStringLiteral("StuffGrpID")).isNull() ? -1 : q.value(QStringLiteral("StuffGrpID")).toLongLong();
-        r.groupName = q.value(QStringLiteral("STFD_Name")).toString();
-        rows << r;
-    }
+    while (q.next()) rows << PrinterRowFrom(q);
     return rows;
 }
 

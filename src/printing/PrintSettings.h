@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+class QSqlQuery;
+
 namespace tolka::printing {
 
 struct PrinterRowView {
@@ -15,6 +17,8 @@ struct PrinterRowView {
     QString groupName;  // STFD_Name, empty when no group
 };
 
+// The current row of a query over Printers (the group's name when the query joins it).
+PrinterRowView PrinterRowFrom(const QSqlQuery& q);
 // "select Printers.*,StuffDetails.STFD_Name ... order by Printers.ID desc".
 QList<PrinterRowView> LoadPrinterRows();
 // The goods groups of the desk's group list: (ID, STFD_Name).
