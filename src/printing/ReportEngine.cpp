@@ -93,6 +93,9 @@ QFont fontOf(const ReportObject& o) {
     QFont f(o.fontFamily);
     f.setPointSizeF(o.fontSize > 0 ? o.fontSize : 9);
     f.setBold(o.bold);
+    // Kerning pairs inside a Persian word move its glyphs apart enough for text extraction (and
+    // a copy from the PDF) to see a space there.
+    f.setKerning(false);
     return f;
 }
 

@@ -131,7 +131,7 @@ TEST(ReportEngine, PaperFollowsTheTemplate) {
     EXPECT_EQ(roll80long.pages, 1) << "a roll never breaks into pages";
     // 50 more lines of 6 mm each.
     EXPECT_NEAR(roll80long.sizeMm.height() - roll80.sizeMm.height(), 300, 1.5);
-    EXPECT_TRUE(roll80long.text.contains(QStringLiteral("ردیف 60")));
+    EXPECT_TRUE(roll80long.text.contains(QStringLiteral("ردیف 60"))) << roll80long.text.toStdString();
 
     const Printed a5 = printLines(148, 210, 60);
     EXPECT_NEAR(a5.sizeMm.width(), 148, 0.5);

@@ -22,13 +22,9 @@ constexpr qint64 kBarGroup = 7;
 
 class PrintFactorTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { queues = new test::PrintQueues(); }
-    static void TearDownTestSuite() {
-        delete queues;
-        queues = nullptr;
-    }
-
     void SetUp() override {
+        queues = test::PrintQueues::shared;
+        ASSERT_TRUE(queues);
         ASSERT_TRUE(queues->setupError().isEmpty()) << queues->setupError().toStdString();
         queues->clearOutputs();
         reports = QDir(AppDir()).filePath(QStringLiteral("Reports"));
@@ -81,18 +77,18 @@ protected:
 
     QString text(const QString& printer) { return test::PrintQueues::pdfText(queues->pdfPath(printer)); }
 
-    QString log() {
+    // Whether the error log holds `line` (the log's code page has no Persian yeh of its own).
+    bool logged(const QString& line) {
         QFile f(ErrorLogPath());
-        return f.open(QIODevice::ReadOnly) ? FromAnsi(f.readAll()) : QString();
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(ToAnsi(line));
     }
 
-    static test::PrintQueues* queues;
+    test::PrintQueues* queues = nullptr;
     test::TempDb db;
     test::RecordingSink sink;
     QString reports;
 };
 
-test::PrintQueues* PrintFactorTest::queues = nullptr;
 
 TEST_F(PrintFactorTest, KitchenGetsItsGroupAndCounterEveryLine) {
     printer(QStringLiteral("kitchen"), 1, kKitchenGroup, QStringLiteral("Kitchen"));
@@ -185,7 +181,7 @@ TEST_F(PrintFactorTest, TemplateWithoutFooterPrintsNothingAndLogs) {
     const PrintJobResult r = print(factor({{1, 1}}));
     EXPECT_FALSE(QFile::exists(queues->pdfPath(QStringLiteral("kitchen"))));
     EXPECT_TRUE(text(QStringLiteral("counter")).contains(QStringLiteral("کباب کوبیده")));
-    EXPECT_TRUE(log().contains(QStringLiteral("frxReportBillBeginDoc> تغییر دهید Footer1 نام فوتر برنامه را به"))) << log().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("frxReportBillBeginDoc> تغییر دهید Footer1 نام فوتر برنامه را به")));
     EXPECT_FALSE(r.printers[0].printed);
 }
 
@@ -217,7 +213,7 @@ TEST_F(PrintFactorTest, GonePrinterIsLoggedAndToldWhileOthersPrint) {
     ASSERT_EQ(r.printers.size(), 2);
     EXPECT_FALSE(r.printers[0].printed);
     EXPECT_TRUE(r.printers[1].printed);
-    EXPECT_TRUE(log().contains(QStringLiteral("printFactor> bar-gone"))) << log().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("printFactor> bar-gone (factor ")));
     bool toasted = false;
     for (const auto& m : sink.messages()) toasted |= m.toast && m.text == QStringLiteral("چاپ روی چاپگر bar-gone انجام نشد");
     EXPECT_TRUE(toasted);

@@ -26,6 +26,8 @@ QString cupsdPath() {
 
 }  // namespace
 
+PrintQueues* PrintQueues::shared = nullptr;
+
 PrintQueues::PrintQueues() {
     const QString root = dir_.path();
     out_ = root + QStringLiteral("/out");
@@ -140,7 +142,12 @@ QString PrintQueues::pdfText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // Qt's PDF writer maps each shaped Arabic-script glyph to its presentation form, and
+    // pdftotext wraps right-to-left runs in direction marks: compatibility normalisation gives
+    // back the letters themselves (the Persian yeh stays the Persian yeh), the marks carry no text.
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+    return text;
 }
 
 int PrintQueues::pdfPages(const QString& path) {

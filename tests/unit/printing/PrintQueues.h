@@ -15,6 +15,8 @@ public:
     // print system a question, since the CUPS client settles its server once per process.
     PrintQueues();
     ~PrintQueues();
+    // The one of the test program, started in its main().
+    static PrintQueues* shared;
 
     bool usesCups() const { return cups_; }
     QString setupError() const { return error_; }
