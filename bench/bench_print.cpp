@@ -48,7 +48,8 @@ void Setup() {
     QDir().mkpath(reports + QStringLiteral("/fonts"));
     for (const QString& f : QDir(QStringLiteral(TOLKA_REPORTS_SRC)).entryList({QStringLiteral("*.tfr")}))
         QFile::copy(QStringLiteral(TOLKA_REPORTS_SRC "/") + f, reports + QLatin1Char('/') + f);
-    QFile::copy(QStringLiteral(TOLKA_FONT_DIR "/Vazirmatn-Regular.ttf"), reports + QStringLiteral("/fonts/Vazirmatn-Regular.ttf"));
+    for (const QString& f : QDir(QStringLiteral(TOLKA_PRINT_FONT_DIR)).entryList({QStringLiteral("*.ttf")}))
+            QFile::copy(QStringLiteral(TOLKA_PRINT_FONT_DIR "/") + f, reports + QStringLiteral("/fonts/") + f);
     printing::EnsureReportFonts();
     WriteTransaction tx;
     Exec(tx.db(), QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) values (5,'آشپزخانه',8,-1,-1)"));

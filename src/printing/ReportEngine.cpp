@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTextOption>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tolka::printing {
@@ -65,32 +66,40 @@ QString EvaluateText(const QString& text, const ReportData& data, const QString&
     return out;
 }
 
+namespace {
+const QString kPrintFamily = QStringLiteral("Vazirmatn Print");
+std::atomic<bool> g_printFamily{false};
+}  // namespace
+
 void EnsureReportFonts() {
     static QMutex lock;
     static bool done = false;
     QMutexLocker guard(&lock);
     if (done) return;
-    done = true;
-    const QString family = QStringLiteral("Vazirmatn");
-    if (!QFontDatabase::families().contains(family)) {
-        for (const QString& dir : {AppDir(), ExeDir()}) {
-            const QDir fonts(QDir(dir).filePath(QStringLiteral("Reports/fonts")));
-            for (const QString& f : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-                QFontDatabase::addApplicationFont(fonts.filePath(f));
-            if (QFontDatabase::families().contains(family)) break;
-        }
+    // Tried again on the next job until found (the folders may not be set yet).
+    for (const QString& dir : {AppDir(), ExeDir()}) {
+        const QDir fonts(QDir(dir).filePath(QStringLiteral("Reports/fonts")));
+        for (const QString& f : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(fonts.filePath(f));
+        if (QFontDatabase::families().contains(kPrintFamily)) break;
     }
-    // Templates name the shop's usual families; they print in the bundled one.
-    QFont::insertSubstitution(QStringLiteral("B Yekan"), family);
-    QFont::insertSubstitution(QStringLiteral("IRANYekanXFaNum"), family);
+    done = QFontDatabase::families().contains(kPrintFamily);
+    g_printFamily = done;
 }
 
 namespace {
 
 double pxPerMm(const QPaintDevice* d) { return d->logicalDpiY() / 25.4; }
 
+// The designed Persian families print in the receipt font (the bundled Vazirmatn whose joined
+// letter forms are named, so the PDF's text is the printed text).
+QString printFamily(const QString& family) {
+    static const QStringList persian{QStringLiteral("Vazirmatn"), QStringLiteral("B Yekan"), QStringLiteral("IRANYekanXFaNum")};
+    return g_printFamily && persian.contains(family, Qt::CaseInsensitive) ? kPrintFamily : family;
+}
+
 QFont fontOf(const ReportObject& o) {
-    QFont f(o.fontFamily);
+    QFont f(printFamily(o.fontFamily));
     f.setPointSizeF(o.fontSize > 0 ? o.fontSize : 9);
     f.setBold(o.bold);
     // Kerning pairs inside a Persian word move its glyphs apart enough for text extraction (and
@@ -99,8 +108,12 @@ QFont fontOf(const ReportObject& o) {
     return f;
 }
 
+// Alignment is where the designer put the text on paper: absolute, not mirrored for
+// right-to-left text.
+Qt::Alignment paperAlign(const ReportObject& o) { return o.align | Qt::AlignAbsolute; }
+
 QTextOption optionOf(const ReportObject& o) {
-    QTextOption opt(o.align);
+    QTextOption opt(paperAlign(o));
     opt.setTextDirection(o.rtl ? Qt::RightToLeft : Qt::LeftToRight);
     opt.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     return opt;
@@ -116,7 +129,7 @@ double bandHeight(const ReportBand& b, const ReportData& data, int row, QPaintDe
         if (o.wordWrap) {
             const QString text = EvaluateText(o.text, data, b.dataSet, row, o.amount);
             const QFontMetricsF fm(fontOf(o), device);
-            const QRectF r = fm.boundingRect(QRectF(0, 0, o.w * k, 1e6), int(o.align) | Qt::TextWordWrap, text);
+            const QRectF r = fm.boundingRect(QRectF(0, 0, o.w * k, 1e6), int(paperAlign(o)) | Qt::TextWordWrap, text);
             bottom = o.y + std::max(o.h, r.height() / k);
         }
         h = std::max(h, bottom);

@@ -73,7 +73,7 @@ protected:
         f.setBold(obj_.bold);
         p->setFont(f);
         p->setPen(obj_.color);
-        QTextOption to(obj_.align);
+        QTextOption to(obj_.align | Qt::AlignAbsolute);
         to.setTextDirection(obj_.rtl ? Qt::RightToLeft : Qt::LeftToRight);
         to.setWrapMode(obj_.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
         p->drawText(rect(), obj_.text.isEmpty() ? obj_.name : obj_.text, to);

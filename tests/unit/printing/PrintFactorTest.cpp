@@ -31,7 +31,8 @@ protected:
         QDir().mkpath(reports + QStringLiteral("/fonts"));
         for (const QString& f : QDir(QStringLiteral(TOLKA_REPORTS_SRC)).entryList({QStringLiteral("*.tfr")}))
             ASSERT_TRUE(QFile::copy(QStringLiteral(TOLKA_REPORTS_SRC "/") + f, reports + QLatin1Char('/') + f));
-        QFile::copy(QStringLiteral(TOLKA_FONT_DIR "/Vazirmatn-Regular.ttf"), reports + QStringLiteral("/fonts/Vazirmatn-Regular.ttf"));
+        for (const QString& f : QDir(QStringLiteral(TOLKA_PRINT_FONT_DIR)).entryList({QStringLiteral("*.ttf")}))
+            QFile::copy(QStringLiteral(TOLKA_PRINT_FONT_DIR "/") + f, reports + QStringLiteral("/fonts/") + f);
         EnsureReportFonts();
         exec(QStringLiteral("insert into StuffDetails(ID, STFD_Name) values (5, 'آشپزخانه'), (7, 'بار')"));
         exec(QStringLiteral("insert into Stuff(ID, STF_Name, STF_GRP, STF_SalePrice) values "
