@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QtTest>
 #include <memory>
@@ -91,7 +92,11 @@ void TestDesigner::moveEditUndoRedoSaveReopen() {
     QVERIFY(text && text->isEnabled());
     text->setFocus();
     text->selectAll();
-    QTest::keyClicks(text, QStringLiteral("شماره سند"));
+    // Typed key by key (QTest's typing knows only Latin letters).
+    for (const QChar c : QStringLiteral("شماره سند")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(text, &press);
+    }
     QTest::keyClick(text, Qt::Key_Return);
     QTRY_COMPARE(d.document()->object(ref)->text, QStringLiteral("شماره سند"));
 
