@@ -58,6 +58,9 @@ public:
     void syncUsers(bool showMsg, QObject* loaderBtn = nullptr);
     // Starts the factor upload in the background and returns at once.
     void syncFactors();
+    // Prints a saved factor on every routed printer (printId 0) or on one Printers row; returns
+    // at once, the job runs on a thread of its own (printing subsystem).
+    void printFactor(qint64 factorId, qint64 printId);
 
     // The first download of the shop's data (users, card readers, groups, customers, goods, then
     // the upload), on a background thread; returns at once. LoadFirst holds while it runs, and

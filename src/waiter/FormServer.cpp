@@ -73,7 +73,11 @@ bool TFormServer::StartWebServer(int port) {
     QString error;
     if (!QDir(FWebRoot).exists() && !ExtractWebResources()) error = QStringLiteral("Extract Resource Error");
     // The upload of waiter orders is the data module's; it runs on the main thread's queue.
-    // Printing (printFactor) is wired by the data module through SetContext once it exists.
+    // Every order prints (printFactor starts its own thread and returns at once).
+    if (!context_.hooks.printFactor)
+        context_.hooks.printFactor = [](qint64 factorId) {
+            if (TDataModule1* dm = DataModule1()) dm->printFactor(factorId, 0);
+        };
     if (!context_.hooks.startUpload)
         context_.hooks.startUpload = [] {
             if (TDataModule1* dm = DataModule1())

@@ -1,0 +1,240 @@
+#include "printing/PrintJob.h"
+
+#include "common/ErrorLog.h"
+#include "common/Messages.h"
+#include "printing/PrintSettings.h"
+#include "printing/ReceiptFill.h"
+#include "store/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSqlRecord>
+#include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tolka::printing {
+
+namespace {
+
+// Qt's print-system plugin is not documented as safe to enter from several threads at once:
+// looking printers up and configuring a QPrinter go one at a time; painting does not.
+QMutex& printSystemLock() {
+    static QMutex m;
+    return m;
+}
+
+QMutex g_hookLock;
+PrintDialogHook g_dialogHook;
+
+std::mutex g_jobsLock;
+std::condition_variable g_jobsIdle;
+int g_jobs = 0;
+
+DataSet readLines(qint64 factorId) {
+    QSqlQuery q = Exec(Db(),
+                       QStringLiteral("select StuffList.*,StuffList.FinalCount as StuffCount,StuffList.SumPriceBeforeDis as "
+                                      "StuffPriceSum,Stuff.STF_GRP,Stuff.STF_Name as StuffName,Stuff.STF_SalePrice,"
+                                      "Stuff.STF_SalePrice2 as StuffPrice2 from StuffList inner join Stuff on "
+                                      "StuffList.StuffID = Stuff.ID where StuffList.FactorID=:FactorID order by StuffList.ID"),
+                       {{"FactorID", factorId}});
+    return ToDataSet(q);
+}
+
+DataSet onlyGroup(const DataSet& all, qint64 group) {
+    DataSet ds;
+    ds.columns = all.columns;
+    const int c = all.column(QStringLiteral("STF_GRP"));
+    for (const QVariantList& r : all.rows)
+        if (c >= 0 && r.value(c).toLongLong() == group) ds.rows << r;
+    return ds;
+}
+
+QList<PrinterRowView> readPrinters(qint64 printId) {
+    // The id is bound, not appended to the statement text.
+    QSqlQuery q = printId != 0 ? Exec(Db(), QStringLiteral("select * from Printers where ID=:ID"), {{"ID", printId}})
+                               : Exec(Db(), QStringLiteral("select * from Printers order by ID"));
+    QList<PrinterRowView> rows;
+    while (q.next()) rows << PrinterRowFrom(q);
+    return rows;
+}
+
+bool askDialog(QPrinter* printer) {
+    PrintDialogHook hook;
+    {
+        QMutexLocker l(&g_hookLock);
+        hook = g_dialogHook;
+    }
+    if (!hook || !QCoreApplication::instance()) return true;
+    bool accepted = true;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) return hook(printer);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { accepted = hook(printer); }, Qt::BlockingQueuedConnection);
+    return accepted;
+}
+
+QString safeFileName(const QString& s) {
+    QString out = s;
+    for (QChar& c : out)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_')) c = QLatin1Char('_');
+    return out.isEmpty() ? QStringLiteral("printer") : out;
+}
+
+// One printer of the job: the template, the factor's objects, the footer, the printer.
+void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, int copies, const DataSet& lines, const QSqlRecord& factor,
+             const PrintEnv& env) {
+    ReportTemplate t;
+    QString error;
+    if (!LoadTemplate(templatePath, &t, &error)) {
+        out.error = error;
+        return;
+    }
+    if (!factor.isEmpty()) FillFromFactor(t, factor, env.settings);
+    if (!AddFooterLine(t)) {
+        WriteErrorLog(QStringLiteral("frxReportBillBeginDoc> تغییر دهید Footer1 نام فوتر برنامه را به"));
+        out.error = QStringLiteral("the template %1 has no band named Footer1").arg(QFileInfo(templatePath).fileName());
+        return;
+    }
+    ReportData data;
+    data.insert(QLatin1String(kLinesDataSet), lines);
+
+    std::unique_ptr<QPrinter> owned;
+    {
+        QMutexLocker l(&printSystemLock());
+        owned = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrinter& printer = *owned;
+        if (!env.pdfDir.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QDir(env.pdfDir).filePath(QStringLiteral("%1-f%2.pdf").arg(safeFileName(out.printer)).arg(factorId)));
+        } else {
+            // A printer removed from the system fails here at once instead of waiting on it.
+            if (!QPrinterInfo::availablePrinterNames().contains(out.printer)) {
+                out.error = QStringLiteral("the printer is not installed");
+                return;
+            }
+            printer.setPrinterName(out.printer);
+            if (printer.printerName() != out.printer) {
+                out.error = QStringLiteral("the print system refused the printer");
+                return;
+            }
+        }
+        printer.setCopyCount(std::max(1, copies));
+        printer.setDocName(QStringLiteral("TolkaVesk receipt"));
+    }
+    QPrinter& printer = *owned;
+    if (env.showDialog && !askDialog(&printer)) return;  // cancelled by the cashier: not a failure
+    if (!PrintReport(t, data, &printer, &error, env.pdfDir.isEmpty() ? 1 : std::max(1, copies))) {
+        out.error = error;
+        return;
+    }
+    out.printed = true;
+}
+
+}  // namespace
+
+PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
+    PrintJobResult result;
+    try {
+        const DataSet lines = readLines(factorId);
+        if (lines.rows.isEmpty()) return result;
+        result.hadLines = true;
+        QSqlRecord factor;
+        if (factorId != 0) {
+            QSqlQuery q = Exec(Db(), QStringLiteral("select * from Factor where ID=:ID"), {{"ID", factorId}});
+            if (q.next()) factor = q.record();
+        }
+        const QList<PrinterRowView> rows = readPrinters(printId);
+        if (rows.isEmpty()) {
+            PrinterOutcome out;
+            {
+                QMutexLocker l(&printSystemLock());
+                out.printer = env.pdfDir.isEmpty() ? QPrinterInfo::defaultPrinterName() : QStringLiteral("default");
+            }
+            if (out.printer.isEmpty()) out.error = QStringLiteral("no default printer is set");
+            else printOn(out, factorId, DefaultTemplatePath(env.reportsDir), 1, lines, factor, env);
+            result.printers << out;
+        }
+        for (const PrinterRowView& r : rows) {
+            PrinterOutcome out;
+            out.printer = r.printerName;
+            out.printId = r.id;
+            const DataSet mine = r.groupId > 0 ? onlyGroup(lines, r.groupId) : lines;
+            if (mine.rows.isEmpty()) {
+                out.skipped = true;
+            } else {
+                printOn(out, factorId, TemplatePathFor(env.reportsDir, r.printFile), r.printCount, mine, factor, env);
+            }
+            result.printers << out;
+        }
+    } catch (const std::exception& e) {
+        PrinterOutcome out;
+        out.error = QString::fromUtf8(e.what());
+        result.printers << out;
+    }
+    for (const PrinterOutcome& o : result.printers) {
+        if (o.error.isEmpty()) continue;
+        // The sale is kept whatever happens here; the cashier learns which printer missed it.
+        WriteErrorLog(QStringLiteral("printFactor> %1 (factor %2): %3").arg(o.printer, QString::number(factorId), o.error));
+        ShowMyToast(6, o.printer.isEmpty() ? QStringLiteral("چاپ فاکتور انجام نشد")
+                                           : QStringLiteral("چاپ روی چاپگر %1 انجام نشد").arg(o.printer));
+    }
+    return result;
+}
+
+void SetPrintDialogHook(PrintDialogHook hook) {
+    QMutexLocker l(&g_hookLock);
+    g_dialogHook = std::move(hook);
+}
+
+void StartPrintThread(std::function<void()> job) {
+    {
+        std::lock_guard l(g_jobsLock);
+        ++g_jobs;
+    }
+    std::thread([job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            WriteErrorLog(QStringLiteral("printFactor> unexpected failure"));
+        }
+        CloseThreadConnection();
+        std::lock_guard l(g_jobsLock);
+        --g_jobs;
+        g_jobsIdle.notify_all();
+    }).detach();
+}
+
+int RunningPrintJobs() {
+    std::lock_guard l(g_jobsLock);
+    return g_jobs;
+}
+
+bool WaitPrintJobsIdle(int timeoutMs) {
+    std::unique_lock l(g_jobsLock);
+    return g_jobsIdle.wait_for(l, std::chrono::milliseconds(timeoutMs), [] { return g_jobs == 0; });
+}
+
+QStringList InstalledPrinters() {
+    QMutexLocker l(&printSystemLock());
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString DefaultPrinterName() {
+    QMutexLocker l(&printSystemLock());
+    return QPrinterInfo::defaultPrinterName();
+}
+
+QList<PrintMenuEntry> PrintMenuEntries(const QString& reportsDir) {
+    QList<PrintMenuEntry> entries;
+    for (const PrinterRowView& r : readPrinters(0))
+        entries << PrintMenuEntry{r.id, r.printName + QStringLiteral(" (") + r.printerName + QLatin1Char(')'),
+                                  TemplatePathFor(reportsDir, r.printFile)};
+    return entries;
+}
+
+}  // namespace tolka::printing

@@ -1,0 +1,61 @@
+#pragma once
+// One receipt print job: the factor's lines, routed by the Printers rows, each printer with its
+// template, copies and goods group. Runs on the caller's thread; printFactor starts it on a
+// thread of its own. Every failure is logged with the printer's name and told in a toast.
+#include "store/SettingsCache.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QPrinter;
+
+namespace tolka::printing {
+
+struct PrintEnv {
+    QString reportsDir;         // Reports folder
+    SettingsValues settings;    // snapshot at the start of the job
+    bool showDialog = false;    // Ctrl was held: the print dialog of each printer is shown
+    // Testing without a print system: each printer's output goes to <pdfDir>/<name>-f<factor>.pdf.
+    QString pdfDir;
+};
+
+struct PrinterOutcome {
+    QString printer;
+    qint64 printId = 0;  // Printers.ID; 0 for the default printer
+    bool printed = false;
+    bool skipped = false;  // no line of its group
+    QString error;         // why it did not print
+};
+
+struct PrintJobResult {
+    bool hadLines = false;
+    QList<PrinterOutcome> printers;
+};
+
+PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env);
+
+// The print dialog offered when Ctrl is held (installed by the window layer; runs on the main
+// thread). Returns false when the user cancelled.
+using PrintDialogHook = std::function<bool(QPrinter* printer)>;
+void SetPrintDialogHook(PrintDialogHook hook);
+
+// Print jobs run on threads of their own; the program waits for them at its end.
+void StartPrintThread(std::function<void()> job);
+int RunningPrintJobs();
+// False when jobs were still running after `timeoutMs`.
+bool WaitPrintJobsIdle(int timeoutMs);
+
+// The installed printers and the default one, as the print system knows them now.
+QStringList InstalledPrinters();
+QString DefaultPrinterName();
+
+// The desk's "چاپ" and "طراحی" submenus: one entry per Printers row (table order).
+struct PrintMenuEntry {
+    qint64 printId = 0;
+    QString caption;       // PrintName + " (" + PrinterName + ")"
+    QString templatePath;  // the row's template, or the default one when its file is missing
+};
+QList<PrintMenuEntry> PrintMenuEntries(const QString& reportsDir);
+
+}  // namespace tolka::printing

@@ -1,0 +1,59 @@
+#pragma once
+// The banded report engine: binds data sets to a template and paints it on a printer or a PDF.
+// A roll template gets one page as long as its content; a sheet template (A5) flows onto pages.
+#include "printing/ReportTemplate.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+class QPrinter;
+class QPagedPaintDevice;
+
+namespace tolka::printing {
+
+struct DataSet {
+    QStringList columns;
+    QList<QVariantList> rows;
+    int column(const QString& name) const;
+    QVariant value(int row, const QString& name) const;
+};
+
+using ReportData = QHash<QString, DataSet>;
+
+// "[Factor.StuffName]" replaced by the value of that column in `row` of the set (the first row
+// when the band does not repeat over that set); unknown sets and columns read as empty.
+QString EvaluateText(const QString& text, const ReportData& data, const QString& rowSet, int row, bool amount);
+
+// Number as printed: whole numbers without decimals, counts with up to three decimals, and
+// grouped with "," when `amount` (whole part only, as amounts are whole).
+QString FormatValue(const QVariant& v, bool amount);
+
+// Where each band lands, in millimetres from the top of its page.
+struct PlacedBand {
+    int band = 0;  // index into the template's bands
+    int row = -1;  // data row for a master band
+    int page = 0;
+    double top = 0;
+    double height = 0;
+};
+
+struct ReportLayout {
+    QList<PlacedBand> bands;
+    int pages = 1;
+    double pageHeight = 0;  // mm; for a roll, the grown length
+};
+
+// Lays out against `device` (its resolution measures wrapped texts).
+ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device);
+
+// Sets the page size of `printer` from the template (a roll's length from the content) and
+// paints, `repeat` times over (copies for a device that does not make copies itself). False
+// with the reason when the printer cannot be painted on.
+bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* printer, QString* error, int repeat = 1);
+
+// Registers the bundled Persian font for painting without windows (idempotent, any thread).
+void EnsureReportFonts();
+
+}  // namespace tolka::printing

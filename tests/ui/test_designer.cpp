@@ -1,0 +1,174 @@
+// The report designer driven as a user would: drag an object, edit it in the inspector, undo,
+// redo, save, reopen; and the designer's picture for a person to look at.
+#include "printing/ReportEngine.h"
+#include "printing/ui/ReportDesigner.h"
+#include "support/TempDb.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QtTest>
+#include <memory>
+
+using namespace tolka;
+using namespace tolka::printing;
+
+class TestDesigner : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() {
+        sink.reset();
+        tmp.reset();
+    }
+    void moveEditUndoRedoSaveReopen();
+    void addAndDeleteObjectsAndBands();
+
+private:
+    QString copyDefault();
+    void drag(QGraphicsView* view, QPointF fromScene, QPointF toScene);
+    std::unique_ptr<test::TempDb> tmp;
+    std::unique_ptr<test::RecordingSink> sink;
+};
+
+void TestDesigner::init() {
+    tmp = std::make_unique<test::TempDb>();
+    sink = std::make_unique<test::RecordingSink>();
+}
+
+QString TestDesigner::copyDefault() {
+    QDir().mkpath(tmp->dir() + QStringLiteral("Reports"));
+    const QString path = tmp->dir() + QStringLiteral("Reports/FactorFish.tfr");
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(TOLKA_REPORTS_SRC "/FactorFish.tfr"), path)) return {};
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+void TestDesigner::drag(QGraphicsView* view, QPointF fromScene, QPointF toScene) {
+    QWidget* vp = view->viewport();
+    const QPoint a = view->mapFromScene(fromScene), b = view->mapFromScene(toScene);
+    QMouseEvent press(QEvent::MouseButtonPress, a, vp->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = a + (b - a) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, b, vp->mapToGlobal(b), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+}
+
+void TestDesigner::moveEditUndoRedoSaveReopen() {
+    const QString path = copyDefault();
+    QVERIFY(!path.isEmpty());
+    ReportTemplate before;
+    QVERIFY(LoadTemplate(path, &before, nullptr));
+    const ReportObject original = *before.object(QStringLiteral("FactorNo"));
+
+    TReportDesigner d;
+    QVERIFY(d.openTemplate(path));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto* view = d.findChild<QGraphicsView*>(QStringLiteral("DesignView"));
+    QVERIFY(view);
+    const ObjectRef ref = d.document()->find(QStringLiteral("FactorNo"));
+    QVERIFY(ref.valid());
+    view->centerOn(d.scenePosOf(ref));
+
+    // Drag by 6.3 mm left and 2.2 mm down: it lands on the millimetre grid, 6 and 2 away.
+    const QPointF grab = d.scenePosOf(ref) + QPointF(8, 8);
+    drag(view, grab, grab + QPointF(-6.3 * TReportDesigner::kScale, 2.2 * TReportDesigner::kScale));
+    QTRY_COMPARE(d.document()->object(ref)->x, original.x - 6);
+    QCOMPARE(d.document()->object(ref)->y, original.y + 2);
+
+    // Change its text in the inspector.
+    QTRY_COMPARE(d.selected().band, ref.band);
+    auto* text = d.findChild<QLineEdit*>(QStringLiteral("InspText"));
+    QVERIFY(text && text->isEnabled());
+    text->setFocus();
+    text->selectAll();
+    // Typed key by key (QTest's typing knows only Latin letters).
+    for (const QChar c : QStringLiteral("شماره سند")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(text, &press);
+    }
+    QTest::keyClick(text, Qt::Key_Return);
+    QTRY_COMPARE(d.document()->object(ref)->text, QStringLiteral("شماره سند"));
+
+    auto* undo = d.findChild<QAction*>(QStringLiteral("ActUndo"));
+    auto* redo = d.findChild<QAction*>(QStringLiteral("ActRedo"));
+    QVERIFY(undo && redo);
+    undo->trigger();
+    QCOMPARE(d.document()->object(ref)->text, original.text);
+    undo->trigger();
+    QCOMPARE(d.document()->object(ref)->x, original.x);
+    redo->trigger();
+    redo->trigger();
+    QCOMPARE(d.document()->object(ref)->text, QStringLiteral("شماره سند"));
+    QVERIFY(!redo->isEnabled());
+
+    // The picture of the designer, for a person to look at.
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(TOLKA_SAMPLES_DIR));
+    QVERIFY(d.grab().save(QStringLiteral(TOLKA_SAMPLES_DIR "/designer.png")));
+
+    d.findChild<QAction*>(QStringLiteral("ActSave"))->trigger();
+    QVERIFY(sink->messages().isEmpty());
+
+    ReportTemplate after;
+    QString error;
+    QVERIFY2(LoadTemplate(path, &after, &error), qPrintable(error));
+    const ReportObject* saved = after.object(QStringLiteral("FactorNo"));
+    QVERIFY(saved);
+    QCOMPARE(saved->x, original.x - 6);
+    QCOMPARE(saved->y, original.y + 2);
+    QCOMPARE(saved->text, QStringLiteral("شماره سند"));
+    // Nothing else changed: the same objects, each once.
+    int count = 0;
+    for (const auto& b : after.bands)
+        for (const auto& o : b.objects) count += o.name == QLatin1String("FactorNo");
+    QCOMPARE(count, 1);
+    QCOMPARE(after.bands.size(), before.bands.size());
+    *before.object(QStringLiteral("FactorNo")) = *saved;
+    QCOMPARE(SerializeTemplate(after), SerializeTemplate(before));
+
+    TReportDesigner reopened;
+    QVERIFY(reopened.openTemplate(path));
+    QCOMPARE(reopened.document()->object(reopened.document()->find(QStringLiteral("FactorNo")))->text, QStringLiteral("شماره سند"));
+}
+
+void TestDesigner::addAndDeleteObjectsAndBands() {
+    const QString path = copyDefault();
+    TReportDesigner d;
+    QVERIFY(d.openTemplate(path));
+    d.show();
+    const int bands = d.document()->report().bands.size();
+    d.selectObject(d.document()->find(QStringLiteral("FishNo")));
+    d.findChild<QAction*>(QStringLiteral("ActAddObject"))->trigger();
+    const ObjectRef added = d.selected();
+    QVERIFY(added.valid());
+    const QString name = d.document()->object(added)->name;
+    QVERIFY(!name.isEmpty());
+    QVERIFY(d.document()->find(name).valid());
+    d.findChild<QAction*>(QStringLiteral("ActDeleteObject"))->trigger();
+    QVERIFY(!d.document()->find(name).valid());
+
+    const int band = d.document()->addBand(BandKind::Summary);
+    QCOMPARE(d.document()->report().bands.size(), bands + 1);
+    QCOMPARE(d.document()->report().bands[band].kind, BandKind::Summary);
+    d.document()->deleteBand(band);
+    QCOMPARE(d.document()->report().bands.size(), bands);
+    // Every step undoes back to the file as opened.
+    while (d.document()->undoStack()->canUndo()) d.document()->undoStack()->undo();
+    ReportTemplate file;
+    QVERIFY(LoadTemplate(path, &file, nullptr));
+    QCOMPARE(SerializeTemplate(d.document()->report()), SerializeTemplate(file));
+}
+
+QTEST_MAIN(TestDesigner)
+#include "test_designer.moc"

@@ -1,0 +1,145 @@
+// The print settings dialog by keys and clicks, against a real print system's printer list.
+#include "../unit/printing/PrintQueues.h"
+#include "printing/PrintSettings.h"
+#include "printing/ui/PrintSettFrm.h"
+#include "store/Database.h"
+#include "support/TempDb.h"
+#include "support/WhenModal.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+
+using namespace tolka;
+
+class TestPrintSett : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { queues = std::make_unique<test::PrintQueues>(); }
+    void cleanupTestCase() { queues.reset(); }
+    void init();
+    void cleanup() {
+        sink.reset();
+        tmp.reset();
+    }
+    void refusalsThenRowsAdded();
+    void deleteAsksAndReturnsToAddMode();
+
+private:
+    struct Ui {
+        QComboBox* printer;
+        QSpinBox* copies;
+        QLineEdit* file;
+        QLineEdit* name;
+        QComboBox* group;
+        QPushButton* main;
+        QTableWidget* grid;
+    };
+    Ui open(TPrintSettFrm& f);
+    QStringList toasts() const {
+        QStringList out;
+        for (const auto& m : sink->messages())
+            if (m.toast) out << m.text;
+        return out;
+    }
+    std::unique_ptr<test::PrintQueues> queues;
+    std::unique_ptr<test::TempDb> tmp;
+    std::unique_ptr<test::RecordingSink> sink;
+};
+
+void TestPrintSett::init() {
+    tmp = std::make_unique<test::TempDb>();
+    sink = std::make_unique<test::RecordingSink>();
+    QDir().mkpath(tmp->dir() + QStringLiteral("Reports"));
+    Exec(Db(), QStringLiteral("insert into StuffDetails(ID, STFD_Name) values (5, 'آشپزخانه'), (7, 'بار')"));
+}
+
+TestPrintSett::Ui TestPrintSett::open(TPrintSettFrm& f) {
+    f.show();
+    f.activateWindow();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(&f)); }();
+    Ui ui{f.findChild<QComboBox*>(QStringLiteral("ComboBox1")), f.findChild<QSpinBox*>(QStringLiteral("SpinEdit1")),
+          f.findChild<QLineEdit*>(QStringLiteral("PrintFile")), f.findChild<QLineEdit*>(QStringLiteral("PrintName")),
+          f.findChild<QComboBox*>(QStringLiteral("MyDBLookupComboBoxStuffGrp")), f.findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+          f.findChild<QTableWidget*>(QStringLiteral("DBGrid1"))};
+    // Without a print system on this machine the list is filled as an installed printer would.
+    if (!queues->usesCups() && ui.printer->findText(QStringLiteral("kitchen")) < 0) ui.printer->addItem(QStringLiteral("kitchen"));
+    return ui;
+}
+
+void TestPrintSett::refusalsThenRowsAdded() {
+    TPrintSettFrm f;
+    Ui ui = open(f);
+    QVERIFY(ui.printer->findText(QStringLiteral("kitchen")) >= 0);
+    QCOMPARE(ui.main->text(), QStringLiteral("(Enter) اضافه به لیست"));
+
+    QTest::keyClick(&f, Qt::Key_Return);
+    QCOMPARE(toasts(), QStringList{QStringLiteral("لطفا چاپگر را انتخاب نمایید")});
+    QCOMPARE(ui.grid->rowCount(), 0);
+
+    ui.printer->setCurrentText(QStringLiteral("kitchen"));
+    ui.file->setText(QStringLiteral(" Kitchen "));
+    QTest::keyClick(&f, Qt::Key_Return);
+    QCOMPARE(toasts().last(), QStringLiteral("فایل وارد شده پیدا نشد"));
+    QCOMPARE(ui.file->selectedText(), QStringLiteral(" Kitchen "));
+    QCOMPARE(ui.grid->rowCount(), 0);
+
+    // Once the file is there the same entry is added, with the group chosen.
+    QVERIFY(QFile::copy(QStringLiteral(TOLKA_REPORTS_SRC "/Kitchen.tfr"), tmp->dir() + QStringLiteral("Reports/Kitchen.tfr")));
+    ui.copies->setValue(2);
+    ui.group->setCurrentIndex(ui.group->findText(QStringLiteral("آشپزخانه")));
+    QTest::keyClick(&f, Qt::Key_Return);
+    QCOMPARE(ui.grid->rowCount(), 1);
+
+    // The same printer again with no group (Delete clears it) and no template: both rows kept.
+    ui.file->clear();
+    ui.name->setText(QStringLiteral("صندوق"));
+    ui.group->setFocus();
+    QTest::keyClick(ui.group, Qt::Key_Delete);
+    QCOMPARE(ui.group->currentIndex(), -1);
+    QTest::keyClick(&f, Qt::Key_Return);
+    QCOMPARE(ui.grid->rowCount(), 2);
+
+    const auto rows = printing::LoadPrinterRows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].printFile, QString());
+    QCOMPARE(rows[0].groupId, -1);
+    QCOMPARE(rows[0].printName, QStringLiteral("صندوق"));
+    QCOMPARE(rows[1].printFile, QStringLiteral("Kitchen"));
+    QCOMPARE(rows[1].printCount, 2);
+    QCOMPARE(rows[1].groupId, 5);
+    QCOMPARE(ui.grid->item(1, 4)->text(), QStringLiteral("آشپزخانه"));
+    QCOMPARE(ui.grid->item(0, 0)->text(), QStringLiteral("kitchen"));
+}
+
+void TestPrintSett::deleteAsksAndReturnsToAddMode() {
+    Exec(Db(), QStringLiteral("insert into Printers(PrinterName, PrintCount, PrintFile, PrintName, StuffGrpID) values "
+                              "('kitchen', 1, '', '', 5), ('counter', 1, '', '', -1)"));
+    TPrintSettFrm f;
+    Ui ui = open(f);
+    QCOMPARE(ui.grid->rowCount(), 2);
+    for (bool answer : {false, true}) {
+        ui.grid->setCurrentCell(0, 0);
+        QTest::mouseClick(ui.grid->viewport(), Qt::LeftButton, {}, ui.grid->visualItemRect(ui.grid->item(0, 0)).center());
+        QCOMPARE(ui.main->text(), QStringLiteral("(Enter) حذف از لیست"));
+        sink->answer = answer;
+        QTest::keyClick(&f, Qt::Key_Return);
+        const auto asked = sink->messages().last();
+        QCOMPARE(asked.text, QStringLiteral("مایل به حذف می باشید؟"));
+        QCOMPARE(asked.caption, QStringLiteral("هشدار"));
+        QCOMPARE(asked.kind, 2);
+        QCOMPARE(ui.main->text(), QStringLiteral("(Enter) اضافه به لیست"));
+        QCOMPARE(ui.grid->rowCount(), answer ? 1 : 2);
+    }
+    // The newest row is listed first, so the counter row went.
+    QCOMPARE(printing::LoadPrinterRows().first().printerName, QStringLiteral("kitchen"));
+}
+
+QTEST_MAIN(TestPrintSett)
+#include "test_printsett.moc"

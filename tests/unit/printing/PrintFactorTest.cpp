@@ -1,0 +1,223 @@
+// Receipts printed through printFactor's job onto real queues, read back with pdftotext.
+#include "PrintQueues.h"
+#include "common/CodePage.h"
+#include "common/ErrorLog.h"
+#include "printing/PrintJob.h"
+#include "printing/ReceiptFill.h"
+#include "store/Database.h"
+#include "store/Paths.h"
+#include "support/TempDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tolka;
+using namespace tolka::printing;
+
+namespace {
+
+constexpr qint64 kKitchenGroup = 5;
+constexpr qint64 kBarGroup = 7;
+
+class PrintFactorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        queues = test::PrintQueues::shared;
+        ASSERT_TRUE(queues);
+        ASSERT_TRUE(queues->setupError().isEmpty()) << queues->setupError().toStdString();
+        queues->clearOutputs();
+        reports = QDir(AppDir()).filePath(QStringLiteral("Reports"));
+        QDir().mkpath(reports + QStringLiteral("/fonts"));
+        for (const QString& f : QDir(QStringLiteral(TOLKA_REPORTS_SRC)).entryList({QStringLiteral("*.tfr")}))
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TOLKA_REPORTS_SRC "/") + f, reports + QLatin1Char('/') + f));
+        for (const QString& f : QDir(QStringLiteral(TOLKA_PRINT_FONT_DIR)).entryList({QStringLiteral("*.ttf")}))
+            QFile::copy(QStringLiteral(TOLKA_PRINT_FONT_DIR "/") + f, reports + QStringLiteral("/fonts/") + f);
+        EnsureReportFonts();
+        exec(QStringLiteral("insert into StuffDetails(ID, STFD_Name) values (5, 'آشپزخانه'), (7, 'بار')"));
+        exec(QStringLiteral("insert into Stuff(ID, STF_Name, STF_GRP, STF_SalePrice) values "
+                            "(1, 'کباب کوبیده', 5, 1250000), (2, 'جوجه کباب', 5, 980000), (3, 'دوغ محلی', 7, 45000)"));
+    }
+
+    void exec(const QString& sql) { Exec(Db(), sql); }
+
+    // A saved factor with one line per (goods, count).
+    qint64 factor(std::initializer_list<std::pair<int, double>> lines, int sendType = 1, const QString& modified = {}) {
+        Exec(Db(),
+             QStringLiteral("insert into Factor(FC_FactorType, FC_FactorNo, FC_FishNo, FC_DateStr, FC_NameFamily, FC_SumPrice, "
+                            "FC_SumPriceTax, FC_SendType, FC_DateModified, FC_TableNo) values "
+                            "(1, 41, 17, '1405/09/23', 'مهمان گرامی', 3525000, 125000, :st, :mod, '12')"),
+             {{"st", sendType}, {"mod", modified}});
+        const qint64 id = LastInsertId(Db());
+        for (const auto& [stuff, count] : lines) {
+            QSqlQuery q = Exec(Db(), QStringLiteral("select STF_SalePrice from Stuff where ID=:i"), {{"i", stuff}});
+            q.next();
+            Exec(Db(),
+                 QStringLiteral("insert into StuffList(FactorID, StuffID, FinalCount, UnitPrice, SumPriceBeforeDis) "
+                                "values (:f, :s, :c, :p, :sum)"),
+                 {{"f", id}, {"s", stuff}, {"c", count}, {"p", q.value(0)}, {"sum", qint64(q.value(0).toLongLong() * count)}});
+        }
+        return id;
+    }
+
+    void printer(const QString& name, int copies, qint64 group, const QString& file = {}) {
+        Exec(Db(),
+             QStringLiteral("insert into Printers(PrinterName, PrintCount, PrintFile, PrintName, StuffGrpID) values (:n, :c, :f, :l, :g)"),
+             {{"n", name}, {"c", copies}, {"f", file}, {"l", name}, {"g", group}});
+    }
+
+    PrintJobResult print(qint64 factorId, qint64 printId = 0) {
+        PrintEnv env;
+        env.reportsDir = reports;
+        env.settings.CurrencyName = QStringLiteral("ریال");
+        env.pdfDir = queues->pdfDir();
+        PrintJobResult r = RunPrintJob(factorId, printId, env);
+        EXPECT_TRUE(queues->waitIdle()) << "jobs still queued";
+        return r;
+    }
+
+    QString text(const QString& printer) { return test::PrintQueues::pdfText(queues->pdfPath(printer)); }
+
+    // Whether the error log holds `line` (the log's code page has no Persian yeh of its own).
+    bool logged(const QString& line) {
+        QFile f(ErrorLogPath());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(ToAnsi(line));
+    }
+
+    test::PrintQueues* queues = nullptr;
+    test::TempDb db;
+    test::RecordingSink sink;
+    QString reports;
+};
+
+
+TEST_F(PrintFactorTest, KitchenGetsItsGroupAndCounterEveryLine) {
+    printer(QStringLiteral("kitchen"), 1, kKitchenGroup, QStringLiteral("Kitchen"));
+    printer(QStringLiteral("counter"), 1, 0);
+    const qint64 id = factor({{1, 2}, {3, 1}});
+    const PrintJobResult r = print(id);
+    ASSERT_EQ(r.printers.size(), 2);
+    EXPECT_TRUE(r.printers[0].printed) << r.printers[0].error.toStdString();
+    EXPECT_TRUE(r.printers[1].printed) << r.printers[1].error.toStdString();
+
+    const QString kitchen = text(QStringLiteral("kitchen"));
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("کباب کوبیده"))) << kitchen.toStdString();
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("دوغ محلی"))) << kitchen.toStdString();
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("1,250,000"))) << "the kitchen ticket has no prices";
+
+    const QString counter = text(QStringLiteral("counter"));
+    for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("دوغ محلی"), QStringLiteral("مهمان گرامی"),
+                                QStringLiteral("کلیه مبالغ به ریال می باشد"), QStringLiteral("1,250,000"),
+                                QStringLiteral("2,500,000"), QStringLiteral("3,525,000"), QStringLiteral("45,000")})
+        EXPECT_TRUE(counter.contains(word)) << word.toStdString() << "\n" << counter.toStdString();
+    EXPECT_EQ(test::PrintQueues::pdfPages(queues->pdfPath(QStringLiteral("counter"))), 1) << "a roll is one page";
+    EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("counter")), QStringLiteral(TOLKA_SAMPLES_DIR "/receipt")));
+    EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("kitchen")), QStringLiteral(TOLKA_SAMPLES_DIR "/kitchen-ticket")));
+}
+
+TEST_F(PrintFactorTest, PrinterWithoutLinesOfItsGroupPrintsNothing) {
+    printer(QStringLiteral("kitchen"), 1, kBarGroup);
+    printer(QStringLiteral("counter"), 1, 0);
+    const PrintJobResult r = print(factor({{1, 1}}));
+    ASSERT_EQ(r.printers.size(), 2);
+    EXPECT_TRUE(r.printers[0].skipped);
+    EXPECT_FALSE(QFile::exists(queues->pdfPath(QStringLiteral("kitchen"))));
+    EXPECT_TRUE(text(QStringLiteral("counter")).contains(QStringLiteral("کباب کوبیده")));
+}
+
+TEST_F(PrintFactorTest, CopiesFollowPrintCount) {
+    printer(QStringLiteral("counter"), 2, 0);
+    print(factor({{2, 1}}));
+    EXPECT_EQ(test::PrintQueues::pdfPages(queues->pdfPath(QStringLiteral("counter"))), 2);
+    EXPECT_EQ(text(QStringLiteral("counter")).count(QStringLiteral("جوجه کباب")), 2);
+}
+
+TEST_F(PrintFactorTest, EmptyPrintersTablePrintsOnceOnTheDefaultPrinter) {
+    const PrintJobResult r = print(factor({{2, 3}}));
+    ASSERT_EQ(r.printers.size(), 1);
+    EXPECT_EQ(r.printers[0].printer, queues->defaultPrinter());
+    EXPECT_EQ(text(queues->defaultPrinter()).count(QStringLiteral("جوجه کباب")), 1);
+    EXPECT_FALSE(QFile::exists(queues->pdfPath(QStringLiteral("kitchen"))));
+}
+
+TEST_F(PrintFactorTest, ObjectsFilledFromTheFactorRow) {
+    printer(QStringLiteral("counter"), 1, 0);
+    struct Case {
+        int sendType;
+        QString modified;
+        QString expected;
+    };
+    const Case cases[] = {{9, {}, QStringLiteral("حضوری")},
+                          {3, {}, QStringLiteral("پیک")},
+                          {2, QStringLiteral("1405/09/24"), QStringLiteral("فاکتور اصلاحی")}};
+    for (const Case& c : cases) {
+        queues->clearOutputs();
+        print(factor({{1, 1}}, c.sendType, c.modified));
+        const QString t = text(QStringLiteral("counter"));
+        EXPECT_TRUE(t.contains(c.expected)) << c.expected.toStdString() << "\n" << t.toStdString();
+    }
+}
+
+TEST_F(PrintFactorTest, OnePrinterOfTheMenuUsesItsGroup) {
+    printer(QStringLiteral("kitchen"), 1, kKitchenGroup);
+    printer(QStringLiteral("counter"), 1, 0);
+    QSqlQuery q = Exec(Db(), QStringLiteral("select ID from Printers where PrinterName='kitchen'"));
+    ASSERT_TRUE(q.next());
+    const qint64 kitchenId = q.value(0).toLongLong();
+    const PrintJobResult r = print(factor({{1, 1}, {3, 2}}), kitchenId);
+    ASSERT_EQ(r.printers.size(), 1);
+    EXPECT_FALSE(QFile::exists(queues->pdfPath(QStringLiteral("counter"))));
+    const QString k = text(QStringLiteral("kitchen"));
+    EXPECT_TRUE(k.contains(QStringLiteral("کباب کوبیده")));
+    EXPECT_FALSE(k.contains(QStringLiteral("دوغ محلی")));
+}
+
+TEST_F(PrintFactorTest, TemplateWithoutFooterPrintsNothingAndLogs) {
+    ReportTemplate t;
+    ASSERT_TRUE(LoadTemplate(DefaultTemplatePath(reports), &t, nullptr));
+    t.bands.removeIf([](const ReportBand& b) { return b.name == QLatin1String("Footer1"); });
+    ASSERT_TRUE(SaveTemplate(reports + QStringLiteral("/NoFooter.tfr"), t, nullptr));
+    printer(QStringLiteral("kitchen"), 1, 0, QStringLiteral("NoFooter"));
+    printer(QStringLiteral("counter"), 1, 0);
+    const PrintJobResult r = print(factor({{1, 1}}));
+    EXPECT_FALSE(QFile::exists(queues->pdfPath(QStringLiteral("kitchen"))));
+    EXPECT_TRUE(text(QStringLiteral("counter")).contains(QStringLiteral("کباب کوبیده")));
+    EXPECT_TRUE(logged(QStringLiteral("frxReportBillBeginDoc> تغییر دهید Footer1 نام فوتر برنامه را به")));
+    EXPECT_FALSE(r.printers[0].printed);
+}
+
+TEST_F(PrintFactorTest, MissingTemplateUsesTheDefaultReceipt) {
+    printer(QStringLiteral("counter"), 1, 0, QStringLiteral("NoSuchTemplate"));
+    const PrintJobResult r = print(factor({{3, 4}}));
+    ASSERT_EQ(r.printers.size(), 1);
+    EXPECT_TRUE(r.printers[0].printed) << r.printers[0].error.toStdString();
+    const QString t = text(QStringLiteral("counter"));
+    EXPECT_TRUE(t.contains(QStringLiteral("دوغ محلی")));
+    EXPECT_TRUE(t.contains(QStringLiteral("180,000"))) << t.toStdString();
+}
+
+TEST_F(PrintFactorTest, FactorWithoutLinesPrintsNothing) {
+    printer(QStringLiteral("counter"), 1, 0);
+    for (qint64 id : {factor({}), qint64(987654)}) {
+        const PrintJobResult r = print(id);
+        EXPECT_FALSE(r.hadLines);
+        EXPECT_TRUE(r.printers.isEmpty());
+    }
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+TEST_F(PrintFactorTest, GonePrinterIsLoggedAndToldWhileOthersPrint) {
+    if (!queues->usesCups()) GTEST_SKIP() << "needs the print system";
+    printer(QStringLiteral("bar-gone"), 1, 0);
+    printer(QStringLiteral("counter"), 1, 0);
+    const PrintJobResult r = print(factor({{1, 1}}));
+    ASSERT_EQ(r.printers.size(), 2);
+    EXPECT_FALSE(r.printers[0].printed);
+    EXPECT_TRUE(r.printers[1].printed);
+    EXPECT_TRUE(logged(QStringLiteral("printFactor> bar-gone (factor ")));
+    bool toasted = false;
+    for (const auto& m : sink.messages()) toasted |= m.toast && m.text == QStringLiteral("چاپ روی چاپگر bar-gone انجام نشد");
+    EXPECT_TRUE(toasted);
+}
+
+}  // namespace
