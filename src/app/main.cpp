@@ -5,6 +5,7 @@
 #include "account/ui/LoginFrm.h"
 #include "app/ui/SplashFrm.h"
 #include "app/ui/UpdatePanel.h"
+#include "printing/ui/ReportDesigner.h"
 #include "desk/ui/MainFrm.h"
 #include "common/Messages.h"
 #include "common/ui/AppFont.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     tolka::LoadBundledFonts();
     tolka::InstallUiMessageSink();
+    tolka::InstallPrintDialog();
     tolka::InstallLoginWindowRunner();
     tolka::InstallSilentRelogin();
     armDialogAutoAnswer();
