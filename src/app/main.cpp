@@ -12,6 +12,7 @@
 #include "store/DataModule.h"
 #include "waiter/FormServer.h"
 #include "webshell/ui/FrmOffline.h"
+#include "webshell/ui/FrmMain.h"  // online mode
 
 #include <QApplication>
 #include <QDialog>
@@ -78,6 +79,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // online mode: the web shell's browser
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolkaVesk"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -121,6 +123,9 @@ int main(int argc, char** argv) {
         });
         desk.exec();
     };
+
+    // Online mode: the web shell, and from its offline window the desk.
+    splash->openWebShell = [splash] { tolka::RunWebShell(splash->openDesk); };
 
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
         splash->installEventFilter(new ExitOnFirstPaint(splash));
