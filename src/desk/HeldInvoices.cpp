@@ -149,9 +149,9 @@ QList<HeldInvoiceItem> HeldInvoiceMenu(const QSqlDatabase& db, qint64 openId, co
     QSqlQuery q = Exec(db, QStringLiteral("select ID,FC_SumPrice from Factor_Draft order by ID"));
     while (q.next()) {
         const qint64 id = IntOf(q.value(0));
-        items.append({id, HeldInvoiceLabel(id, IntOf(q.value(1)), currencyName), openId != 0 && id == openId});
+        items.append(HeldInvoiceItem{id, HeldInvoiceLabel(id, IntOf(q.value(1)), currencyName), openId != 0 && id == openId});
     }
-    if (items.isEmpty()) items.append({0, held::NoHeldInvoices(), false});
+    if (items.isEmpty()) items.append(HeldInvoiceItem{0, held::NoHeldInvoices(), false});
     return items;
 }
 

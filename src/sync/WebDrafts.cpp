@@ -6,8 +6,11 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QMap>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace tolka::sync {
 
@@ -101,7 +104,7 @@ CheckedDraft ReadDraft(const QJsonObject& data, const QSqlDatabase& db) {
         if (!q.next()) throw Refused{QStringLiteral("factorId")};
     }
     d.discount = static_cast<qint64>(NumberOf(data, "discount", QString(), double(kMaxDraftAmount), true, true));
-    for (const TextMember& m : kHeaderTexts) d.texts.append({QLatin1String(m.column), TextOf(data, m.key, QString())});
+    for (const TextMember& m : kHeaderTexts) d.texts.append(qMakePair(QString(QLatin1String(m.column)), TextOf(data, m.key, QString())));
     d.liqPos = WholeOf(data, "liqPos", QString());
     d.liqCash = WholeOf(data, "liqCash", QString());
     d.liqWallet = WholeOf(data, "liqWallet", QString());
@@ -113,7 +116,7 @@ CheckedDraft ReadDraft(const QJsonObject& data, const QSqlDatabase& db) {
     for (const TextMember& m : kCustomerTexts)
         if (!cust.contains(QLatin1String(m.key))) throw Refused{cpath + QLatin1String(m.key)};
     d.customerId = WholeOf(cust, "id", cpath);
-    for (const TextMember& m : kCustomerTexts) d.texts.append({QLatin1String(m.column), TextOf(cust, m.key, cpath)});
+    for (const TextMember& m : kCustomerTexts) d.texts.append(qMakePair(QString(QLatin1String(m.column)), TextOf(cust, m.key, cpath)));
 
     if (!data.value(QLatin1String("items")).isArray()) throw Refused{QStringLiteral("items")};
     const QJsonArray items = data.value(QLatin1String("items")).toArray();

@@ -117,7 +117,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("select count(*) from Factor")), qint64(1), kWait);
         QCOMPARE(scalar(QStringLiteral("select updStatus from Factor")), qint64(4));
         QCOMPARE(scalar(QStringLiteral("select count(*) from StuffList where FactorID=(select ID from Factor)")), qint64(2));
-        QTRY_COMPARE_WITH_TIMEOUT(printed_.size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(int(printed_.size()), 1, kWait);
         QCOMPARE(printed_.first(), scalar(QStringLiteral("select ID from Factor")));
 
         // A double click on the page writes no second factor.
@@ -174,7 +174,7 @@ private slots:
         QSignalSpy handled(shell.get(), &TFrmMain::webMessageHandled);
         QMetaObject::invokeMethod(bridge, "postMessage",
                                   Q_ARG(QVariant, QVariant(QStringLiteral("{\"action\":\"offline\"}"))));
-        QCOMPARE(handled.count(), 0);
+        QCOMPARE(int(handled.count()), 0);
         QVERIFY(!offline_->isVisible());
         shell->WebView->setUrl(QUrl());
     }
