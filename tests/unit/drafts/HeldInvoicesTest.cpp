@@ -1,4 +1,5 @@
 // Held invoices put aside and taken up again, and the web draft taken over by the desk.
+#include "DraftsFixture.h"
 #include "desk/HeldInvoices.h"
 #include "desk/WorkingLines.h"
 #include "store/Database.h"
@@ -16,16 +17,8 @@ using namespace tolka::desk;
 
 namespace {
 
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
-
-void run(const QString& sql) {
-    WriteTransaction tx;
-    Exec(tx.db(), sql);
-    tx.commit();
-}
+using test::one;
+using test::run;
 
 class HeldTest : public ::testing::Test {
 protected:
@@ -235,18 +228,19 @@ TEST_F(HeldTest, AFailedResumeLeavesTheWorkingLinesAsTheyWere) {
 }
 
 QJsonObject webItem(const QString& id, const QString& qty, const QString& price, const QString& dis, const QString& tax) {
-    return {{"id", id}, {"name", "x"}, {"qty", qty}, {"price", price}, {"dis", dis}, {"tax", tax},
-            {"note", "داغ"}, {"catId", ""}, {"catName", ""}};
+    return test::draftItem(id, qty, price, dis, tax);
 }
 
 void storeWebDraft(const QJsonArray& items) {
-    const QJsonObject d{{"factorId", 0}, {"discount", "0"}, {"description", "وب"}, {"addr", "میدان"}, {"bill", "41"},
-                        {"table", "6"}, {"custcount", "3"}, {"sendtyp", "3"}, {"namefamily", ""}, {"liqPos", 0},
-                        {"liqCash", 0}, {"liqWallet", 0},
-                        {"customer", QJsonObject{{"id", 5}, {"fullcode", "103010005"}, {"ldr", ""}, {"dpt", ""},
-                                                 {"dtd", ""}, {"name", "مشتری پنج"}, {"grp", ""}, {"mobile", "0912"},
-                                                 {"bale", ""}, {"wallet", ""}}},
-                        {"items", items}};
+    QJsonObject d = test::webDraft(items);
+    d["addr"] = QStringLiteral("میدان");
+    d["bill"] = QStringLiteral("41");
+    d["table"] = QStringLiteral("6");
+    d["custcount"] = QStringLiteral("3");
+    d["sendtyp"] = QStringLiteral("3");
+    QJsonObject c = d["customer"].toObject();
+    c["mobile"] = QStringLiteral("0912");
+    d["customer"] = c;
     ASSERT_EQ(sync::SaveDraftInvoice(d, Db()), QString());
 }
 
@@ -276,7 +270,7 @@ TEST_F(HeldTest, TheWebDraftBecomesTheWorkingLinesWithOneRounding) {
     EXPECT_EQ(lines[0].TaxPrice, 1530);
     EXPECT_EQ(lines[0].StuffPriceSum, 18530);
     EXPECT_EQ(lines[0].StuffName, QStringLiteral("کیک"));
-    EXPECT_EQ(lines[0].StuffDes, QStringLiteral("داغ"));
+    EXPECT_EQ(lines[0].StuffDes, QStringLiteral("یادداشت"));
     // Halves away from zero whatever happened before: 100.5 → 101, 101.5 → 102.
     EXPECT_EQ(lines[1].DisPrice, 101);
     EXPECT_EQ(lines[2].DisPrice, 102);

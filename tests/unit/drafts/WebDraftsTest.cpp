@@ -1,5 +1,6 @@
 // Drafts handed over by the online service's web page: what is accepted and stored, and the
 // factor a stored draft becomes.
+#include "DraftsFixture.h"
 #include "store/Database.h"
 #include "support/TempDb.h"
 #include "sync/WebDrafts.h"
@@ -16,32 +17,14 @@ using namespace tolka::sync;
 
 namespace {
 
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
+using test::one;
+using test::run;
+
+QJsonObject item(const QString& id, const QString& qty, const QString& price, const QString& dis, const QString& tax) {
+    return test::draftItem(id, qty, price, dis, tax);
 }
 
-void run(const QString& sql) {
-    WriteTransaction tx;
-    Exec(tx.db(), sql);
-    tx.commit();
-}
-
-QJsonObject item(const QString& id, const QString& qty, const QString& price, const QString& dis,
-                 const QString& tax) {
-    return {{"id", id}, {"name", "x"}, {"qty", qty}, {"price", price}, {"dis", dis}, {"tax", tax},
-            {"note", "یادداشت"}, {"catId", "1"}, {"catName", "گرم"}};
-}
-
-QJsonObject draft(const QJsonArray& items, qint64 factorId = 0) {
-    return {{"factorId", factorId}, {"discount", "0"}, {"description", "سفارش وب"}, {"addr", "خیابان یک"},
-            {"bill", "12"}, {"table", "3"}, {"custcount", "2"}, {"sendtyp", "2"}, {"namefamily", "علی"},
-            {"liqPos", 0}, {"liqCash", 0}, {"liqWallet", 0},
-            {"customer", QJsonObject{{"id", 5}, {"fullcode", "103010005"}, {"ldr", "103"}, {"dpt", "01"},
-                                     {"dtd", "0005"}, {"name", "مشتری پنج"}, {"grp", "1"}, {"mobile", "09120000005"},
-                                     {"bale", ""}, {"wallet", "0"}}},
-            {"items", items}};
-}
+QJsonObject draft(const QJsonArray& items, qint64 factorId = 0) { return test::webDraft(items, factorId); }
 
 class WebDraftsTest : public ::testing::Test {
 protected:
