@@ -40,6 +40,12 @@ QVariant js(TFrmMain& shell, const QString& script) {
     return *value;
 }
 
+// Both loads of the start page done (the second brings the cookie for sure) and the page up.
+bool settled(TFrmMain& shell, const QSignalSpy& loads) {
+    return shell.FWebViewReady && !shell.ReloadTimer->isActive() && loads.count() >= 2 &&
+           !shell.WebView->page()->isLoading();
+}
+
 bool pageReady(TFrmMain& shell) {
     return js(shell, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('state') && "
                                     "!!(window.chrome && window.chrome.webview)"))
@@ -94,7 +100,8 @@ private slots:
 
     void theServicePageOpensLoggedInAndADraftBecomesAFactor() {
         auto shell = openShell();
-        QTRY_VERIFY_WITH_TIMEOUT(shell->FWebViewReady, kWait);
+        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         QCOMPARE(js(*shell, QStringLiteral("document.getElementById('state').dataset.loggedIn")).toString(),
                  QStringLiteral("1"));
@@ -139,6 +146,8 @@ private slots:
 
     void theOfflineWindowShowsWhenThePageOrTheServiceSaysSo() {
         auto shell = openShell();
+        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         offline_->hide();
         js(*shell, QStringLiteral("document.getElementById('offline').click(); true"));
@@ -160,8 +169,10 @@ private slots:
 
     void aPageOfAnotherOriginGetsNoBridge() {
         auto shell = openShell();
+        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
         refservice::RefService other;  // another port: another origin
         QVERIFY(other.start());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         shell->WebView->setUrl(QUrl(other.baseUrl() + QStringLiteral("/")));
         QTRY_VERIFY_WITH_TIMEOUT(js(*shell, QStringLiteral("document.readyState === 'complete' && location.origin"))
@@ -205,6 +216,8 @@ private slots:
     // Last: the service does not come back in this run.
     void aStoppedServiceShowsTheOfflineWindowWithItsReason() {
         auto shell = openShell();
+        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         offline_->hide();
         service_->service().stop();

@@ -11,6 +11,7 @@
 #include "webshell/WebMessages.h"
 #include "webshell/ui/FrmOffline.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,8 +108,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QDialog(parent) {
     // Its profile (cookies, cache) lives in the terminal's data folder.
     Profile = new QWebEngineProfile(QStringLiteral("TolkaVeskWeb"), this);
     if (!DataDir().isEmpty()) {
-        Profile->setPersistentStoragePath(DataDir() + QStringLiteral("WebView"));
-        Profile->setCachePath(DataDir() + QStringLiteral("WebView/cache"));
+        const QDir data(DataDir());
+        Profile->setPersistentStoragePath(data.filePath(QStringLiteral("WebView")));
+        Profile->setCachePath(data.filePath(QStringLiteral("WebView/cache")));
     }
     WebView = new QWebEngineView(this);
     WebView->setObjectName(QStringLiteral("WebView"));
