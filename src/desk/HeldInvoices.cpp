@@ -191,56 +191,116 @@ std::optional<HeldHeader> ReadHeldInvoice(const QSqlDatabase& db, qint64 id) {
     return h;
 }
 
+namespace {
+
+// The goods columns a copied line takes from the goods as they are here; nothing when unknown.
+struct GoodsColumns {
+    QString code, name;
+    qint64 secondPrice = 0, buyPrice = 0;
+    double perCost = 0;
+};
+
+class GoodsLookup {
+public:
+    explicit GoodsLookup(const QSqlDatabase& db)
+        : q_(Prepare(db, QStringLiteral("select STF_Code,STF_Name,STF_SalePrice2,STF_BuyPrice,STF_PerCost from Stuff "
+                                        "where ID = :ID"))) {}
+    std::optional<GoodsColumns> find(qint64 id) {
+        BindValue(q_, QStringLiteral(":ID"), id);
+        ExecPrepared(q_);
+        std::optional<GoodsColumns> g;
+        if (q_.next())
+            g = GoodsColumns{TextCol(q_, "STF_Code"), TextCol(q_, "STF_Name"), IntCol(q_, "STF_SalePrice2"),
+                             IntCol(q_, "STF_BuyPrice"), RealCol(q_, "STF_PerCost")};
+        q_.finish();
+        return g;
+    }
+
+private:
+    QSqlQuery q_;
+};
+
+// This terminal's working lines become `lines`, all or none.
+void ReplaceWorkingLines(const DeskContext& ctx, const QList<WorkingLine>& lines) {
+    WriteTransaction tx(ctx.db);
+    Exec(ctx.db, QStringLiteral("delete from StuffListTemp where tempId=:tempId"), {{"tempId", ctx.tempId}});
+    QSqlQuery ins = Prepare(ctx.db, QStringLiteral(
+        "insert into StuffListTemp(DateCreated,TimeCreated,UserCreated,StuffID,StuffCode,StuffName,StuffCount,"
+        "stuffBox,StuffPrice,StuffPrice2,StuffPriceSum,StuffPrice2Sum,STF_SalePrice,STF_BuyPrice,STF_PerCost,"
+        "TaxPrice,DisPrice,RemainStuffCount,StuffDes,tempId,countInBox,StuffUnit,TotalUnit) "
+        "values(:DateCreated,:TimeCreated,:UserCreated,:StuffID,:StuffCode,:StuffName,:StuffCount,:stuffBox,"
+        ":StuffPrice,:StuffPrice2,:StuffPriceSum,:StuffPrice2Sum,:STF_SalePrice,:STF_BuyPrice,:STF_PerCost,"
+        ":TaxPrice,:DisPrice,0,:StuffDes,:tempId,:countInBox,:StuffUnit,:TotalUnit)"));
+    for (const WorkingLine& l : lines) {
+        BindValue(ins, QStringLiteral(":DateCreated"), l.DateCreated);
+        BindValue(ins, QStringLiteral(":TimeCreated"), l.TimeCreated);
+        BindValue(ins, QStringLiteral(":UserCreated"), l.UserCreated);
+        BindValue(ins, QStringLiteral(":StuffID"), l.StuffID);
+        BindValue(ins, QStringLiteral(":StuffCode"), l.StuffCode);
+        BindValue(ins, QStringLiteral(":StuffName"), l.StuffName);
+        BindValue(ins, QStringLiteral(":StuffCount"), l.StuffCount);
+        BindValue(ins, QStringLiteral(":stuffBox"), l.StuffBox);
+        BindValue(ins, QStringLiteral(":StuffPrice"), l.StuffPrice);
+        BindValue(ins, QStringLiteral(":StuffPrice2"), l.StuffPrice2);
+        BindValue(ins, QStringLiteral(":StuffPriceSum"), l.StuffPriceSum);
+        BindValue(ins, QStringLiteral(":StuffPrice2Sum"), l.StuffPrice2Sum);
+        BindValue(ins, QStringLiteral(":STF_SalePrice"), l.STF_SalePrice);
+        BindValue(ins, QStringLiteral(":STF_BuyPrice"), l.STF_BuyPrice);
+        BindValue(ins, QStringLiteral(":STF_PerCost"), l.STF_PerCost);
+        BindValue(ins, QStringLiteral(":TaxPrice"), l.TaxPrice);
+        BindValue(ins, QStringLiteral(":DisPrice"), l.DisPrice);
+        BindValue(ins, QStringLiteral(":StuffDes"), l.StuffDes);
+        BindValue(ins, QStringLiteral(":tempId"), ctx.tempId);
+        BindValue(ins, QStringLiteral(":countInBox"), l.countInBox);
+        BindValue(ins, QStringLiteral(":StuffUnit"), l.StuffUnit);
+        BindValue(ins, QStringLiteral(":TotalUnit"), l.TotalUnit);
+        ExecPrepared(ins);
+    }
+    tx.commit();
+}
+
+// A new working line as of now, with the goods' own columns.
+WorkingLine NewLine(const DeskContext& ctx, qint64 stuffId, const std::optional<GoodsColumns>& g) {
+    WorkingLine l;
+    l.DateCreated = ctx.today();
+    l.TimeCreated = ctx.now();
+    l.UserCreated = ctx.userId;
+    l.StuffID = stuffId;
+    if (g) {
+        l.StuffCode = g->code;
+        l.StuffName = g->name;
+        l.StuffPrice2 = g->secondPrice;
+        l.STF_BuyPrice = g->buyPrice;
+        l.STF_PerCost = g->perCost;
+    }
+    return l;
+}
+
+}  // namespace
+
 bool ResumeHeldLines(const DeskContext& ctx, qint64 id) {
     try {
-        const QString today = ctx.today();
-        const QString now = ctx.now();
-        WriteTransaction tx(ctx.db);
-        Exec(ctx.db, QStringLiteral("delete from StuffListTemp where tempId=:tempId"), {{"tempId", ctx.tempId}});
+        GoodsLookup goods(ctx.db);
+        QList<WorkingLine> out;
         QSqlQuery lines = Exec(ctx.db, QStringLiteral("select * from StuffList_Draft where FactorID = :id order by ID"),
                                {{"id", id}});
-        QSqlQuery goods = Prepare(ctx.db, QStringLiteral(
-            "select STF_Code,STF_Name,STF_SalePrice2,STF_BuyPrice,STF_PerCost from Stuff where ID = :ID"));
-        QSqlQuery ins = Prepare(ctx.db, QStringLiteral(
-            "insert into StuffListTemp(DateCreated,TimeCreated,UserCreated,StuffID,StuffCode,StuffName,StuffCount,"
-            "stuffBox,StuffPrice,StuffPrice2,StuffPriceSum,StuffPrice2Sum,STF_SalePrice,STF_BuyPrice,STF_PerCost,"
-            "TaxPrice,DisPrice,RemainStuffCount,StuffDes,tempId,countInBox,StuffUnit,TotalUnit) "
-            "values(:DateCreated,:TimeCreated,:UserCreated,:StuffID,:StuffCode,:StuffName,:StuffCount,:stuffBox,"
-            ":StuffPrice,:StuffPrice2,:StuffPriceSum,:StuffPrice2Sum,:STF_SalePrice,:STF_BuyPrice,:STF_PerCost,"
-            ":TaxPrice,:DisPrice,0,:StuffDes,:tempId,:countInBox,:StuffUnit,:TotalUnit)"));
         while (lines.next()) {
             const qint64 stuffId = IntCol(lines, "StuffID");
-            BindValue(goods, QStringLiteral(":ID"), stuffId);
-            ExecPrepared(goods);
-            const bool found = goods.next();
-            const qint64 unitPrice = IntCol(lines, "UnitPrice");
-            const qint64 afterTax = IntCol(lines, "SumPriceAfterTax");
-            BindValue(ins, QStringLiteral(":DateCreated"), today);
-            BindValue(ins, QStringLiteral(":TimeCreated"), now);
-            BindValue(ins, QStringLiteral(":UserCreated"), ctx.userId);
-            BindValue(ins, QStringLiteral(":StuffID"), stuffId);
-            BindValue(ins, QStringLiteral(":StuffCode"), found ? TextCol(goods, "STF_Code") : QString());
-            BindValue(ins, QStringLiteral(":StuffName"), found ? TextCol(goods, "STF_Name") : QString());
-            BindValue(ins, QStringLiteral(":StuffCount"), RealCol(lines, "CountNo"));
-            BindValue(ins, QStringLiteral(":stuffBox"), IntCol(lines, "KolNo"));
-            BindValue(ins, QStringLiteral(":StuffPrice"), unitPrice);
-            BindValue(ins, QStringLiteral(":StuffPrice2"), found ? IntCol(goods, "STF_SalePrice2") : 0);
-            BindValue(ins, QStringLiteral(":StuffPriceSum"), afterTax);
-            BindValue(ins, QStringLiteral(":StuffPrice2Sum"), afterTax);
-            BindValue(ins, QStringLiteral(":STF_SalePrice"), unitPrice);
-            BindValue(ins, QStringLiteral(":STF_BuyPrice"), found ? IntCol(goods, "STF_BuyPrice") : 0);
-            BindValue(ins, QStringLiteral(":STF_PerCost"), found ? RealCol(goods, "STF_PerCost") : 0.0);
-            BindValue(ins, QStringLiteral(":TaxPrice"), IntCol(lines, "TaxPrice"));
-            BindValue(ins, QStringLiteral(":DisPrice"), IntCol(lines, "DiscountPrice"));
-            BindValue(ins, QStringLiteral(":StuffDes"), TextCol(lines, "Des"));
-            BindValue(ins, QStringLiteral(":tempId"), ctx.tempId);
-            BindValue(ins, QStringLiteral(":countInBox"), IntCol(lines, "countInBox"));
-            BindValue(ins, QStringLiteral(":StuffUnit"), TextCol(lines, "StuffUnit"));
-            BindValue(ins, QStringLiteral(":TotalUnit"), TextCol(lines, "TotalUnit"));
-            goods.finish();
-            ExecPrepared(ins);
+            WorkingLine l = NewLine(ctx, stuffId, goods.find(stuffId));
+            l.StuffCount = RealCol(lines, "CountNo");
+            l.StuffBox = IntCol(lines, "KolNo");
+            l.countInBox = IntCol(lines, "countInBox");
+            l.StuffPrice = l.STF_SalePrice = IntCol(lines, "UnitPrice");
+            l.StuffPriceSum = l.StuffPrice2Sum = IntCol(lines, "SumPriceAfterTax");
+            l.TaxPrice = IntCol(lines, "TaxPrice");
+            l.DisPrice = IntCol(lines, "DiscountPrice");
+            l.StuffDes = TextCol(lines, "Des");
+            l.StuffUnit = TextCol(lines, "StuffUnit");
+            l.TotalUnit = TextCol(lines, "TotalUnit");
+            out.append(l);
         }
-        tx.commit();
+        lines.finish();
+        ReplaceWorkingLines(ctx, out);
         return true;
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("MainFrm ShowFactor_Draft> ") + e.text());
@@ -268,67 +328,36 @@ std::optional<WebDraftHeader> LoadWebDraft(const DeskContext& ctx) {
         }
         head.finish();
 
-        QList<QSqlRecord> items;
-        {
-            QSqlQuery q = Exec(ctx.db, QStringLiteral("select * from invoice_drafts_items where invoiceId = 0 order by ID"));
-            while (q.next()) items.append(q.record());
-        }
-        if (items.isEmpty()) return std::nullopt;  // an empty slot: nothing waits
-
-        const QString today = ctx.today();
-        const QString now = ctx.now();
-        WriteTransaction tx(ctx.db);
-        Exec(ctx.db, QStringLiteral("delete from StuffListTemp where tempId=:tempId"), {{"tempId", ctx.tempId}});
-        QSqlQuery goods = Prepare(ctx.db, QStringLiteral(
-            "select STF_Code,STF_Name,STF_SalePrice2,STF_BuyPrice,STF_PerCost from Stuff where ID = :ID"));
-        QSqlQuery ins = Prepare(ctx.db, QStringLiteral(
-            "insert into StuffListTemp(DateCreated,TimeCreated,UserCreated,StuffID,StuffCode,StuffName,StuffCount,"
-            "StuffPrice,StuffPrice2,StuffPriceSum,StuffPrice2Sum,STF_SalePrice,STF_BuyPrice,STF_PerCost,TaxPrice,"
-            "DisPrice,RemainStuffCount,StuffDes,tempId)Values(:DateCreated,:TimeCreated,:UserCreated,:StuffID,"
-            ":StuffCode,:StuffName,:StuffCount,:StuffPrice,:StuffPrice2,:StuffPriceSum,0,:STF_SalePrice,"
-            ":STF_BuyPrice,:STF_PerCost,:TaxPrice,:DisPrice,0,:StuffDes,:tempId)"));
-        for (const QSqlRecord& item : items) {
+        GoodsLookup goods(ctx.db);
+        QList<WorkingLine> out;
+        bool pending = false;
+        QSqlQuery items = Exec(ctx.db, QStringLiteral("select * from invoice_drafts_items where invoiceId = 0 order by ID"));
+        while (items.next()) {
+            pending = true;
             bool ok = false;
-            const qint64 stuffId = item.value(QStringLiteral("stuffId")).toString().trimmed().toLongLong(&ok);
-            if (!ok) continue;
-            BindValue(goods, QStringLiteral(":ID"), stuffId);
-            ExecPrepared(goods);
-            if (!goods.next()) {
-                goods.finish();
-                continue;  // goods unknown here: the other lines still load
-            }
-            const qint64 price = static_cast<qint64>(std::trunc(NumberText(item.value(QStringLiteral("price")))));
-            const double qty = NumberText(item.value(QStringLiteral("qty")));
+            const qint64 stuffId = TextCol(items, "stuffId").trimmed().toLongLong(&ok);
+            const auto g = ok ? goods.find(stuffId) : std::nullopt;
+            if (!g) continue;  // goods unknown here: the other lines still load
+            const qint64 price = static_cast<qint64>(std::trunc(NumberText(items.value(QStringLiteral("price")))));
+            const double qty = NumberText(items.value(QStringLiteral("qty")));
             const qint64 qMilli = CountMilli(qty);
-            const qint64 dis = PercentMicro(NumberText(item.value(QStringLiteral("dis"))));
-            const qint64 tax = PercentMicro(NumberText(item.value(QStringLiteral("tax"))));
+            const qint64 dis = PercentMicro(NumberText(items.value(QStringLiteral("dis"))));
+            const qint64 tax = PercentMicro(NumberText(items.value(QStringLiteral("tax"))));
             // One rounding for unit amounts (halves away from zero); whole-line amounts truncated.
             const qint64 unitDis = dis > 0 ? RoundRatio(Wide(price) * dis, kPercentDen) : 0;
-            const qint64 disAmount = dis > 0 ? TruncRatio(Wide(qMilli) * unitDis, 1000) : 0;
             const qint64 unitTax = tax > 0 ? RoundRatio(Wide(price - unitDis) * tax, kPercentDen) : 0;
-            const qint64 taxAmount = tax > 0 ? TruncRatio(Wide(qMilli) * unitTax, 1000) : 0;
-            const qint64 lineSum = TruncRatio(Wide(price) * qMilli, 1000) + taxAmount - disAmount;
-            BindValue(ins, QStringLiteral(":DateCreated"), today);
-            BindValue(ins, QStringLiteral(":TimeCreated"), now);
-            BindValue(ins, QStringLiteral(":UserCreated"), ctx.userId);
-            BindValue(ins, QStringLiteral(":StuffID"), stuffId);
-            BindValue(ins, QStringLiteral(":StuffCode"), TextCol(goods, "STF_Code"));
-            BindValue(ins, QStringLiteral(":StuffName"), TextCol(goods, "STF_Name"));
-            BindValue(ins, QStringLiteral(":StuffCount"), qty);
-            BindValue(ins, QStringLiteral(":StuffPrice"), price);
-            BindValue(ins, QStringLiteral(":StuffPrice2"), IntCol(goods, "STF_SalePrice2"));
-            BindValue(ins, QStringLiteral(":StuffPriceSum"), lineSum);
-            BindValue(ins, QStringLiteral(":STF_SalePrice"), price);
-            BindValue(ins, QStringLiteral(":STF_BuyPrice"), IntCol(goods, "STF_BuyPrice"));
-            BindValue(ins, QStringLiteral(":STF_PerCost"), RealCol(goods, "STF_PerCost"));
-            BindValue(ins, QStringLiteral(":TaxPrice"), taxAmount);
-            BindValue(ins, QStringLiteral(":DisPrice"), disAmount);
-            BindValue(ins, QStringLiteral(":StuffDes"), item.value(QStringLiteral("note")).toString());
-            BindValue(ins, QStringLiteral(":tempId"), ctx.tempId);
-            goods.finish();
-            ExecPrepared(ins);
+            WorkingLine l = NewLine(ctx, stuffId, g);
+            l.StuffCount = qty;
+            l.StuffPrice = l.STF_SalePrice = price;
+            l.DisPrice = TruncRatio(Wide(qMilli) * unitDis, 1000);
+            l.TaxPrice = TruncRatio(Wide(qMilli) * unitTax, 1000);
+            l.StuffPriceSum = TruncRatio(Wide(price) * qMilli, 1000) + l.TaxPrice - l.DisPrice;
+            l.StuffDes = TextCol(items, "note");
+            out.append(l);
         }
-        tx.commit();
+        items.finish();
+        if (!pending) return std::nullopt;  // an empty slot: nothing waits
+        ReplaceWorkingLines(ctx, out);
         return h;
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("MainFrm load_invoice_drafts> ") + e.text());
