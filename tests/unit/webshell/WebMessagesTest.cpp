@@ -2,6 +2,7 @@
 // and how, and the origin rule.
 #include "webshell/WebMessages.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
