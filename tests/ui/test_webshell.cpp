@@ -9,6 +9,7 @@
 #include "webshell/ui/FrmMain.h"
 #include "webshell/ui/FrmOffline.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -112,6 +113,9 @@ private slots:
             cookieSent = cookieSent || r.cookie.contains(QStringLiteral("PHPSESSID=") + sid);
         QVERIFY(cookieSent);
         QCOMPARE(shell->StatusLabel->text(), QStringLiteral("Online"));
+        // A picture of the drafting page for people to look at (not compared).
+        QDir().mkpath(QStringLiteral(TOLKA_BIN_DIR "/../webshell-screens"));
+        shell->grab().save(QStringLiteral(TOLKA_BIN_DIR "/../webshell-screens/draft-page.png"));
 
         // Two of goods 4 and one of goods 24, sent as a draft.
         js(*shell, QStringLiteral("for (const id of ['4','4','24']) document.querySelector('[data-goods=\"' + id + '\"]').click();"

@@ -16,7 +16,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkCookie>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -132,6 +134,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QDialog(parent) {
     });
     connect(SendMsgButton, &QPushButton::clicked, this, [this] { PostToPage(QStringLiteral("{\"msg\":\"callback\"}")); });
     if (TFrmOffline* off = TFrmOffline::instance()) wireOffline(off);
+    // The screen's size first: without a window manager (a kiosk, Xvfb) nothing maximises it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 
