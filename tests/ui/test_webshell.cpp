@@ -233,6 +233,7 @@ private slots:
                      offline_->reason().startsWith(QStringLiteral("WebErrorStatus=")),
                  qPrintable(offline_->reason()));
         QCOMPARE(shell->StatusLabel->text(), QStringLiteral("Offline: ") + offline_->reason());
+        qInfo() << "offline reason:" << offline_->reason();
         // The offline window's retry tries again and fails again the same way.
         offline_->hide();
         offline_->RetryButton->click();
