@@ -3,6 +3,10 @@
 //  - syncStuffs of 100,000 goods against the floor: the same body parsed with RapidJSON and the
 //    same rows inserted with raw prepared SQLite in one transaction.
 //  - the upload of 1,000 pending factors of 10 lines: factors per second and CPU per factor.
+//  - the download's memory and CPU over all threads, each measured in a fresh process of its own
+//    (this program started again with --measure): resident peak over the answer's size, and CPU
+//    over the floor's (receive into one buffer, parse in place, prepared inserts).
+#include "account/AutoLogin.h"
 #include "account/StoredPassword.h"
 #include "sales/FactorWriter.h"
 #include "store/Database.h"
@@ -25,7 +29,10 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
+#include <algorithm>
 #include <ctime>
+#include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,18 +74,9 @@ void BM_SyncStuffs100k(benchmark::State& state) {
     }
 }
 
-// The floor: the body fetched once outside the timing, then parsed and inserted raw.
-void BM_SyncStuffs100kFloor(benchmark::State& state) {
-    freshStore();
-    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
-    const tolka::RequestResult body = tolka::SendHttpRequest(
-        false, tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
-        QStringLiteral("api=getStuffs&resJson=1&topId=0"), QString(), tolka::Settings().snapshot().SessionCookie);
-    const QByteArray json = body.body;
-    state.counters["body_MB"] = double(json.size()) / 1e6;
-    const QByteArray path = QFile::encodeName(tolka::DatabasePath());
-    tolka::CloseThreadConnection();
-    // Every stored member, bound by its JSON type: the same rows as the download writes.
+// The floor's inserts: every stored member bound by its JSON type, raw prepared SQLite in one
+// transaction, the same rows as the download writes (the list's last element left out).
+void floorInsert(const QByteArray& path, const rapidjson::Document& doc) {
     QList<QByteArray> keys{QByteArrayLiteral("ID")};
     QByteArray cols = "ID", params = "?";
     for (const auto& f : tolka::MasterTableFields(tolka::MasterTable::Stuff)) {
@@ -87,6 +85,41 @@ void BM_SyncStuffs100kFloor(benchmark::State& state) {
         params += ",?";
     }
     const QByteArray sql = "insert into Stuff(" + cols + ") values(" + params + ")";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.constData(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &ins, nullptr);
+    for (rapidjson::SizeType i = 0; doc.IsArray() && i + 1 < doc.Size(); ++i) {
+        const auto& o = doc[i];
+        for (int k = 0; k < keys.size(); ++k) {
+            auto it = o.FindMember(keys[k].constData());
+            if (it == o.MemberEnd() || it->value.IsNull()) sqlite3_bind_null(ins, k + 1);
+            else if (it->value.IsString()) sqlite3_bind_text(ins, k + 1, it->value.GetString(), int(it->value.GetStringLength()), SQLITE_STATIC);
+            else if (it->value.IsInt64()) sqlite3_bind_int64(ins, k + 1, it->value.GetInt64());
+            else if (it->value.IsNumber()) sqlite3_bind_double(ins, k + 1, it->value.GetDouble());
+            else sqlite3_bind_null(ins, k + 1);
+        }
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The floor: the body fetched once outside the timing, then parsed and inserted raw.
+void BM_SyncStuffs100kFloor(benchmark::State& state) {
+    freshStore();
+    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
+    const tolka::RequestResult body = tolka::SendHttpRequest(
+        false, tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
+        QStringLiteral("api=getStuffs&resJson=1&topId=0"), QString(), tolka::Settings().snapshot().SessionCookie, 0,
+        tolka::kMaxListBytes);
+    const QByteArray json = body.body;
+    state.counters["body_MB"] = double(json.size()) / 1e6;
+    const QByteArray path = QFile::encodeName(tolka::DatabasePath());
+    tolka::CloseThreadConnection();
     for (auto _ : state) {
         rapidjson::Document doc;
         QByteArray copy = json;
@@ -95,27 +128,7 @@ void BM_SyncStuffs100kFloor(benchmark::State& state) {
             state.SkipWithError("no list");
             return;
         }
-        sqlite3* db = nullptr;
-        sqlite3_open(path.constData(), &db);
-        sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);
-        sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &ins, nullptr);
-        for (rapidjson::SizeType i = 0; i + 1 < doc.Size(); ++i) {
-            const auto& o = doc[i];
-            for (int k = 0; k < keys.size(); ++k) {
-                auto it = o.FindMember(keys[k].constData());
-                if (it == o.MemberEnd() || it->value.IsNull()) sqlite3_bind_null(ins, k + 1);
-                else if (it->value.IsString()) sqlite3_bind_text(ins, k + 1, it->value.GetString(), int(it->value.GetStringLength()), SQLITE_STATIC);
-                else if (it->value.IsInt64()) sqlite3_bind_int64(ins, k + 1, it->value.GetInt64());
-                else if (it->value.IsNumber()) sqlite3_bind_double(ins, k + 1, it->value.GetDouble());
-                else sqlite3_bind_null(ins, k + 1);
-            }
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        floorInsert(path, doc);
     }
 }
 
@@ -148,6 +161,115 @@ void BM_Upload1000Factors(benchmark::State& state) {
     }
 }
 
+// ---- one measured operation in a process of its own ------------------------------------
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);  // every thread of the process
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+long rssKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// The floor's work: receive the list into one buffer, parse it in place, insert raw.
+qint64 floorDownload() {
+    tolka::HttpRequest req;
+    req.url = tolka::BuildRequestUrl(tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
+                                     QStringLiteral("api=getStuffs&resJson=1&topId=0"));
+    req.headers.append({QByteArray("Cookie"), tolka::Settings().snapshot().SessionCookie.toUtf8()});
+    req.maxBodyBytes = tolka::kMaxListBytes;
+    tolka::HttpResponse res = tolka::PerformHttp(req);
+    const qint64 size = res.body.size();
+    rapidjson::Document doc;
+    res.body.append('\0');
+    doc.ParseInsitu(res.body.data());
+    floorInsert(QFile::encodeName(tolka::DatabasePath()), doc);
+    return size;
+}
+
+// Runs in the child: prints "cpu_s rss_before_kb rss_peak_kb body_bytes".
+int measureChild(const QString& what) {
+    freshStore();
+    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
+    const long before = rssKb("VmRSS:");
+    const double cpu0 = processCpuSeconds();
+    qint64 body = 0;
+    if (what == QLatin1String("floor")) {
+        body = floorDownload();
+    } else {
+        const tolka::DownloadResult r = tolka::DownloadMasterTable(tolka::MasterTable::Stuff);
+        if (!r.replaced) return 1;
+        body = -1;  // the parent knows the answer's size from the floor
+    }
+    const double cpu = processCpuSeconds() - cpu0;
+    tolka::CloseThreadConnection();
+    printf("%.4f %ld %ld %lld\n", cpu, before, rssKb("VmHWM:"), static_cast<long long>(body));
+    return 0;
+}
+
+struct Measured {
+    double cpu = 0;
+    double rssBeforeMb = 0, rssPeakMb = 0;
+    double bodyMb = 0;
+};
+QString g_base;
+
+Measured runChild(const char* what) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure=%1").arg(QLatin1String(what)), QStringLiteral("--base=") + g_base});
+    child.waitForFinished(600000);
+    const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
+    Measured m;
+    if (v.size() != 4) return m;
+    m.cpu = v[0].toDouble();
+    m.rssBeforeMb = v[1].toDouble() / 1024;
+    m.rssPeakMb = v[2].toDouble() / 1024;
+    m.bodyMb = v[3].toDouble() / 1e6;
+    return m;
+}
+
+// The download of 100,000 goods against its floor, each in a fresh process, alternating.
+void BM_DownloadMemoryAndCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> floorCpu, cpu, peak, growth;
+        double body = 0;
+        for (int i = 0; i < 3; ++i) {
+            const Measured f = runChild("floor");
+            const Measured d = runChild("download");
+            if (f.cpu <= 0 || d.cpu <= 0) {
+                state.SkipWithError("a measuring process failed");
+                return;
+            }
+            body = f.bodyMb;
+            floorCpu.push_back(f.cpu);
+            cpu.push_back(d.cpu);
+            peak.push_back(d.rssPeakMb);
+            growth.push_back(d.rssPeakMb - d.rssBeforeMb);
+            state.counters["floor_peak_MB"] = f.rssPeakMb;
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        state.counters["body_MB"] = body;
+        state.counters["cpu_s"] = median(cpu);
+        state.counters["floor_cpu_s"] = median(floorCpu);
+        state.counters["cpu_ratio"] = median(cpu) / median(floorCpu);
+        state.counters["peak_MB"] = median(peak);
+        state.counters["peak_ratio"] = median(peak) / body;
+        state.counters["growth_ratio"] = median(growth) / body;
+        printf("download: CPU %.2f s vs floor %.2f s -> %.2fx; resident peak %.0f MB (%.0f MB above the start) for "
+               "a %.0f MB answer -> %.2fx (%.2fx above the start)\n",
+               median(cpu), median(floorCpu), median(cpu) / median(floorCpu), median(peak), median(growth), body,
+               median(peak) / body, median(growth) / body);
+    }
+}
+
 }  // namespace
 
 // The transfer alone: the service building and sending the list, the terminal receiving it.
@@ -159,6 +281,7 @@ void BM_FetchStuffsBody(benchmark::State& state) {
         req.url = tolka::BuildRequestUrl(tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
                                          QStringLiteral("api=getStuffs&resJson=1&topId=0"));
         req.headers.append({QByteArray("Cookie"), tolka::Settings().snapshot().SessionCookie.toUtf8()});
+        req.maxBodyBytes = tolka::kMaxListBytes;
         const tolka::HttpResponse r = tolka::PerformHttp(req);
         benchmark::DoNotOptimize(r.body.size());
     }
@@ -168,11 +291,23 @@ BENCHMARK(BM_FetchStuffsBody)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 BENCHMARK(BM_SyncStuffs100kFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SyncStuffs100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Upload1000Factors)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DownloadMemoryAndCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
+    tolka::InstallSilentRelogin();
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith(QLatin1String("--base="))) g_base = a.mid(7);
+    }
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (!a.startsWith(QLatin1String("--measure="))) continue;
+        tolka::SetServiceAddresses({g_base, g_base, g_base, g_base});
+        return measureChild(a.mid(10));
+    }
     // A free port: bind, read it back, release.
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -194,6 +329,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    g_base = base;
     tolka::SetServiceAddresses({base, base, base, base});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -93,4 +93,6 @@ bool AutoLoginUser() {
     return ok;
 }
 
+void InstallSilentRelogin() { SetReloginHandler(&AutoLoginUser); }
+
 }  // namespace tolka

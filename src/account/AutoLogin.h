@@ -9,4 +9,7 @@ namespace tolka {
 // every failure answers false.
 bool AutoLoginUser();
 
+// Makes AutoLoginUser the request layer's way of logging in again (at program start).
+void InstallSilentRelogin();
+
 }  // namespace tolka

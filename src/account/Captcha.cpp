@@ -1,5 +1,6 @@
 #include "account/Captcha.h"
 
+#include "sync/Background.h"
 #include "sync/HttpClient.h"
 #include "sync/Requests.h"
 #include "sync/ServiceAddresses.h"
@@ -41,6 +42,8 @@ CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
     req.url = url;
     req.connectTimeoutMs = t.connectMs;
     req.responseTimeoutMs = t.captchaResponseMs;
+    req.totalTimeoutMs = t.captchaResponseMs;
+    req.maxBodyBytes = kMaxPictureBytes;
     req.headers.append(qMakePair(QByteArray("Cookie"), out.cookie.toUtf8()));
     req.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64)")));
     HttpResponse res = PerformHttp(req);
@@ -50,13 +53,15 @@ CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
         const qsizetype semi = v.indexOf(';');
         out.cookie = QString::fromLatin1(semi < 0 ? v : v.left(semi)).trimmed();
     }
+    // Only a picture is shown; the cookie of the answer counts either way.
+    if (!IsPictureData(res.body)) return out;
     out.picture = std::move(res.body);
     out.ok = true;
     return out;
 }
 
 void DownloadCaptchaAsync(const QString& url, const QString& cookie, CaptchaCallback done) {
-    std::thread([url, cookie, done = std::move(done)] {
+    RunInBackground([url, cookie, done = std::move(done)] {
         CaptchaResult r = DownloadCaptcha(url, cookie);
         if (!done) return;
         QCoreApplication* app = QCoreApplication::instance();
@@ -66,7 +71,7 @@ void DownloadCaptchaAsync(const QString& url, const QString& cookie, CaptchaCall
         }
         QMetaObject::invokeMethod(
             app, [done, r = std::move(r)] { done(r.picture, r.cookie, r.ok); }, Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 }  // namespace tolka

@@ -22,6 +22,14 @@ LoginWindowRunner g_runner;
 
 const QString kConnectionFailed = QStringLiteral("خطا در اتصال به سرور");
 
+// A store that fails under a button: the cashier sees the system's error box, the log keeps why,
+// and the program goes on.
+void ReportStoreFailure(const char* routine, const DbError& e) {
+    WriteErrorLog(QLatin1String(routine) + QStringLiteral("> ") + e.text());
+    ShowMessageBox(QStringLiteral("عملیات با خطا مواجه شد") + QStringLiteral("\r\r") + e.text(), QStringLiteral("خطا"),
+                   false, false, MsgError);
+}
+
 }  // namespace
 
 StoredAccount ReadStoredAccount() {
@@ -71,9 +79,9 @@ std::optional<LoginIssue> ValidateLoginInput(const LoginInput& in) {
 }
 
 QString BuildLoginQuery(const LoginInput& in, const QString& deviceGuid, const QString& pcName) {
-    return QStringLiteral("cmd=loginUser&tolkaid=") + in.accountId.trimmed() + QStringLiteral("&user=") +
+    return QStringLiteral("cmd=loginUser&tolkaid=") + EncodeQueryValue(in.accountId.trimmed()) + QStringLiteral("&user=") +
            EncodeQueryValue(in.user.trimmed()) + QStringLiteral("&pass=") + EncodeQueryValue(in.password.trimmed()) +
-           QStringLiteral("&captcha=") + in.captcha.trimmed() + QStringLiteral("&GUID=") + EncodeQueryValue(deviceGuid) +
+           QStringLiteral("&captcha=") + EncodeQueryValue(in.captcha.trimmed()) + QStringLiteral("&GUID=") + EncodeQueryValue(deviceGuid) +
            QStringLiteral("&pcName=") + EncodeQueryValue(pcName);
 }
 
@@ -193,12 +201,22 @@ bool LogOutAccount() {
     if (!ShowMessageBox(QStringLiteral("مایل به خروج از حساب کاربری می باشید؟"), QStringLiteral("خروج از حساب"), true,
                         true, MsgQuestion))
         return false;
-    Exec(Db(), QStringLiteral("update Settings set spass=:spass"), {{"spass", QString()}});
+    try {
+        Exec(Db(), QStringLiteral("update Settings set spass=:spass"), {{"spass", QString()}});
+    } catch (const DbError& e) {
+        ReportStoreFailure("LogOutAccount", e);
+        return false;
+    }
     return checkUserPassDB(true);
 }
 
 void ClearStoredSession() {
-    Exec(Db(), QStringLiteral("update Settings set pSid=:pSid"), {{"pSid", QString()}});
+    try {
+        Exec(Db(), QStringLiteral("update Settings set pSid=:pSid"), {{"pSid", QString()}});
+    } catch (const DbError& e) {
+        ReportStoreFailure("ClearStoredSession", e);
+        return;
+    }
     ShowMyToast(2, QStringLiteral("سشن ورود پاک شد"));
 }
 

@@ -1,15 +1,23 @@
 // Program start: one copy per user session, then the long-lived objects in a fixed order, each
 // complete before the next, then the message loop. Closing the start-up window ends the program.
 #include "app/ui/DeskWiring.h"
+#include "account/AutoLogin.h"
 #include "account/ui/LoginFrm.h"
 #include "app/ui/SplashFrm.h"
+#include "app/ui/UpdatePanel.h"
 #include "desk/ui/MainFrm.h"
 #include "common/Messages.h"
 #include "common/ui/AppFont.h"
 #include "common/ui/ToastFrm.h"
 #include "common/ui/UiMessageSink.h"
 #include "platform/Platform.h"
+#include "common/ErrorLog.h"
 #include "store/DataModule.h"
+#include "sync/ServiceAddresses.h"
+#include "store/Database.h"
+#include "sync/Background.h"
+#include "sync/FactorUpload.h"
+#include "sync/SyncRoutines.h"
 #include "waiter/FormServer.h"
 #include "webshell/ui/FrmOffline.h"
 #include "webshell/ui/FrmMain.h"  // online mode
@@ -19,8 +27,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 #include <ctime>
 
 namespace {
@@ -52,6 +63,17 @@ void armDialogAutoAnswer() {
     timer->start();
 }
 
+// Automation of whole-program tests: every service at a reference service on this computer
+// (TOLKA_SERVICE_BASE_URL, loopback only, so it can never send a shop's data elsewhere).
+void pointServicesFromEnvironment() {
+    const QString base = qEnvironmentVariable("TOLKA_SERVICE_BASE_URL");
+    const QUrl url(base);
+    if (base.isEmpty() || url.scheme() != QLatin1String("http") ||
+        (url.host() != QLatin1String("127.0.0.1") && url.host() != QLatin1String("localhost")))
+        return;
+    tolka::SetServiceAddresses({base, base, base, base});
+}
+
 // Measurement of start-up: ends the program once the start-up window has painted.
 class ExitOnFirstPaint : public QObject {
 public:
@@ -76,6 +98,37 @@ private:
     bool done_ = false;
 };
 
+// The desk's status bar: the running download's text, and the factors not yet accepted by the
+// online service with a way to send the given-up ones again.
+void ShowSyncOnStatusBar(QWidget* desk, tolka::TDataModule1* dm) {
+    auto* bar = desk->findChild<QStatusBar*>();
+    if (!bar) return;
+    QObject::connect(dm, &tolka::TDataModule1::syncStatus, bar, [bar](const QString&, const QString& deskText) {
+        if (deskText.isEmpty()) bar->clearMessage();
+        else bar->showMessage(deskText + QStringLiteral(" ..."));
+    });
+    auto* backlog = new QToolButton(bar);
+    backlog->setObjectName(QStringLiteral("UploadBacklog"));
+    backlog->setAutoRaise(true);
+    bar->addPermanentWidget(backlog);
+    auto show = [backlog](tolka::UploadBacklog b) {
+        backlog->setText(tolka::UploadBacklogText(b));
+        backlog->setVisible(b.pending + b.failed > 0);
+        backlog->setStyleSheet(b.failed > 0 ? QStringLiteral("color: red;") : QString());
+    };
+    try {
+        show(tolka::CountUploadBacklog(tolka::Db()));
+    } catch (const tolka::DbError& e) {
+        tolka::WriteErrorLog(QStringLiteral("UploadBacklog> ") + e.text());
+        backlog->hide();
+    }
+    QObject::connect(dm, &tolka::TDataModule1::uploadBacklog, backlog,
+                     [show](int pending, int failed) { show({pending, failed}); });
+    QObject::connect(backlog, &QToolButton::clicked, backlog, [dm] {
+        if (tolka::ResendFailedUploads()) dm->syncFactors();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +139,9 @@ int main(int argc, char** argv) {
     tolka::LoadBundledFonts();
     tolka::InstallUiMessageSink();
     tolka::InstallLoginWindowRunner();
+    tolka::InstallSilentRelogin();
     armDialogAutoAnswer();
+    pointServicesFromEnvironment();
 
     static tolka::platform::SingleInstanceLock instance;
     if (!instance.tryAcquire(QStringLiteral("TolkaVeskSoft"))) {
@@ -104,6 +159,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    tolka::InstallSyncRoutines(*dataModule);
+    splash->AttachDataModule(dataModule);
+
     auto* formServer = new tolka::TFormServer(&app);
     tolka::SetFormServer(formServer);
     formServer->FormCreate();
@@ -115,12 +173,15 @@ int main(int argc, char** argv) {
     tolka::SetToastInstance(toast);
 
     tolka::InstallDeskHooks();
+    auto* updates = new tolka::UpdatePanel(splash);
+    splash->startDownload = [updates] { updates->start(); };
     splash->openDesk = [dataModule] {
         tolka::TMainFrm desk;
         // Downloads started anywhere refresh what the desk shows of their table.
         QObject::connect(dataModule, &tolka::TDataModule1::tableReloaded, &desk, [&desk](const QString& table) {
             if (table == QLatin1String("Customers")) desk.ReloadCustomers();
         });
+        ShowSyncOnStatusBar(&desk, dataModule);
         desk.exec();
     };
 
@@ -134,6 +195,8 @@ int main(int argc, char** argv) {
     splash->VersionTimer->start();
     splash->PictureTimer->start();
     const int rc = app.exec();
+    // Uploads and downloads still under way stop at their next check; none outlives what it uses.
+    if (!tolka::StopBackgroundWork(15000)) tolka::WriteErrorLog(QStringLiteral("main> background work still running at exit"));
     tolka::SetToastInstance(nullptr);
     delete toast;
     delete offline;

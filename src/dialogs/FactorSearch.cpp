@@ -2,6 +2,7 @@
 
 #include "common/Jalali.h"
 #include "store/Database.h"
+#include "sync/FactorUpload.h"
 
 #include <QRegularExpression>
 
@@ -43,6 +44,8 @@ QStringList ChannelNames() {
     return {QStringLiteral("وسک آفلاین"), QStringLiteral("وسک آنلاین"), QStringLiteral("گارسون")};
 }
 
+QStringList UploadStateNames() { return {QStringLiteral("در انتظار ارسال"), QStringLiteral("ارسال ناموفق")}; }
+
 BoundConditions BuildFactorConditions(const FactorFilter& f, const QString& alias) {
     BoundConditions c;
     const QString a = alias + QLatin1Char('.');
@@ -72,6 +75,10 @@ BoundConditions BuildFactorConditions(const FactorFilter& f, const QString& alia
     if (f.editTypIndex > 0)
         add(QStringLiteral(" and ") + a + QStringLiteral("factorEditTyp = :fEditTyp"), "fEditTyp", f.editTypIndex - 1);
     if (f.posId > 0) add(QStringLiteral(" and ") + a + QStringLiteral("posId = :fPosId"), "fPosId", f.posId);
+    if (f.uploadIndex == 1 || f.uploadIndex == 2)
+        add(QStringLiteral(" and ") + a + QStringLiteral("updStatus > 0 and ") + a + QStringLiteral("updStatus < 4 and ") + a +
+                (f.uploadIndex == 1 ? QStringLiteral("updTry < :fMaxTries") : QStringLiteral("updTry >= :fMaxTries")),
+            "fMaxTries", kMaxUploadTries);
     return c;
 }
 

@@ -23,6 +23,7 @@ struct FactorFilter {
     int saveTypIndex = 0;     // 0: any; item i is channel code i - 1
     int editTypIndex = 0;
     qint64 posId = 0;         // 0: any card reader
+    int uploadIndex = 0;      // 0: any; 1: not yet accepted by the service; 2: given up (see UploadStateNames)
 };
 
 struct BoundConditions {
@@ -41,6 +42,8 @@ bool IsBlankDate(const QString& text);
 // Names of the delivery kinds (code = index + 1) and the save/edit channels (code = index).
 QStringList SendTypeNames();
 QStringList ChannelNames();
+// Items of the upload filter after "any": still being sent, given up.
+QStringList UploadStateNames();
 
 // The list, newest first, prepared and executed (for a grid model).
 QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f);

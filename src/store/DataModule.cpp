@@ -65,4 +65,34 @@ bool TDataModule1::ConnectAndLoadSettings() {
     }
 }
 
+// The routines are reached through what their subsystems installed; without them (a test of the
+// store alone) the names do nothing.
+void TDataModule1::runMasterSync(int table, bool showMsg, QObject* loaderBtn) {
+    if (routines_.masterSync) routines_.masterSync(*this, table, showMsg, loaderBtn);
+}
+
+void TDataModule1::syncCustomers(bool showMsg, QObject* loaderBtn) { runMasterSync(0, showMsg, loaderBtn); }
+void TDataModule1::syncStuffs(bool showMsg, QObject* loaderBtn) { runMasterSync(1, showMsg, loaderBtn); }
+void TDataModule1::syncStuffDetails(bool showMsg, QObject* loaderBtn) { runMasterSync(2, showMsg, loaderBtn); }
+void TDataModule1::syncPosBank(bool showMsg, QObject* loaderBtn) { runMasterSync(3, showMsg, loaderBtn); }
+void TDataModule1::syncUsers(bool showMsg, QObject* loaderBtn) { runMasterSync(4, showMsg, loaderBtn); }
+
+void TDataModule1::syncFactors() {
+    if (routines_.syncFactors) routines_.syncFactors(*this);
+}
+
+void TDataModule1::startFirstLoad(std::function<bool()> sessionCheck) {
+    if (firstLoadRunning_.exchange(true)) return;
+    LoadFirst = true;
+    if (routines_.firstLoad) routines_.firstLoad(*this, std::move(sessionCheck));
+    else finishFirstLoad();
+}
+
+void TDataModule1::finishFirstLoad() {
+    LoadFirst = false;
+    firstLoadRunning_ = false;
+    emit firstLoadEnded();
+    syncFactors();  // runs on in the background
+}
+
 }  // namespace tolka

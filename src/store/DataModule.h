@@ -1,15 +1,18 @@
 #pragma once
-// TDataModule1: the one data module. It opens the store, fills the settings cache, settles the
-// device identity and hosts the background routines of the terminal by their names; the
-// routines themselves live in their subsystems and are reached through here.
+// TDataModule1: the one data module, all of it here. It opens the store, fills the settings cache,
+// settles the device identity and hosts the background routines of the terminal by their names;
+// the routines themselves live in their subsystems, which install them at start (the sync
+// subsystem: InstallSyncRoutines), so this module depends on none of them.
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 namespace tolka {
 
 // Update number of this build; the waiter files and the version check compare against it.
-constexpr int kAppUpdNo = TOLKA_APP_UPD_NO;
+// Defined in its own object (store/AppUpdNo.cpp) so a program can be linked with another.
+extern const int kAppUpdNo;
 
 // One download or upload of each kind at a time.
 struct RunningFlags {
@@ -19,6 +22,17 @@ struct RunningFlags {
     std::atomic<int> ReloginCount{0};
 };
 RunningFlags& Running();
+
+class TDataModule1;
+
+// The routines a subsystem installs. `masterSync` runs one download (table number as in
+// MasterTable); `firstLoad` runs the first download in the background and calls
+// finishFirstLoad() on the main thread when it ends.
+struct DataModuleRoutines {
+    std::function<void(TDataModule1& dm, int table, bool showMsg, QObject* loaderBtn)> masterSync;
+    std::function<void(TDataModule1& dm)> syncFactors;
+    std::function<void(TDataModule1& dm, std::function<bool()> sessionCheck)> firstLoad;
+};
 
 class TDataModule1 : public QObject {
     Q_OBJECT
@@ -45,14 +59,32 @@ public:
     // Starts the factor upload in the background and returns at once.
     void syncFactors();
 
+    // The first download of the shop's data (users, card readers, groups, customers, goods, then
+    // the upload), on a background thread; returns at once. LoadFirst holds while it runs, and
+    // the status signals say what it does. `sessionCheck` (when set) runs first on that thread:
+    // false ends the load before any download. A second call while one runs does nothing.
+    void startFirstLoad(std::function<bool()> sessionCheck = nullptr);
+    bool firstLoadRunning() const { return firstLoadRunning_; }
+    // The first load's end, on the main thread: LoadFirst drops and the upload starts.
+    void finishFirstLoad();
+
+    void setRoutines(DataModuleRoutines routines) { routines_ = std::move(routines); }
+
 signals:
     // A download started (texts for the start-up window and the desk) or ended (empty texts).
     void syncStatus(const QString& splashText, const QString& deskText);
     // A download replaced a table: windows reopen what they show of it ("Customers", "Stuff"...).
     void tableReloaded(const QString& table);
+    // Factors not yet accepted by the service, after each upload run: still being sent
+    // (`pending`) and given up until sent again (`failed`).
+    void uploadBacklog(int pending, int failed);
+    // The first download has ended (whatever its outcome).
+    void firstLoadEnded();
 
 private:
     void runMasterSync(int table, bool showMsg, QObject* loaderBtn);
+    std::atomic<bool> firstLoadRunning_{false};
+    DataModuleRoutines routines_;
 };
 
 // The program-wide data module, set by the program at start.

@@ -54,6 +54,20 @@ std::unique_ptr<Answer> Answer::parse(QByteArray utf8) {
     return a;
 }
 
+std::unique_ptr<Answer> Answer::unparsedList(QByteArray utf8) {
+    auto a = std::make_unique<Answer>();
+    a->buffer_ = std::move(utf8);
+    a->unparsed_ = true;
+    return a;
+}
+
+bool OpensArray(const QByteArray& b) {
+    qsizetype i = 0;
+    if (b.startsWith("\xEF\xBB\xBF")) i = 3;
+    while (i < b.size() && static_cast<unsigned char>(b[i]) <= 0x20) ++i;
+    return i < b.size() && b[i] == '[';
+}
+
 QString Answer::text(const char* path) const { return MemberText(doc_, path); }
 
 void Answer::unwrapFirstElement() {
@@ -81,6 +95,14 @@ AnswerPtr ParseAnswerBytes(QByteArray utf8) {
     AnswerPtr a = Answer::parse(std::move(utf8));
     if (!a) return nullptr;
     if (a->isArray() && a->root().Size() == 1 && a->root()[0].IsObject()) a->unwrapFirstElement();
+    return a;
+}
+
+AnswerPtr ParseListAnswerBytes(QByteArray utf8) {
+    AnswerPtr a = Answer::parse(std::move(utf8));
+    if (!a) return nullptr;
+    if (a->isArray() && a->root().Size() == 1 && a->root()[0].IsObject() && a->root()[0].HasMember("result"))
+        a->unwrapFirstElement();
     return a;
 }
 

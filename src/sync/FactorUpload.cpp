@@ -2,14 +2,17 @@
 
 #include "common/ErrorLog.h"
 #include "common/Jalali.h"
+#include "common/Messages.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "sync/Answers.h"
+#include "sync/Background.h"
 #include "sync/Requests.h"
 #include "sync/ServiceAddresses.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <charconv>
@@ -66,7 +69,11 @@ void member(JsonWriter& w, const char* key, const QString& value) {
     w.String(u.constData(), static_cast<rapidjson::SizeType>(u.size()));
 }
 
+// An invalid value binds as NULL (a null text would bind as '').
+QVariant nullable(const QVariant& v) { return v.isNull() ? QVariant() : v; }
+
 std::atomic<bool> g_running{false};
+std::function<void(UploadBacklog)> g_backlogListener;  // set once at start, before any upload
 std::atomic<bool> g_again{false};
 
 }  // namespace
@@ -98,17 +105,17 @@ QString BuildDocumentQuery(const QSqlQuery& f) {
     q += QStringLiteral("&SumPriceDisFactor=") + num(intCol(f, "FC_SumPriceDisFactor"));
     q += QStringLiteral("&SumPrice=") + num(intCol(f, "FC_SumPrice") + intCol(f, "FC_SumPriceDis"));
     q += QStringLiteral("&FC_AccGrp=") + num(intCol(f, "FC_AccGrp"));
-    q += QStringLiteral("&LDR=") + textCol(f, "FC_LDR");
-    q += QStringLiteral("&DPT=") + textCol(f, "FC_DPT");
-    q += QStringLiteral("&DTD=") + textCol(f, "FC_DTD");
+    q += QStringLiteral("&LDR=") + enc(textCol(f, "FC_LDR"));
+    q += QStringLiteral("&DPT=") + enc(textCol(f, "FC_DPT"));
+    q += QStringLiteral("&DTD=") + enc(textCol(f, "FC_DTD"));
     q += QStringLiteral("&factorCust=") + enc(textCol(f, "factorCust"));
     q += QStringLiteral("&baleId=&Addr=") + enc(textCol(f, "FC_Addr"));
     q += QStringLiteral("&NameFamily=") + enc(textCol(f, "FC_NameFamily"));
     q += QStringLiteral("&Des=") + enc(textCol(f, "FC_Des"));
-    q += QStringLiteral("&mobile=") + textCol(f, "FC_Mobile");
+    q += QStringLiteral("&mobile=") + enc(textCol(f, "FC_Mobile"));
     q += QStringLiteral("&saveAutoDoc=1&loc=&shipping_car=&shipping_mobile=&shipping_name=&shipping_addr="
                         "&convToFact=0&tableNo=") +
-         textOrEmpty(f, "FC_TableNo");
+         enc(textOrEmpty(f, "FC_TableNo"));
     q += QStringLiteral("&custCount=") + num(intCol(f, "FC_CustCount"));
     q += QStringLiteral("&sendType=") + num(intCol(f, "FC_SendType"));
     q += QStringLiteral("&dateStamp=") + enc(textCol(f, "FC_DateCreated"));
@@ -211,17 +218,70 @@ QByteArray BuildDocumentBody(const QSqlDatabase& db, const QSqlQuery& f) {
     return QByteArray(buf.GetString(), static_cast<qsizetype>(buf.GetSize()));
 }
 
+QString PendingUploadCondition() {
+    return QStringLiteral("(Factor.updStatus > 0 and Factor.updStatus < 4 and Factor.updTry < %1)").arg(kMaxUploadTries);
+}
+QString FailedUploadCondition() {
+    return QStringLiteral("(Factor.updStatus > 0 and Factor.updStatus < 4 and Factor.updTry >= %1)").arg(kMaxUploadTries);
+}
+
+UploadBacklog CountUploadBacklog(const QSqlDatabase& db) {
+    QSqlQuery q = Exec(db, QStringLiteral("select coalesce(sum(%1),0), coalesce(sum(%2),0) from Factor")
+                               .arg(PendingUploadCondition(), FailedUploadCondition()));
+    UploadBacklog b;
+    if (q.next()) {
+        b.pending = q.value(0).toInt();
+        b.failed = q.value(1).toInt();
+    }
+    return b;
+}
+
+int ResetUploadTries(const QSqlDatabase& db, qint64 factorId) {
+    WriteTransaction tx(db);
+    QSqlQuery q = Exec(db, QStringLiteral("update Factor set updTry = 0 where ") + FailedUploadCondition() +
+                               QStringLiteral(" and (:all = 0 or ID = :id)"),
+                       {{"all", factorId}, {"id", factorId}});
+    const int n = q.numRowsAffected();
+    tx.commit();
+    return n;
+}
+
+QString UploadBacklogText(UploadBacklog b) {
+    QStringList parts;
+    if (b.pending > 0) parts << QStringLiteral("در انتظار ارسال: %1").arg(b.pending);
+    if (b.failed > 0) parts << QStringLiteral("ارسال ناموفق: %1").arg(b.failed);
+    return parts.join(QStringLiteral(" - "));
+}
+
+bool ResendFailedUploads() {
+    try {
+        const QSqlDatabase db = Db();
+        if (CountUploadBacklog(db).failed == 0) return true;  // only pending ones: send them now
+        if (!ShowMessageBox(QStringLiteral("فاکتورهایی که ارسال آنها ناموفق بوده است دوباره ارسال شوند؟"),
+                            QStringLiteral("ارسال مجدد"), true, false, MsgQuestion))
+            return false;
+        ResetUploadTries(db);
+        return true;
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("ResendFailedUploads> ") + e.text());
+        ShowMessageBox(QStringLiteral("عملیات با خطا مواجه شد") + QStringLiteral("\r\r") + e.text(), QStringLiteral("خطا"),
+                       false, false, MsgError);
+        return false;
+    }
+}
+
 UploadRunResult RunFactorUpload() {
     UploadRunResult r;
     try {
         const QSqlDatabase db = Db();
         QSqlQuery sel = Exec(db, QStringLiteral("select * from Factor where updStatus > 0 and updStatus < 4 and "
-                                                "updTry < 15 order by ID desc LIMIT 1000"));
+                                                "updTry < :maxTries order by ID desc LIMIT 1000"),
+                           {{"maxTries", kMaxUploadTries}});
         // Read the selection whole first, so no read cursor stays open across the network calls.
         struct Pending {
             qint64 id;
             int status;
-            QString modDate, modTime;
+            QVariant modDate, modTime;  // NULL stays NULL for the acceptance check
             QString query;
             QByteArray body;
             QString error;
@@ -229,8 +289,8 @@ UploadRunResult RunFactorUpload() {
         std::vector<Pending> pending;
         while (sel.next()) {
             Pending p{sel.value(QStringLiteral("ID")).toLongLong(), sel.value(QStringLiteral("updStatus")).toInt(),
-                      sel.value(QStringLiteral("FC_DateModified")).toString(),
-                      sel.value(QStringLiteral("FC_TimeModified")).toString(), {}, {}, {}};
+                      nullable(sel.value(QStringLiteral("FC_DateModified"))),
+                      nullable(sel.value(QStringLiteral("FC_TimeModified"))), {}, {}, {}};
             try {
                 p.query = BuildDocumentQuery(sel);
                 p.body = BuildDocumentBody(db, sel);
@@ -242,6 +302,7 @@ UploadRunResult RunFactorUpload() {
         sel.finish();
         r.selected = int(pending.size());
         for (const Pending& p : pending) {
+            if (BackgroundStopping()) break;
             const QString today = TodayJalali();
             try {
                 if (!p.error.isEmpty()) throw DbError(p.error);
@@ -251,6 +312,17 @@ UploadRunResult RunFactorUpload() {
                 }
                 AnswerPtr answer = SendPostToHost(true, OnlineServiceAddress() + QStringLiteral("/factors/new"), p.query,
                                                   QString::fromUtf8(p.body));
+                if (answer->noAnswer()) {
+                    // No answer is no try: the service may be down or the network away. The factor
+                    // stays pending with the reason shown, and the rest wait for the next run
+                    // instead of each waiting out its own time-out.
+                    ++r.unanswered;
+                    WriteTransaction tx(db);
+                    Exec(db, QStringLiteral("update Factor set updTryDes=:updTryDes,updDate=:updDate where ID = :id"),
+                         {{"updTryDes", answer->text("error")}, {"updDate", today}, {"id", p.id}});
+                    tx.commit();
+                    break;
+                }
                 QString result = answer->text("result");
                 bool ok = false;
                 qint64 srvNo = answer->text("factorNo").toLongLong(&ok);
@@ -264,7 +336,7 @@ UploadRunResult RunFactorUpload() {
                     QSqlQuery u = Exec(db, QStringLiteral(
                         "update Factor set updStatus = 4,srvFactorId=:srvFactorId,updDate=:updDate,"
                         "srvFactorNo=:srvFactorNo,updTryDes=:updTryDes where ID=:ID and updStatus=:seen "
-                        "and FC_DateModified=:dm and FC_TimeModified=:tm"),
+                        "and FC_DateModified IS :dm and FC_TimeModified IS :tm"),
                         {{"srvFactorId", srvId}, {"updDate", today}, {"srvFactorNo", srvNo}, {"updTryDes", QString()},
                          {"ID", p.id}, {"seen", p.status}, {"dm", p.modDate}, {"tm", p.modTime}});
                     if (u.numRowsAffected() == 0)
@@ -307,12 +379,25 @@ void StartFactorUpload() {
     g_again = true;
     bool expected = false;
     if (!g_running.compare_exchange_strong(expected, true)) return;  // the running one takes it
+    if (BackgroundStopping()) {
+        g_running = false;
+        return;
+    }
     Running().FactorSyncRunning = 1;
-    std::thread([] {
+    RunInBackground([] {
         for (;;) {
-            while (g_again.exchange(false)) RunFactorUpload();
+            while (g_again.exchange(false) && !BackgroundStopping()) {
+                RunFactorUpload();
+                if (g_backlogListener) {
+                    try {
+                        g_backlogListener(CountUploadBacklog(Db()));
+                    } catch (const DbError& e) {
+                        WriteErrorLog(QStringLiteral("syncFactors> ") + e.text());
+                    }
+                }
+            }
+            if (BackgroundStopping()) g_again = false;
             Running().FactorSyncRunning = 0;
-            if (auto* dm = DataModule1()) dm->LoadFirst = false;
             CloseThreadConnection();
             g_running = false;
             // A call that came after the last check but before the flag dropped.
@@ -320,8 +405,10 @@ void StartFactorUpload() {
             if (!g_again.load() || !g_running.compare_exchange_strong(idle, true)) return;
             Running().FactorSyncRunning = 1;
         }
-    }).detach();
+    });
 }
+
+void SetUploadBacklogListener(std::function<void(UploadBacklog)> listener) { g_backlogListener = std::move(listener); }
 
 bool WaitFactorUploadIdle(int timeoutMs) {
     QElapsedTimer t;

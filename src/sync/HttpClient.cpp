@@ -1,6 +1,11 @@
 #include "sync/HttpClient.h"
 
+#include "sync/Background.h"
+
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -21,17 +26,33 @@ struct Transfer {
     curl_off_t lastUp = -1;
     bool responseTimedOut = false;
     bool abortedByCaller = false;
+    bool tooLarge = false;
+    qint64 received = 0;
+    CURL* curl = nullptr;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    t->received += qint64(n);
+    if (t->received > t->req->maxBodyBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
     if (t->req->onData) {
         if (!t->req->onData(data, n)) {
             t->abortedByCaller = true;
             return 0;
         }
     } else {
+        if (t->res->body.isEmpty()) {
+            // The announced length is taken at once: growing a buffer of a hundred megabytes step
+            // by step copies it again and again and holds two copies at each step.
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                announced > 0 && announced <= t->req->maxBodyBytes)
+                t->res->body.reserve(static_cast<qsizetype>(announced) + 1);  // + a terminator for in-place parsing
+        }
         t->res->body.append(data, static_cast<qsizetype>(n));
     }
     return n;
@@ -53,6 +74,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 // Watches for silence: libcurl calls this at least about once a second, also while idle.
 int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* t = static_cast<Transfer*>(user);
+    // Stopped by the caller, or the program is ending: nothing it started may outlive it.
+    if ((t->req->cancel && t->req->cancel->load()) || BackgroundStopping()) {
+        t->abortedByCaller = true;
+        return 1;
+    }
     if (dlNow != t->lastDown || ulNow != t->lastUp) {
         t->lastDown = dlNow;
         t->lastUp = ulNow;
@@ -79,6 +105,17 @@ QList<QByteArray> HttpResponse::headerValues(const QByteArray& name) const {
     return out;
 }
 
+bool IsPictureData(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // Reading the picture whole: a valid header in front of garbage is no picture.
+    return !reader.read().isNull();
+}
+
 HttpResponse PerformHttp(const HttpRequest& request) {
     GlobalInit();
     HttpResponse res;
@@ -91,6 +128,7 @@ HttpResponse PerformHttp(const HttpRequest& request) {
     t.req = &request;
     t.res = &res;
     t.sinceActivity.start();
+    t.curl = curl;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     const QByteArray url = request.url.toUtf8();
@@ -107,7 +145,11 @@ HttpResponse PerformHttp(const HttpRequest& request) {
     // This computer's own services are never reached through a proxy.
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    if (request.totalTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
+    // Every exchange ends: a service that sends a byte now and then never holds a worker for ever.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(request.totalTimeoutMs > 0 ? request.totalTimeoutMs : kMaxExchangeMs));
+    // A declared length beyond the cap is refused before any of it arrives.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -136,6 +178,10 @@ HttpResponse PerformHttp(const HttpRequest& request) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
     if (rc == CURLE_OK) {
         res.transportOk = true;
+    } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        res.tooLarge = true;
+        res.body.clear();
+        res.error = QStringLiteral("The answer is larger than %1 bytes").arg(request.maxBodyBytes);
     } else if (t.responseTimedOut) {
         res.error = QStringLiteral("The server did not answer within %1 ms").arg(request.responseTimeoutMs);
     } else if (t.abortedByCaller) {

@@ -5,9 +5,19 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace tolka {
+
+// The largest answer each kind of download may bring: an answer beyond its kind's size is cut
+// off and fails, so a broken or hostile service cannot fill the memory or the disk.
+inline constexpr qint64 kMaxAnswerBytes = 8LL << 20;     // status answers, version information
+inline constexpr qint64 kMaxPictureBytes = 8LL << 20;    // logo, goods and start-up pictures, captcha
+inline constexpr qint64 kMaxListBytes = 768LL << 20;     // record lists (100,000 goods are ~150 MB)
+inline constexpr qint64 kMaxArchiveBytes = 256LL << 20;  // the update archive
+// The longest any exchange may take when its caller names no shorter deadline.
+inline constexpr int kMaxExchangeMs = 600000;
 
 struct HttpRequest {
     QByteArray method = "GET";  // GET or POST
@@ -18,12 +28,16 @@ struct HttpRequest {
     int connectTimeoutMs = 10000;
     // The longest silence while waiting for the answer or between its parts.
     int responseTimeoutMs = 100000;
-    // The longest whole exchange; 0 = no limit beyond the two above.
+    // The longest whole exchange; 0 or less = kMaxExchangeMs.
     int totalTimeoutMs = 0;
+    // The largest body accepted; a larger one stops the transfer (`tooLarge`).
+    qint64 maxBodyBytes = kMaxAnswerBytes;
     // Called as data arrives (bytes so far, total or 0 when unknown); false aborts the transfer.
     std::function<bool(qint64 received, qint64 total)> progress;
     // When set, the body is handed over piece by piece instead of kept; false aborts.
     std::function<bool(const char* data, size_t size)> onData;
+    // When set and true, the transfer stops at libcurl's next call, also while no data flows.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResponse {
@@ -33,6 +47,7 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers;  // in order, names as sent
     QString error;              // why the transfer failed (no URL or query in it)
     bool aborted = false;       // stopped by `progress` or `onData`
+    bool tooLarge = false;      // the body passed the request's maxBodyBytes
 
     bool success() const { return transportOk && status >= 200 && status <= 299; }
     // Every value of the headers named `name`, compared without regard to case.
@@ -40,5 +55,8 @@ struct HttpResponse {
 };
 
 HttpResponse PerformHttp(const HttpRequest& request);
+
+// Whether `bytes` are a picture Qt can read (checked by its content, not by a name).
+bool IsPictureData(const QByteArray& bytes);
 
 }  // namespace tolka

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 #include <QStringList>
+#include <rapidjson/reader.h>
 #include <optional>
 #include <vector>
 
@@ -203,72 +204,231 @@ const MasterTableInfo& InfoOf(MasterTable t) {
     return infos[static_cast<int>(t)];
 }
 
-DownloadResult ReplaceMasterTable(MasterTable t, const Answer& answer) {
-    DownloadResult r;
-    if (!answer.isArray()) {
-        // A one-record list reaches here as that record (the transport unwraps it): nothing to
-        // store and nothing wrong. An error object or a made-up transport answer is a failure.
-        // Either way the table stays as it was.
-        if (answer.isObject() && !answer.root().HasMember("result") && !answer.root().HasMember("error")) return r;
-        r.failed = true;
-        r.error = answer.text("error");
-        if (r.error.isEmpty()) r.error = QStringLiteral("the service did not answer a list");
-        return r;
+namespace {
+
+// Replaces one table inside one write transaction: the old rows go, each record is bound from
+// the parsed answer straight into one prepared statement on the connection's own handle.
+class TableReplacement {
+public:
+    explicit TableReplacement(MasterTable t) : fields_(fieldsOf(t)), db_(Db()), tx_(db_) {
+        const MasterTableInfo& info = InfoOf(t);
+        QStringList columns{QStringLiteral("ID")};
+        for (const Field& f : fields_) columns << QLatin1String(f.column);
+        Exec(db_, QStringLiteral("delete from ") + QLatin1String(info.table));
+        const QVariant handle = db_.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) raw_ = *static_cast<sqlite3* const*>(handle.constData());
+        if (!raw_) throw DbError(QStringLiteral("the store has no SQLite handle"));
+        const QByteArray sql = QStringLiteral("insert into %1(%2) values(%3)")
+                                   .arg(QLatin1String(info.table), columns.join(QLatin1Char(',')),
+                                        QStringList(QList<QString>(columns.size(), QStringLiteral("?"))).join(QLatin1Char(',')))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(raw_, sql.constData(), int(sql.size()), &ins_, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(raw_)));
     }
-    const MasterTableInfo& info = InfoOf(t);
-    const std::vector<Field>& fields = fieldsOf(t);
-    QStringList columns{QStringLiteral("ID")};
-    for (const Field& f : fields) columns << QLatin1String(f.column);
-    const QSqlDatabase db = Db();
-    WriteTransaction tx(db);
-    Exec(db, QStringLiteral("delete from ") + QLatin1String(info.table));
-    // A hundred thousand goods rows: values go from the parsed answer straight into one prepared
-    // statement on this connection's own handle, inside the transaction above.
-    sqlite3* raw = nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) raw = *static_cast<sqlite3* const*>(handle.constData());
-    if (!raw) throw DbError(QStringLiteral("the store has no SQLite handle"));
-    const QByteArray sql = QStringLiteral("insert into %1(%2) values(%3)")
-                               .arg(QLatin1String(info.table), columns.join(QLatin1Char(',')),
-                                    QStringList(QList<QString>(columns.size(), QStringLiteral("?"))).join(QLatin1Char(',')))
-                               .toUtf8();
-    sqlite3_stmt* ins = nullptr;
-    if (sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &ins, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(raw)));
-    const rapidjson::Value& list = answer.root();
-    rapidjson::SizeType end = list.Size();
-    if (info.dropLast && end > 0) --end;
-    for (rapidjson::SizeType i = 0; i < end; ++i) {
-        const rapidjson::Value& rec = list[i];
+    ~TableReplacement() { sqlite3_finalize(ins_); }
+    TableReplacement(const TableReplacement&) = delete;
+    TableReplacement& operator=(const TableReplacement&) = delete;
+
+    void add(const rapidjson::Value& rec, DownloadResult& r) {
         try {
             if (!rec.IsObject()) throw Skip{};
             const auto idIt = rec.FindMember("ID");
             if (idIt == rec.MemberEnd()) throw Skip{};
             const auto id = readInt(idIt->value);
             if (!id) throw Skip{};
-            sqlite3_bind_int64(ins, 1, *id);
-            for (size_t k = 0; k < fields.size(); ++k) bindField(ins, int(k) + 2, rec, fields[k]);
-            const int rc = sqlite3_step(ins);
-            sqlite3_reset(ins);
+            sqlite3_bind_int64(ins_, 1, *id);
+            for (size_t k = 0; k < fields_.size(); ++k) bindField(ins_, int(k) + 2, rec, fields_[k]);
+            const int rc = sqlite3_step(ins_);
+            sqlite3_reset(ins_);
             if (rc != SQLITE_DONE) throw Skip{};
             ++r.stored;
         } catch (const Skip&) {
-            sqlite3_reset(ins);
+            sqlite3_reset(ins_);
             ++r.skipped;
         }
-        sqlite3_clear_bindings(ins);
+        sqlite3_clear_bindings(ins_);
     }
-    sqlite3_finalize(ins);
-    tx.commit();
-    r.replaced = true;
+    void commit(DownloadResult& r) {
+        sqlite3_finalize(ins_);
+        ins_ = nullptr;
+        tx_.commit();
+        r.replaced = true;
+    }
+
+private:
+    const std::vector<Field>& fields_;
+    QSqlDatabase db_;
+    WriteTransaction tx_;
+    sqlite3* raw_ = nullptr;
+    sqlite3_stmt* ins_ = nullptr;
+};
+
+// One pass over a record list parsed in place, without a tree of the whole list: the events of
+// one record are kept (pointing into the text) and replayed into a small tree of that record
+// alone, which is bound and dropped. One record is held back so the list's trailing summary
+// element can be left out.
+class ListReader {
+public:
+    ListReader(TableReplacement& out, DownloadResult& r, bool dropLast) : out_(out), r_(r), dropLast_(dropLast) {}
+    int elements() const { return elements_; }
+
+    bool Null() { return scalar({Ev::Null}); }
+    bool Bool(bool b) { return scalar({Ev::Bool, nullptr, 0, b ? 1 : 0}); }
+    bool Int(int i) { return scalar({Ev::Int64, nullptr, 0, i}); }
+    bool Uint(unsigned u) { return scalar({Ev::Int64, nullptr, 0, qint64(u)}); }
+    bool Int64(int64_t i) { return scalar({Ev::Int64, nullptr, 0, i}); }
+    bool Uint64(uint64_t u) { return scalar({Ev::Uint64, nullptr, 0, 0, 0, u}); }
+    bool Double(double d) { return scalar({Ev::Double, nullptr, 0, 0, d}); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return scalar({Ev::String, s, n}); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return push({Ev::Key, s, n}); }
+    bool StartObject() { return open(Ev::StartObject); }
+    bool StartArray() { return open(Ev::StartArray); }
+    bool EndObject(rapidjson::SizeType n) { return close({Ev::EndObject, nullptr, n}); }
+    bool EndArray(rapidjson::SizeType n) {
+        if (depth_ == 1) {
+            --depth_;
+            // The element held back is the last: the summary when the list has one.
+            if (held_ && !dropLast_) flushHeld();
+            return true;
+        }
+        return close({Ev::EndArray, nullptr, n});
+    }
+
+    // Replays one record's events into `doc` (Document::Populate).
+    bool operator()(rapidjson::Document& doc) const {
+        for (const Event& e : replay_) {
+            switch (e.type) {
+                case Ev::Null: doc.Null(); break;
+                case Ev::Bool: doc.Bool(e.i != 0); break;
+                case Ev::Int64: doc.Int64(e.i); break;
+                case Ev::Uint64: doc.Uint64(e.u); break;
+                case Ev::Double: doc.Double(e.d); break;
+                case Ev::String: doc.String(e.s, e.n, false); break;
+                case Ev::Key: doc.Key(e.s, e.n, false); break;
+                case Ev::StartObject: doc.StartObject(); break;
+                case Ev::StartArray: doc.StartArray(); break;
+                case Ev::EndObject: doc.EndObject(e.n); break;
+                case Ev::EndArray: doc.EndArray(e.n); break;
+            }
+        }
+        return true;
+    }
+
+private:
+    enum class Ev { Null, Bool, Int64, Uint64, Double, String, Key, StartObject, StartArray, EndObject, EndArray };
+    struct Event {
+        Ev type;
+        const char* s = nullptr;
+        rapidjson::SizeType n = 0;
+        qint64 i = 0;
+        double d = 0;
+        uint64_t u = 0;
+    };
+
+    bool push(const Event& e) {
+        current_.push_back(e);
+        return true;
+    }
+    bool scalar(const Event& e) {
+        if (depth_ == 0) return false;  // the root is no list
+        push(e);
+        if (depth_ == 1) elementDone();
+        return true;
+    }
+    bool open(Ev type) {
+        if (depth_ == 0) {
+            if (type != Ev::StartArray) return false;
+            depth_ = 1;
+            return true;
+        }
+        ++depth_;
+        return push({type});
+    }
+    bool close(const Event& e) {
+        push(e);
+        if (--depth_ == 1) elementDone();
+        return true;
+    }
+    void elementDone() {
+        ++elements_;
+        if (held_) flushHeld();
+        held_ = true;
+        std::swap(heldEvents_, current_);
+        current_.clear();
+    }
+    void flushHeld() {
+        held_ = false;
+        std::swap(replay_, heldEvents_);
+        heldEvents_.clear();
+        pool_.Clear();
+        rapidjson::Document doc(&pool_);
+        doc.Populate(*this);
+        out_.add(doc, r_);
+    }
+
+    TableReplacement& out_;
+    DownloadResult& r_;
+    bool dropLast_;
+    int depth_ = 0;
+    int elements_ = 0;
+    bool held_ = false;
+    std::vector<Event> current_, heldEvents_, replay_;
+    rapidjson::MemoryPoolAllocator<> pool_;
+};
+
+}  // namespace
+
+DownloadResult ReplaceMasterTable(MasterTable t, const Answer& answer) {
+    DownloadResult r;
+    if (!answer.isArray()) {
+        // An error object or a made-up transport answer: the table stays as it was.
+        r.failed = true;
+        r.error = answer.text("error");
+        if (r.error.isEmpty()) r.error = QStringLiteral("the service did not answer a list");
+        return r;
+    }
+    const MasterTableInfo& info = InfoOf(t);
+    // A list that ends with its summary element and holds nothing else brings no records: the
+    // table stays as it was. Every other list, one record or more, replaces the table.
+    if (info.dropLast && answer.root().Size() == 1) return r;
+    TableReplacement out(t);
+    const rapidjson::Value& list = answer.root();
+    rapidjson::SizeType end = list.Size();
+    if (info.dropLast && end > 0) --end;
+    for (rapidjson::SizeType i = 0; i < end; ++i) out.add(list[i], r);
+    out.commit(r);
+    return r;
+}
+
+DownloadResult ReplaceMasterTableFromBytes(MasterTable t, QByteArray utf8) {
+    DownloadResult r;
+    const MasterTableInfo& info = InfoOf(t);
+    if (utf8.startsWith("\xEF\xBB\xBF")) utf8[0] = utf8[1] = utf8[2] = ' ';
+    utf8.append('\0');  // the in-place reader stops at the terminator
+    TableReplacement out(t);
+    ListReader reader(out, r, info.dropLast);
+    rapidjson::Reader parser;
+    rapidjson::InsituStringStream in(utf8.data());
+    parser.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag>(in, reader);
+    if (parser.HasParseError()) {
+        // Nothing is committed: the table stays as it was.
+        r = DownloadResult{};
+        r.failed = true;
+        r.error = QStringLiteral("Invalid JSON");
+        return r;
+    }
+    if (info.dropLast && reader.elements() == 1) return DownloadResult{};  // only the summary: nothing changes
+    out.commit(r);
     return r;
 }
 
 DownloadResult DownloadMasterTable(MasterTable t) {
     const MasterTableInfo& info = InfoOf(t);
     AnswerPtr answer = SendPostToHost(false, OnlineServiceAddress() + QLatin1String(info.path),
-                                      QLatin1String(info.command), QString());
+                                      QLatin1String(info.command), QString(), AnswerShape::List);
     try {
+        if (answer->isUnparsedList()) return ReplaceMasterTableFromBytes(t, answer->takeBuffer());
         return ReplaceMasterTable(t, *answer);
     } catch (const DbError& e) {
         DownloadResult r;

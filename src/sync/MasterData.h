@@ -2,6 +2,7 @@
 // Downloads of the master tables (customers, goods, goods details, card readers, users). Each
 // replaces its whole table in one write transaction: the desk sees the old rows until the new
 // ones are committed, and a download that fails half-way leaves the old table as it was.
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -39,5 +40,8 @@ DownloadResult DownloadMasterTable(MasterTable t);
 // Replaces the table from an answer text (a JSON record list); what the download does once the
 // answer is in. Exposed for tests and benchmarks.
 DownloadResult ReplaceMasterTable(MasterTable t, const class Answer& answer);
+// The same from the answer's bytes in one pass, without a tree of the whole list (the text is
+// parsed in place: the bytes are consumed). What a large download does.
+DownloadResult ReplaceMasterTableFromBytes(MasterTable t, QByteArray utf8);
 
 }  // namespace tolka

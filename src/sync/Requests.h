@@ -3,6 +3,7 @@
 // session cookie, every Set-Cookie, UTF-8 with the ANSI fallback, the answers the transport
 // makes up itself, and the silent re-login when the service says the session has ended.
 #include "sync/Answers.h"
+#include "sync/HttpClient.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +18,8 @@ struct TransportTimeouts {
     int responseMs = 100000;         // SendHttpRequestAsync and SendPostToHost
     int waitMs = 300000;             // the longest SendPostToHost waits for one attempt
     int commandResponseMs = 15000;   // SendCommand
+    int commandTotalMs = 5000;       // SendCommand whole (the version check keeps the start-up waiting)
+    int requestTotalMs = 120000;     // SendHttpRequest(Async) whole, when the caller names no deadline
     int captchaResponseMs = 20000;   // captcha pictures
 };
 TransportTimeouts CurrentTransportTimeouts();
@@ -24,6 +27,13 @@ void SetTransportTimeouts(const TransportTimeouts& timeouts);
 
 // Re-logins one request may make, and re-logins allowed in a row without an accepted answer.
 inline constexpr int kMaxRelogins = 4;
+
+// How the request layer logs in again when the service says the session has ended. The account
+// subsystem, which knows the stored credentials, installs it at start (InstallSilentRelogin);
+// without one a "relogin" answer reaches the caller as it is.
+using ReloginHandler = std::function<bool()>;
+void SetReloginHandler(ReloginHandler handler);
+ReloginHandler CurrentReloginHandler();
 
 // FullURL with the query appended: "&winApp=1" after a query that is not blank, joined with '?'
 // or, when FullURL already holds one, with '&'. A blank query leaves FullURL unchanged.
@@ -40,9 +50,10 @@ struct RequestResult {
 };
 
 // The request of SendHttpRequestAsync, run on the calling thread. `totalTimeoutMs` bounds the
-// whole exchange (0: only the connect and response time-outs).
+// whole exchange (0: requestTotalMs); a body beyond `maxBodyBytes` fails the request.
 RequestResult SendHttpRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
-                              const QString& ACustomCookies, int totalTimeoutMs = 0);
+                              const QString& ACustomCookies, int totalTimeoutMs = 0,
+                              qint64 maxBodyBytes = kMaxAnswerBytes);
 
 using RequestCallback = std::function<void(const QString& ResText, const QString& ResCookies, bool IsSuccess)>;
 // Sends on a worker thread of its own and returns at once; OnResult (if any) runs on the main
@@ -54,7 +65,10 @@ void SendHttpRequestAsync(bool IsPost, const QString& FullURL, const QString& Qu
 // a made-up "Response Fail!" or "Invalid JSON" answer takes the place of a missing one. A
 // "relogin" answer logs in again silently and repeats the request. Runs on the calling worker
 // thread; called on the main thread it moves to a worker and keeps the windows responsive.
-AnswerPtr SendPostToHost(bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody);
+// `list` keeps a record list an array even when it holds one record (see ParseListAnswerBytes).
+enum class AnswerShape { Record, List };
+AnswerPtr SendPostToHost(bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody,
+                         AnswerShape shape = AnswerShape::Record);
 
 // A plain GET (no query added, no cookie): the body text, or "" on any failure.
 QString SendCommand(const QString& URL);

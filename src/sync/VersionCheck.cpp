@@ -46,7 +46,11 @@ QString FetchVersionAnswer(int appUpdNo, qint64 tolkaId) {
     return text.mid(1, text.size() - 2);
 }
 
-VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu) {
+namespace {
+const QString kOfflineUntilUpdate = QStringLiteral("، تا دریافت نسخه جدید فقط فروش آفلاین امکان پذیر می باشد");
+}  // namespace
+
+VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu, bool selfUpdate) {
     VersionOutcome o;
     if (info.n == -1) {
         o.colour = StatusColour::Red;
@@ -55,8 +59,10 @@ VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu) {
             o.status = QStringLiteral("خطا در دریافت اطلاعات");
             o.enableOffline = o.enableSettings = true;
         } else {
-            o.status = QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد، لطفا اتصال خود به اینترنت "
-                                      "را برقرار کرده سپس نسخه جدید را دریافت نمایید");
+            // The update cannot be fetched without the service; a shop that cannot sell while its
+            // internet is down loses more than an old build costs.
+            o.status = QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد") + kOfflineUntilUpdate;
+            o.enableOffline = o.enableSettings = true;
         }
         return o;
     }
@@ -69,11 +75,17 @@ VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu) {
         return o;
     }
     o.offerDownload = true;
-    if (info.updForce) {
+    if (info.updForce && selfUpdate) {
         o.storeMfu = 1;
         o.colour = StatusColour::Red;
         o.status = QString::number(info.n) +
                    QStringLiteral(" بروزرسانی جدید در دسترس است، ورود به برنامه امکان پذیر نمی باشد، برنامه نیاز به بروزرسانی دارد");
+    } else if (info.updForce) {
+        o.storeMfu = 1;
+        o.colour = StatusColour::Red;
+        o.status = QString::number(info.n) + QStringLiteral(" بروزرسانی جدید در دسترس است، برنامه نیاز به بروزرسانی دارد") +
+                   kOfflineUntilUpdate;
+        o.enableOffline = o.enableSettings = true;
     } else {
         o.colour = StatusColour::Orange;
         o.status = QString::number(info.n) +

@@ -36,8 +36,10 @@ struct VersionOutcome {
     int storeMfu = -1;           // -1: leave it; 0 or 1: write it
 };
 
-// What the window shows and allows after a check, given the pending-update mark `mfu`.
-VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu);
+// What the window shows and allows after a check, given the pending-update mark `mfu`. A
+// mandatory update locks the terminal only when it can update itself (`selfUpdate`); until
+// then the desk stays open for selling offline and the status says so.
+VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu, bool selfUpdate = false);
 
 int ReadMfu(const QSqlDatabase& db);
 void StoreMfu(const QSqlDatabase& db, int mfu);

@@ -64,6 +64,7 @@ Fetch FetchInto(const QString& url, const QString& path, const std::atomic<bool>
     HttpRequest req;
     req.url = url;
     req.progress = [&stop](qint64, qint64) { return !stop.load(); };
+    req.maxBodyBytes = kMaxPictureBytes;
     const HttpResponse res = PerformHttp(req);
     if (res.transportOk && res.status == 200 && !res.body.isEmpty()) {
         return WriteFileWhole(path, res.body) ? Fetch::Written : Fetch::Failed;

@@ -1,5 +1,6 @@
 #include "support/RefServiceFixture.h"
 
+#include "account/AutoLogin.h"
 #include "account/StoredPassword.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -18,10 +19,12 @@ RefServiceFixture::RefServiceFixture(refservice::RefService::Options options)
     const QString base = service_.baseUrl();
     SetServiceAddresses({base, base, base, base});
     Running().ReloginCount = 0;
+    InstallSilentRelogin();  // as the program does at start
 }
 
 RefServiceFixture::~RefServiceFixture() {
     service_.stop();
+    SetReloginHandler(nullptr);
     SetServiceAddresses(previous_);
     SetTransportTimeouts(previousTimeouts_);
 }

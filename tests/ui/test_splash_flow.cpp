@@ -1,11 +1,13 @@
 // The start-up window against the reference service: the version check's outcomes, the first
 // download of the shop's data, and the mode buttons refusing while it runs.
+#include "account/Login.h"
 #include "app/ui/SplashFrm.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
 #include "sync/FactorUpload.h"
+#include "sync/SyncRoutines.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -34,6 +36,7 @@ private:
         World() {
             service.storeDemoAccount();
             dm.ConnectAndLoadSettings();
+            InstallSyncRoutines(dm);
             SetDataModule1(&dm);
         }
         ~World() {
@@ -52,6 +55,9 @@ private slots:
         QVERIFY(f.OnlineButton->isEnabled());
         QVERIFY(f.OfflineButton->isEnabled());
         QVERIFY(f.SettingsButton->isEnabled());
+        // The first load runs in the background; the window stays usable meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(w.dm.firstLoadRunning() || count("Stuff") > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning(), 60000);
         QCOMPARE(count("Customers"), w.service->customersCount());
         QCOMPARE(count("Stuff"), w.service->goodsCount());
         QVERIFY(WaitFactorUploadIdle(20000));
@@ -74,7 +80,8 @@ private slots:
         QVERIFY(!w.dm.LoadFirst);
     }
 
-    void pendingMandatoryUpdateBlocksEverything() {
+    // Until the terminal can update itself, a pending mandatory update leaves offline selling open.
+    void pendingMandatoryUpdateKeepsOfflineSelling() {
         World w;
         StoreMfu(Db(), 1);
         test::RefServiceFixture::ShortTimeouts();
@@ -82,13 +89,14 @@ private slots:
         TSplashFrm f;
         f.show();
         f.CheckVersion();
-        QVERIFY(f.StatusLabel->text().startsWith(QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد")));
-        QVERIFY(!f.OfflineButton->isEnabled());
-        QVERIFY(!f.SettingsButton->isEnabled());
+        QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد، تا دریافت نسخه جدید فقط فروش آفلاین امکان پذیر می باشد"));
+        QVERIFY(f.OfflineButton->isEnabled());
+        QVERIFY(f.SettingsButton->isEnabled());
         QVERIFY(!f.OnlineButton->isEnabled());
     }
 
-    // A mandatory update is remembered: a later start without network stays closed.
+    // A mandatory update offered by the service can only be installed; remembered across a restart,
+    // it still leaves offline selling open while the service is out of reach.
     void mandatoryUpdateSurvivesARestart() {
         World w;
         refservice::AppSettings app;
@@ -99,8 +107,9 @@ private slots:
             TSplashFrm f;
             f.show();
             f.CheckVersion();
-            QVERIFY(f.StatusLabel->text().startsWith(QStringLiteral("1 بروزرسانی جدید در دسترس است، ورود")));
+            QCOMPARE(f.StatusLabel->text(), QStringLiteral("1 بروزرسانی جدید در دسترس است، ورود به برنامه امکان پذیر نمی باشد، برنامه نیاز به بروزرسانی دارد"));
             QVERIFY(!f.OfflineButton->isEnabled());
+            QVERIFY(!f.OnlineButton->isEnabled());
             QVERIFY(f.DownloadButton->isVisible());
             QCOMPARE(ReadMfu(Db()), 1);
         }
@@ -110,8 +119,8 @@ private slots:
         again.show();
         again.CheckVersion();
         QVERIFY(again.StatusLabel->text().startsWith(QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد")));
-        QVERIFY(!again.OfflineButton->isEnabled());
-        QVERIFY(!again.SettingsButton->isEnabled());
+        QVERIFY(again.OfflineButton->isEnabled());
+        QVERIFY(!again.OnlineButton->isEnabled());
     }
 
     void onlineModeClosedByTheService() {
@@ -146,22 +155,74 @@ private slots:
         QCOMPARE(count("Customers"), 0);  // no first load with an update pending
     }
 
-    void modeButtonsWaitForTheFirstLoad() {
+    // The offline desk opens while the first load runs; the online mode waits for it.
+    void onlyTheOnlineModeWaitsForTheFirstLoad() {
         World w;
         TSplashFrm f;
-        bool opened = false;
-        f.openDesk = [&] { opened = true; };
+        bool desk = false, online = false;
+        f.openDesk = [&] { desk = true; };
+        f.openWebShell = [&] { online = true; };
         w.dm.LoadFirst = true;
-        f.OfflineClick();
-        QVERIFY(!opened);
+        f.show();
+        f.OnlineClick();
+        QVERIFY(!online);
         QCOMPARE(w.sink.messages().last().text,
                  QStringLiteral("برنامه در حال بارگزاری اولیه داده های شما می باشد، لطفا تا پایان یافتن آن صبر نمایید"));
-        w.dm.LoadFirst = false;
-        f.show();
         f.OfflineClick();
-        QVERIFY(opened);
+        QVERIFY(desk);
         QCOMPARE(webShellActive, 0);
         QVERIFY(f.isVisible());  // back after the desk closed
+        w.dm.LoadFirst = false;
+        f.OnlineClick();
+        QVERIFY(online);
+        webShellActive = 0;
+    }
+
+    // In the program the window exists before the data module; it shows the download's lines
+    // once it is attached.
+    void showsTheDownloadInTheProgramsOrder() {
+        TSplashFrm f;
+        World w;
+        f.AttachDataModule(&w.dm);
+        f.show();
+        refservice::Fault slow{refservice::FaultKind::Delay, 1};
+        slow.delayMs = 1500;
+        slow.pathPrefix = QStringLiteral("/modals/searchcust");
+        w.service->injectFault(slow);
+        w.dm.startFirstLoad();
+        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLabel->text(), QStringLiteral("در حال بروزرسانی مشتریان ..."), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning(), 60000);
+        QCOMPARE(count("Customers"), w.service->customersCount());
+    }
+
+    // A new terminal's first typed login (from a mode button) brings the shop's data at once.
+    void firstTypedLoginRunsTheFirstLoad() {
+        World w;
+        Exec(Db(), QStringLiteral("update Settings set spass = ''"));
+        TSplashFrm f;
+        f.AttachDataModule(&w.dm);
+        int logins = 0;
+        SetLoginWindowRunner([&](qint64, const QString&) {
+            ++logins;
+            w.service.storeDemoAccount();  // what a typed login stores
+            return true;
+        });
+        bool desk = false;
+        f.openDesk = [&] { desk = true; };
+        f.show();
+        f.OfflineClick();
+        SetLoginWindowRunner(nullptr);
+        QCOMPARE(logins, 1);
+        QVERIFY(desk);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning(), 60000);
+        QVERIFY(count("PosBank") > 0);
+        QCOMPARE(count("Customers"), w.service->customersCount());
+        QCOMPARE(count("Stuff"), w.service->goodsCount());
+        // Later presses with the account stored start nothing more.
+        const int lists = w.service->requestsTo(QStringLiteral("/modals/searchstuff")).size();
+        f.OfflineClick();
+        QTest::qWait(200);
+        QCOMPARE(w.service->requestsTo(QStringLiteral("/modals/searchstuff")).size(), lists);
     }
 };
 

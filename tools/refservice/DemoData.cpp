@@ -1,11 +1,12 @@
 #include "DemoData.h"
 
+#include "UpdateSigning.h"
+
 #include <QCryptographicHash>
 #include <QUrl>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <stdexcept>
-#include <zip.h>
 
 namespace tolka::refservice {
 
@@ -132,8 +133,8 @@ CREATE TABLE IF NOT EXISTS posbank(ID INTEGER PRIMARY KEY, name TEXT, terminalNo
 CREATE TABLE IF NOT EXISTS users(ID INTEGER PRIMARY KEY, name TEXT, un TEXT, pw TEXT);
 CREATE TABLE IF NOT EXISTS documents(factorId INTEGER PRIMARY KEY AUTOINCREMENT,
   factorNo INTEGER NOT NULL, guid TEXT NOT NULL, veskFactorId INTEGER NOT NULL,
-  query TEXT NOT NULL, body BLOB NOT NULL, timesReceived INTEGER NOT NULL DEFAULT 1,
-  UNIQUE(guid, veskFactorId));
+  query TEXT NOT NULL, body BLOB NOT NULL, timesReceived INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX IF NOT EXISTS documents_key ON documents(guid, veskFactorId);
 )");
 }
 
@@ -142,11 +143,11 @@ int CountRows(sqlite3* db, const char* table) {
     return q.step() ? sqlite3_column_int(q.s, 0) : 0;
 }
 
-void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
+void EnsureDemoData(sqlite3* db, int goods, int customers, bool force, bool single) {
     goods = std::max(goods, 1);
     customers = std::max(customers, 2);
     if (!force && CountRows(db, "goods") == goods && CountRows(db, "customers") == customers &&
-        CountRows(db, "groups") > 0)
+        CountRows(db, "groups") == (single ? 1 : 6) && CountRows(db, "posbank") == (single ? 1 : 2))
         return;
 
     SqlExec(db, "BEGIN IMMEDIATE");
@@ -158,6 +159,7 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
             int id = 1;
             for (const char16_t* g : kGroups) {
                 ins.num(1, id).text(2, QString::number(100 + id)).text(3, u16(g)).run();
+                if (single) break;
                 ++id;
             }
         }
@@ -175,7 +177,7 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
                     .text(2, QString::number(1000 + id))
                     .text(3, name)
                     .text(4, Barcode(id))
-                    .num(5, m.group)
+                    .num(5, single ? 1 : m.group)
                     .num(6, discounted ? price * 9 / 10 : price)
                     .num(7, discounted ? price : 0)
                     .num(8, discounted ? 1 : 0)
@@ -190,8 +192,11 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
                          "values(?,?,?,?,?,?,?,?,?,?)");
             for (int i = 0; i < customers; ++i) {
                 const qint64 id = i + 1;
-                const QString name = i == 0 ? QStringLiteral("مشتری نقدی")
-                                            : u16(kFirstNames[i % 12]) + QStringLiteral(" ") + u16(kLastNames[(i * 3) % 10]);
+                // Names with '%' and repeated blanks come through whole.
+                const QString name = i == 0   ? QStringLiteral("مشتری نقدی")
+                                     : i == 1 ? QStringLiteral("فروشگاه 100% ارگانیک")
+                                     : i == 2 ? QStringLiteral("شرکت  %D9%85  پارس")
+                                              : u16(kFirstNames[i % 12]) + QStringLiteral(" ") + u16(kLastNames[(i * 3) % 10]);
                 const QString dtd = QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
                 ins.num(1, id)
                     .text(2, name)
@@ -207,8 +212,9 @@ void EnsureDemoData(sqlite3* db, int goods, int customers, bool force) {
             }
         }
         SqlExec(db, "insert into posbank(ID,name,terminalNo,bankId,bankAccId,fundId,isNow) values"
-                    "(1,'کارتخوان ملت','10457821',1,11,1,1),"
-                    "(2,'کارتخوان سامان','20884513',2,12,1,0)");
+                    "(1,'کارتخوان ملت','10457821',1,11,1,1)");
+        if (!single) SqlExec(db, "insert into posbank(ID,name,terminalNo,bankId,bankAccId,fundId,isNow) values"
+                                 "(2,'کارتخوان سامان','20884513',2,12,1,0)");
         const QByteArray pw1 = QCryptographicHash::hash("demo-cashier-1", QCryptographicHash::Sha256).toHex();
         const QByteArray pw2 = QCryptographicHash::hash("demo-cashier-2", QCryptographicHash::Sha256).toHex();
         Stmt users(db, "insert into users(ID,name,un,pw) values(?,?,?,?)");
@@ -311,14 +317,12 @@ std::string CustomersJson(sqlite3* db) {
     while (q.step()) {
         w.StartObject();
         Member(w, "ID", q.col(0));
-        Member(w, "DTD_Name", q.col(1));
-        Member(w, "DTD_LDRCode", q.col(2));
-        Member(w, "DTD_DPTCode", q.col(3));
-        Member(w, "DTD_Code", q.col(4));
-        Member(w, "DTD_FullCode", q.col(5));
-        Member(w, "CDMT_Mobile", q.col(6));
+        // Texts travel percent-encoded, as the service sends them: a name may hold '%' and blanks.
+        for (const auto& [key, col] : {std::pair{"DTD_Name", 1}, {"DTD_LDRCode", 2}, {"DTD_DPTCode", 3}, {"DTD_Code", 4},
+                                       {"DTD_FullCode", 5}, {"CDMT_Mobile", 6}})
+            Member(w, key, FormEncode(QString::fromUtf8(q.col(col)), false));
         Member(w, "CDMT_BaleID", "");
-        Member(w, "CIF_Addr", q.col(7));
+        Member(w, "CIF_Addr", FormEncode(QString::fromUtf8(q.col(7)), false));
         Member(w, "CD_Grp", q.col(8));
         Member(w, "RemainAcc", q.col(9));
         w.EndObject();
@@ -406,43 +410,9 @@ QString GoodsName(sqlite3* db, qint64 id) {
 }
 
 QByteArray NotesArchive() {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!src) return {};
-    zip_source_keep(src);
-    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-    if (!za) {
-        zip_source_free(src);
-        return {};
-    }
     static const QByteArray notes =
         QStringLiteral("نسخه نمایشی سرویس مرجع تولکا\r\nاین بسته فایل برنامه ندارد.\r\n").toUtf8();
-    zip_source_t* file = zip_source_buffer(za, notes.constData(), static_cast<zip_uint64_t>(notes.size()), 0);
-    if (!file || zip_file_add(za, "notes.txt", file, ZIP_FL_ENC_UTF_8) < 0) {
-        if (file) zip_source_free(file);
-        zip_discard(za);
-        zip_source_free(src);
-        return {};
-    }
-    if (zip_close(za) < 0) {
-        zip_discard(za);
-        zip_source_free(src);
-        return {};
-    }
-    QByteArray out;
-    if (zip_source_open(src) == 0) {
-        zip_source_seek(src, 0, SEEK_END);
-        const zip_int64_t size = zip_source_tell(src);
-        zip_source_seek(src, 0, SEEK_SET);
-        if (size > 0) {
-            out.resize(static_cast<qsizetype>(size));
-            zip_source_read(src, out.data(), static_cast<zip_uint64_t>(size));
-        }
-        zip_source_close(src);
-    }
-    zip_source_free(src);
-    return out;
+    return BuildZip({{"notes.txt", notes, false, 0644}});
 }
 
 }  // namespace tolka::refservice

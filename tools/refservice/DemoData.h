@@ -16,8 +16,9 @@ void SqlExec(sqlite3* db, const char* sql);
 // Creates the tables when missing.
 void EnsureSchema(sqlite3* db);
 // Rebuilds the catalogue (groups, goods, customers, card readers, users) when its size differs
-// from the one asked for, or always with `force`. Uploaded documents are kept.
-void EnsureDemoData(sqlite3* db, int goods, int customers, bool force);
+// from the one asked for, or always with `force`. Uploaded documents are kept. `single`: a shop
+// with one card reader and one goods group (every goods item in it).
+void EnsureDemoData(sqlite3* db, int goods, int customers, bool force, bool single = false);
 
 int CountRows(sqlite3* db, const char* table);
 

@@ -2,6 +2,7 @@
 
 #include "DemoData.h"
 #include "DraftPage.h"
+#include "RequestRules.h"
 #include "Pictures.h"
 #include "WebPage.h"
 
@@ -10,10 +11,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <httplib.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <rapidjson/document.h>
@@ -90,6 +94,12 @@ struct RefService::Impl {
     AccountInfo account;
     AppSettings app;
     QByteArray updateZip;
+    QByteArray updateSig;
+    int paceChunk = 0;
+    int pacePauseMs = 0;
+    bool strict = true;
+    bool mergeRepeated = true;
+    QStringList refusals;
 
     explicit Impl(Options o) : opt(std::move(o)) {}
 
@@ -128,6 +138,28 @@ struct RefService::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
+    // What the real service would refuse, with a log line saying why ("" when acceptable).
+    QString refusal(const httplib::Request& req, const QString& path, const QString& command) {
+        {
+            std::lock_guard l(lock);
+            if (!strict) return {};
+        }
+        // A request without a session gets "relogin" first, as from the service.
+        const bool open = path == QLatin1String("/api") && (command == QLatin1String("getAppSett") ||
+                                                              command == QLatin1String("loginUser"));
+        if (!open && !validSession(req)) return {};
+        const auto q = req.target.find('?');
+        QString why = CheckRequestQuery(path, command, q == std::string::npos ? std::string() : req.target.substr(q + 1));
+        if (why.isEmpty() && path == QLatin1String("/factors/new") && command == QLatin1String("saveDoc"))
+            why = CheckDocumentBody(req.body);
+        if (why.isEmpty()) return why;
+        why = QStringLiteral("%1 %2: %3").arg(Q(req.method), path, why);
+        fprintf(stderr, "tolka-refservice: refused %s\n", why.toUtf8().constData());
+        std::lock_guard l(lock);
+        refusals.append(why);
+        return why;
+    }
+
     // ---- sessions ------------------------------------------------------------------------
     bool validSession(const httplib::Request& req) {
         const QString sid = SessionFromCookie(req.get_header_value("Cookie"));
@@ -161,12 +193,40 @@ struct RefService::Impl {
                 for (const auto& [name, value] : fault->headers) res.set_header(name.toStdString(), value.toStdString());
                 res.set_content(fault->body.toStdString(), kJson);
                 return;
+            case FaultKind::Trickle: {
+                const std::string body = fault->body.toStdString();
+                const int every = fault->delayMs;
+                res.set_content_provider(body.size(), "application/json",
+                                         [this, body, every](size_t offset, size_t, httplib::DataSink& sink) {
+                                             sleepInterruptible(every);
+                                             if (stopping) return false;
+                                             return sink.write(body.data() + offset, 1);
+                                         });
+                return;
+            }
+            case FaultKind::Huge: {
+                // "[" then spaces: streamed, so the service itself never holds it.
+                const size_t size = size_t(std::max<qint64>(fault->size, 2));
+                res.set_content_provider(size, "application/json", [this, size](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (stopping) return false;
+                    static const std::string blanks(64 * 1024, ' ');
+                    if (offset == 0) return sink.write("[", 1);
+                    if (offset + 1 == size) return sink.write("]", 1);
+                    const size_t n = std::min({length, blanks.size(), size - 1 - offset});
+                    return sink.write(blanks.data(), n);
+                });
+                return;
+            }
             case FaultKind::Delay:
                 sleepInterruptible(fault->delayMs);
                 break;
             case FaultKind::DropAfterWork:
                 break;
             }
+        }
+        if (const QString why = refusal(req, path, command); !why.isEmpty()) {
+            res.set_content(Failure(QStringLiteral("درخواست نامعتبر است")), kJson);
+            return;
         }
         route(req, res, path);
         if (fault && fault->kind == FaultKind::DropAfterWork) {
@@ -187,10 +247,7 @@ struct RefService::Impl {
         if (path == QLatin1String("/factors/new")) return saveDoc(req, res);
         if (path == QLatin1String("/") || path == QLatin1String("/index.html")) return webApp(req, res);
         if (path == QLatin1String("/img/splash/vesk.jpg")) return res.set_content(SplashPicture().toStdString(), "image/jpeg");
-        if (path == QLatin1String("/updateacc/TolkaVesk.zip")) {
-            std::lock_guard l(lock);
-            return res.set_content(updateZip.toStdString(), "application/zip");
-        }
+        if (path.startsWith(QLatin1String("/updateacc/"))) return updateFiles(path, res);
         if (auto m = logoRe.match(path); m.hasMatch()) {
             std::lock_guard l(lock);
             if (m.captured(1).toLongLong() != account.tolkaId) {
@@ -212,6 +269,29 @@ struct RefService::Impl {
             return res.set_content(GoodsPicture(m.captured(2).toLongLong()).toStdString(), "image/jpeg");
         }
         res.status = 404;
+    }
+
+    // The download server: the update archive (paced when asked) and its detached signature.
+    void updateFiles(const QString& path, httplib::Response& res) {
+        std::lock_guard l(lock);
+        if (path == QLatin1String("/updateacc/TolkaVesk.zip.sig") && !updateSig.isEmpty())
+            return res.set_content(updateSig.toStdString(), "application/octet-stream");
+        if (path != QLatin1String("/updateacc/TolkaVesk.zip")) {
+            res.status = 404;
+            return;
+        }
+        if (paceChunk <= 0) return res.set_content(updateZip.toStdString(), "application/zip");
+        auto zip = std::make_shared<QByteArray>(updateZip);
+        const size_t chunk = static_cast<size_t>(paceChunk);
+        const int pause = pacePauseMs;
+        res.set_content_provider(static_cast<size_t>(zip->size()), "application/zip",
+                                 [this, zip, chunk, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (stopping) return false;
+                                     const size_t n = std::min(chunk, length);
+                                     if (!sink.write(zip->constData() + offset, n)) return false;
+                                     sleepInterruptible(pause);
+                                     return true;
+                                 });
     }
 
     void api(const httplib::Request& req, httplib::Response& res) {
@@ -309,11 +389,11 @@ struct RefService::Impl {
     }
 
     void captcha(const httplib::Request& req, httplib::Response& res) {
+        // The cookie comes with every captcha, as the service's session layer sends it: the
+        // terminal must keep the newest one, not only the first.
         QString sid = SessionFromCookie(req.get_header_value("Cookie"));
-        if (sid.isEmpty()) {
-            sid = NewSessionId();
-            res.set_header("Set-Cookie", Utf8(QStringLiteral("PHPSESSID=%1; path=/; HttpOnly").arg(sid)));
-        }
+        if (sid.isEmpty()) sid = NewSessionId();
+        res.set_header("Set-Cookie", Utf8(QStringLiteral("PHPSESSID=%1; path=/; HttpOnly").arg(sid)));
         QString code;
         for (int i = 0; i < 5; ++i) code += QChar(u'0' + QRandomGenerator::global()->bounded(10));
         {
@@ -361,12 +441,23 @@ struct RefService::Impl {
         try {
             SqlExec(db, "BEGIN IMMEDIATE");
             // The same terminal factor is one document, however often it arrives (a retry after
-            // a lost answer, or a change after acceptance).
+            // a lost answer, or a change after acceptance): merged by (GUID, terminal factor id).
+            // Without merging only the service's own document id names an earlier document.
+            bool merge = true;
+            {
+                std::lock_guard l2(lock);
+                merge = mergeRepeated;
+            }
             sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db, "select factorId,factorNo from documents where guid=? and veskFactorId=?", -1, &s, nullptr);
             const std::string g = Utf8(guid);
-            sqlite3_bind_text(s, 1, g.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(s, 2, veskId);
+            if (merge) {
+                sqlite3_prepare_v2(db, "select factorId,factorNo from documents where guid=? and veskFactorId=?", -1, &s, nullptr);
+                sqlite3_bind_text(s, 1, g.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(s, 2, veskId);
+            } else {
+                sqlite3_prepare_v2(db, "select factorId,factorNo from documents where factorId=?", -1, &s, nullptr);
+                sqlite3_bind_int64(s, 1, Q(req.get_param_value("FactorID")).toLongLong());
+            }
             if (sqlite3_step(s) == SQLITE_ROW) {
                 factorId = sqlite3_column_int64(s, 0);
                 factorNo = sqlite3_column_int64(s, 1);
@@ -444,7 +535,7 @@ bool RefService::start(QString* error) {
             sqlite3_busy_timeout(d->db, 5000);
             SqlExec(d->db, "PRAGMA journal_mode=WAL");
             EnsureSchema(d->db);
-            EnsureDemoData(d->db, d->opt.goods, d->opt.customers, d->opt.resetData);
+            EnsureDemoData(d->db, d->opt.goods, d->opt.customers, d->opt.resetData, d->opt.oneReaderOneGroup);
         } catch (const std::exception& e) {
             return fail(QString::fromUtf8(e.what()));
         }
@@ -459,6 +550,12 @@ bool RefService::start(QString* error) {
             } else {
                 d->updateZip = NotesArchive();
             }
+        }
+        if (d->updateSig.isEmpty()) {
+            QString sigPath = d->opt.updateSignaturePath;
+            if (sigPath.isEmpty() && !d->opt.updateArchivePath.isEmpty()) sigPath = d->opt.updateArchivePath + QStringLiteral(".sig");
+            QFile f(sigPath);
+            if (!sigPath.isEmpty() && f.open(QIODevice::ReadOnly)) d->updateSig = f.readAll();
         }
     }
 
@@ -545,6 +642,21 @@ QList<UploadedDocument> RefService::documents() const {
     return out;
 }
 
+void RefService::setStrict(bool strict) {
+    std::lock_guard l(d->lock);
+    d->strict = strict;
+}
+
+QStringList RefService::refusals() const {
+    std::lock_guard l(d->lock);
+    return d->refusals;
+}
+
+void RefService::setMergeRepeatedDocuments(bool merge) {
+    std::lock_guard l(d->lock);
+    d->mergeRepeated = merge;
+}
+
 AccountInfo RefService::account() const {
     std::lock_guard l(d->lock);
     return d->account;
@@ -563,6 +675,17 @@ void RefService::setAppSettings(const AppSettings& settings) {
 void RefService::setUpdateArchive(const QByteArray& zip) {
     std::lock_guard l(d->lock);
     d->updateZip = zip;
+}
+
+void RefService::setUpdateSignature(const QByteArray& signature) {
+    std::lock_guard l(d->lock);
+    d->updateSig = signature;
+}
+
+void RefService::setUpdateDownloadPace(int chunkBytes, int pauseMs) {
+    std::lock_guard l(d->lock);
+    d->paceChunk = chunkBytes;
+    d->pacePauseMs = pauseMs;
 }
 
 QString RefService::captchaCode(const QString& sessionId) const {

@@ -46,6 +46,8 @@ enum class FaultKind {
     DropAfterWork,  // does the work, then closes the connection before the answer is complete
     NonUtf8,        // a JSON answer whose Persian text is in Windows-1256 bytes
     Body,           // answers `body` as it is, status 200
+    Trickle,        // answers `body` one byte every delayMs (a service that never goes silent)
+    Huge,           // a 200 answer of `size` bytes of JSON list padding
 };
 
 struct Fault {
@@ -56,6 +58,7 @@ struct Fault {
     int delayMs = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers of a Body fault
+    qint64 size = 0;  // Huge
 };
 
 struct RecordedRequest {
@@ -90,6 +93,9 @@ public:
         int port = 0;         // 0 picks a free port
         bool resetData = false;
         QString updateArchivePath;  // served as the update archive; "" serves a small notes archive
+        // Its detached signature; "" takes the archive's path with ".sig" added, when that exists.
+        QString updateSignaturePath;
+        bool oneReaderOneGroup = false;  // a shop with one card reader and one goods group
     };
 
     explicit RefService(Options options);
@@ -116,10 +122,25 @@ public:
 
     QList<UploadedDocument> documents() const;
 
+    // Strict (the default): requests the real service would refuse (parameters missing, out of
+    // order, repeated, unknown, not percent-encoded, not numbers; a document body of the wrong
+    // shape) are refused with "درخواست نامعتبر است" and a line on stderr, and listed here.
+    void setStrict(bool strict);
+    QStringList refusals() const;
+    // Merging (the default) keeps one document per (GUID, terminal factor id), as the service
+    // does; without it only the service's document id ("FactorID") names an earlier document,
+    // so every upload without it is a new document.
+    void setMergeRepeatedDocuments(bool merge);
+
     AccountInfo account() const;
     void setAccount(const AccountInfo& account);
     void setAppSettings(const AppSettings& settings);
     void setUpdateArchive(const QByteArray& zip);
+    // The detached signature served at the archive's address with ".sig" added.
+    void setUpdateSignature(const QByteArray& signature);
+    // Sends the archive `chunkBytes` at a time with a pause after each (0: all at once), so a
+    // test can watch the progress and stop half-way.
+    void setUpdateDownloadPace(int chunkBytes, int pauseMs);
 
     // The code the captcha of this session id shows ("" when none was drawn).
     QString captchaCode(const QString& sessionId) const;

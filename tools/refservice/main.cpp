@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <csignal>
 #include <atomic>
 #include <thread>
@@ -13,6 +14,15 @@
 namespace {
 std::atomic<bool> g_quit{false};
 void onSignal(int) { g_quit = true; }
+
+#ifndef TOLKA_NEXT_UPD_NO
+#define TOLKA_NEXT_UPD_NO 2
+#endif
+
+// The signed archive the build packs: build/share/update beside build/bin.
+QString BuiltUpdateArchive() {
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/update/TolkaVesk.zip"));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +48,13 @@ int main(int argc, char** argv) {
     QCommandLineOption latest(QStringLiteral("latest-upd-no"), QStringLiteral("Update number of the newest terminal build."),
                               QStringLiteral("n"), QStringLiteral("1"));
     QCommandLineOption archive(QStringLiteral("update-zip"), QStringLiteral("Zip file served as the update archive."), QStringLiteral("file"));
-    cli.addOptions({port, db, goods, customers, reset, latest, archive});
+    QCommandLineOption offer(QStringLiteral("offer-update"),
+                             QStringLiteral("Offer the build's own signed update archive (the terminal with the next update "
+                                            "number) to every older terminal: the start-up window shows the download button."));
+    QCommandLineOption single(QStringLiteral("single"), QStringLiteral("A shop with one card reader and one goods group."));
+    QCommandLineOption period(QStringLiteral("period"), QStringLiteral("Current financial period of the demo account."),
+                              QStringLiteral("n"), QStringLiteral("2"));
+    cli.addOptions({port, db, goods, customers, reset, latest, archive, offer, single, period});
     cli.process(app);
 
     tolka::refservice::RefService::Options o;
@@ -62,11 +78,22 @@ int main(int argc, char** argv) {
     }
     o.resetData = cli.isSet(reset);
     o.updateArchivePath = cli.value(archive);
+    if (cli.isSet(offer) && o.updateArchivePath.isEmpty()) o.updateArchivePath = BuiltUpdateArchive();
+    o.oneReaderOneGroup = cli.isSet(single);
 
     tolka::refservice::RefService service(o);
     tolka::refservice::AppSettings settings;
     settings.latestUpdNo = cli.value(latest).toInt();
+    if (cli.isSet(offer) && !cli.isSet(latest)) {
+        settings.latestUpdNo = TOLKA_NEXT_UPD_NO;
+        settings.notes = {QStringLiteral("نسخه %1 برنامه پایانه فروش").arg(TOLKA_NEXT_UPD_NO),
+                          QStringLiteral("بسته بروزرسانی با امضای ناشر")};
+    }
     service.setAppSettings(settings);
+    // A terminal must work with any period, not only the first.
+    tolka::refservice::AccountInfo periodAccount = service.account();
+    periodAccount.finId = QString::number(std::max(1, cli.value(period).toInt()));
+    service.setAccount(periodAccount);
     QString why;
     if (!service.start(&why)) {
         err << "tolka-refservice: " << why << Qt::endl;

@@ -134,17 +134,21 @@ TSplashFrm::TSplashFrm(QWidget* parent) : QWidget(parent) {
         Indicator->show();
         VersionTimer->start();
     });
-    if (auto* dm = DataModule1()) {
-        connect(dm, &TDataModule1::syncStatus, this, [this](const QString& splashText, const QString&) {
-            if (splashText.isEmpty()) {
-                StatusLabel->clear();
-                Indicator->hide();
-            } else {
-                setStatus(splashText, StatusColour::Navy);
-                Indicator->show();
-            }
-        });
-    }
+    AttachDataModule(DataModule1());
+}
+
+void TSplashFrm::AttachDataModule(TDataModule1* dm) {
+    if (!dm || attached_ == dm) return;
+    attached_ = dm;
+    connect(dm, &TDataModule1::syncStatus, this, [this](const QString& splashText, const QString&) {
+        if (splashText.isEmpty()) {
+            StatusLabel->clear();
+            Indicator->hide();
+        } else {
+            setStatus(splashText, StatusColour::Navy);
+            Indicator->show();
+        }
+    });
 }
 
 void TSplashFrm::setStatus(const QString& text, StatusColour colour) {
@@ -171,7 +175,8 @@ int TSplashFrm::ApplyVersionAnswer(const QString& answer) {
         mfu = ReadMfu(Db());
     } catch (const DbError&) {
     }
-    const VersionOutcome o = DecideVersionOutcome(info, mfu);
+    // The terminal updates itself, so a mandatory update the service offers closes the modes.
+    const VersionOutcome o = DecideVersionOutcome(info, mfu, /*selfUpdate=*/true);
     Indicator->hide();
     setStatus(o.status, o.colour);
     RefreshButton->setVisible(o.showRefresh);
@@ -205,29 +210,14 @@ void TSplashFrm::CheckVersion() {
     QString answer;
     RunBlocking([&answer, account] { answer = FetchVersionAnswer(kAppUpdNo, account); }, 50);
     const int n = ApplyVersionAnswer(answer);
-    if (n == 0) WaitResponsive(1500);
-
-    // The first download runs only for a current program with a live session.
-    bool online = false;
-    if (OfflineButton->isEnabled()) {
-        RunBlocking([&online] { online = userIsLoginedOnline(); }, 50);
-    }
     Indicator->hide();
-    if (OfflineButton->isEnabled() && online && checkUserPassDB(true) && n == 0)
-        runFirstLoad();
+    // The first download runs only for a current program with a live session; the session is
+    // asked for on the download's own thread, so the desk can open at once.
+    if (OfflineButton->isEnabled() && n == 0 && dm)
+        // The "current version" line stays a moment before the download's lines replace it.
+        QTimer::singleShot(1500, dm, [dm] { dm->startFirstLoad([] { return userIsLoginedOnline(); }); });
     else if (dm)
         dm->LoadFirst = false;
-}
-
-void TSplashFrm::runFirstLoad() {
-    TDataModule1* dm = DataModule1();
-    if (!dm) return;
-    dm->syncUsers(false);
-    dm->syncPosBank(false);
-    dm->syncStuffDetails(false);
-    dm->syncCustomers(false);
-    dm->syncStuffs(false);
-    dm->syncFactors();  // runs on in the background
 }
 
 bool TSplashFrm::refuseWhileLoading() {
@@ -240,8 +230,13 @@ bool TSplashFrm::refuseWhileLoading() {
 }
 
 void TSplashFrm::openMode(const std::function<void()>& open, bool webShell) {
+    const bool hadAccount = checkUserPassDB(false);
     if (!checkUserPassDB(true)) return;
-    if (refuseWhileLoading()) return;
+    // A terminal's first typed login: its data comes now, not at the next start.
+    TDataModule1* dm = DataModule1();
+    if (!hadAccount && dm) dm->startFirstLoad();
+    // The offline desk sells from what the store holds while a download goes on.
+    if (webShell && refuseWhileLoading()) return;
     if (!open) return;
     hide();
     webShellActive = webShell ? 1 : 0;
@@ -274,8 +269,8 @@ void TSplashFrm::RefreshPicture() {
     QByteArray body;
     bool ok = false;
     RunBlocking([&] {
-        const RequestResult r = SendHttpRequest(false, url, QString(), QString(), QString(), 15000);
-        ok = r.IsSuccess;
+        const RequestResult r = SendHttpRequest(false, url, QString(), QString(), QString(), 15000, kMaxPictureBytes);
+        ok = r.IsSuccess && IsPictureData(r.body);
         body = r.body;
     }, 50);
     QFile tmp(temp);

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace tolka {
 
+class TDataModule1;
+
 class TSplashFrm : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +51,8 @@ public:
     // Applies a check's answer text; returns the number of new updates (-1: no answer).
     int ApplyVersionAnswer(const QString& answer);
     void RefreshPicture();
+    // Shows the data module's download texts; the program calls it once the module exists.
+    void AttachDataModule(TDataModule1* dm);
 
     void OnlineClick();
     void OfflineClick();
@@ -66,11 +70,11 @@ protected:
 
 private:
     void setStatus(const QString& text, StatusColour colour);
-    void runFirstLoad();
     bool refuseWhileLoading();
     void openMode(const std::function<void()>& open, bool webShell);
     void bounce();
 
+    TDataModule1* attached_ = nullptr;
     bool onlineMark_ = false;
     bool plusLoop = true;
     int bounceMargin_ = 0;

@@ -8,7 +8,10 @@
 #include "common/ui/MoneyEdit.h"
 #include "dialogs/WorkingHours.h"
 #include "sales/Settlement.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
+#include "sync/FactorUpload.h"
+#include "common/ErrorLog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -88,6 +91,10 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
         while (q.next()) PosCombo->addItem(q.value(1).toString(), q.value(0));
     } catch (const DbError&) {
     }
+    UploadCombo = new QComboBox(this);
+    UploadCombo->setObjectName(QStringLiteral("UploadCombo"));
+    UploadCombo->addItem(kAll);
+    UploadCombo->addItems(UploadStateNames());
     PosComboBtn = new QPushButton(QStringLiteral("…"), this);
     PosComboBtn->setToolTip(QStringLiteral("گزارش جمع مبالغ کارتخوان ها"));
 
@@ -108,6 +115,7 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
     addFilter(2, 1, QStringLiteral("ویرایش با"), ComboBoxEditTyp);
     addFilter(2, 2, QStringLiteral("کارتخوان"), PosCombo);
     filters->addWidget(PosComboBtn, 2, 6);
+    addFilter(1, 4, QStringLiteral("ارسال"), UploadCombo);
     BitBtn2 = new QPushButton(QStringLiteral("F7 جستجو"), this);
     filters->addWidget(BitBtn2, 0, 7);
     root->addLayout(filters);
@@ -156,7 +164,11 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
     auto* bar = new QHBoxLayout();
     ChooseBtn = new QPushButton(QStringLiteral("انتخاب"), this);
     BitBtn3 = new QPushButton(QStringLiteral("بستن"), this);
+    ResendBtn = new QPushButton(QStringLiteral("ارسال مجدد"), this);
+    ResendBtn->setObjectName(QStringLiteral("ResendBtn"));
+    ResendBtn->setToolTip(QStringLiteral("ارسال دوباره فاکتور انتخاب شده به حسابداری آنلاین"));
     bar->addWidget(ChooseBtn);
+    bar->addWidget(ResendBtn);
     bar->addStretch(1);
     bar->addWidget(BitBtn3);
     root->addLayout(bar);
@@ -173,6 +185,7 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
 
     connect(BitBtn2, &QPushButton::clicked, this, &TSearchFactorFrm::BitBtn2Click);
     connect(ChooseBtn, &QPushButton::clicked, this, &TSearchFactorFrm::ShowFactor);
+    connect(ResendBtn, &QPushButton::clicked, this, &TSearchFactorFrm::ResendClick);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
     connect(PosComboBtn, &QPushButton::clicked, this, &TSearchFactorFrm::PosComboBtnClick);
     connect(posTotalsBtn, &QPushButton::clicked, this, &TSearchFactorFrm::PosComboBtnClick);
@@ -200,7 +213,24 @@ FactorFilter TSearchFactorFrm::filter() const {
     f.saveTypIndex = ComboBoxSaveTyp->currentIndex();
     f.editTypIndex = ComboBoxEditTyp->currentIndex();
     f.posId = PosCombo->currentData().toLongLong();
+    f.uploadIndex = UploadCombo->currentIndex();
     return f;
+}
+
+void TSearchFactorFrm::ResendClick() {
+    const qint64 id = currentFactorId();
+    if (id == 0) return;
+    try {
+        // A given-up factor gets its tries back; a pending one is simply sent now.
+        ResetUploadTries(Db(), id);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("ResendClick> ") + e.text());
+        ShowMessageBox(e.text(), QStringLiteral("خطا"), false, false, MsgError);
+        return;
+    }
+    if (TDataModule1* dm = DataModule1()) dm->syncFactors();
+    else StartFactorUpload();
+    ShowMyToast(3, QStringLiteral("فاکتور برای ارسال به صف اضافه شد"));
 }
 
 void TSearchFactorFrm::BitBtn2Click() {

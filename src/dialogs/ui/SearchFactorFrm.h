@@ -31,6 +31,7 @@ public:
     void BitBtn2Click();  // search
     void ShowFactor();    // reopen the current row on the desk
     void PosComboBtnClick();
+    void ResendClick();  // sends the current factor again
     int rowCount() const;
     qint64 currentFactorId() const;
 
@@ -44,12 +45,14 @@ public:
     QComboBox* ComboBoxSaveTyp = nullptr;
     QComboBox* ComboBoxEditTyp = nullptr;
     QComboBox* PosCombo = nullptr;
+    QComboBox* UploadCombo = nullptr;  // any, pending, given up
     QTableView* DBGrid1 = nullptr;
     QGroupBox* GridBox = nullptr;
     QPushButton* BitBtn2 = nullptr;  // search
     QPushButton* ChooseBtn = nullptr;
     QPushButton* BitBtn3 = nullptr;  // close
     QPushButton* PosComboBtn = nullptr;
+    QPushButton* ResendBtn = nullptr;
     MoneyEdit *AllPriceEdt = nullptr, *AllDisEdt = nullptr, *SumPriceEdt = nullptr, *AllCountEdt = nullptr,
               *RemainPriceEdt = nullptr, *EtebariSumEdt = nullptr, *NaghdiSumEdt = nullptr, *PosSumEdt = nullptr;
 

@@ -7,6 +7,7 @@
 #include "account/StoredPassword.h"
 #include "common/ErrorLog.h"
 #include "store/DataModule.h"
+#include "store/Paths.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -346,4 +347,35 @@ TEST_F(Login, SessionClearingEmptiesOnlyTheStoredColumn) {
     ASSERT_EQ(sink.messages().size(), 1);
     EXPECT_TRUE(sink.messages()[0].toast);
     EXPECT_EQ(sink.messages()[0].text, QStringLiteral("سشن ورود پاک شد"));
+}
+
+// A store that refuses writes under log-out or session clearing: the error box and a log line,
+// nothing thrown, nothing asked further.
+TEST_F(Login, StoreFailuresUnderTheButtonsAreReported) {
+    svc.storeDemoAccount();
+    Exec(Db(), QStringLiteral("create trigger no_writes before update on Settings begin select raise(abort, 'disk is full'); end"));
+    int opened = 0;
+    SetLoginWindowRunner([&](qint64, const QString&) {
+        ++opened;
+        return true;
+    });
+    sink.answer = true;
+    bool loggedOut = true;
+    EXPECT_NO_THROW(loggedOut = LogOutAccount());
+    EXPECT_FALSE(loggedOut);
+    EXPECT_EQ(opened, 0);
+    EXPECT_NO_THROW(ClearStoredSession());
+    SetLoginWindowRunner(nullptr);
+    const auto shown = sink.messages();
+    ASSERT_EQ(shown.size(), 3);  // the question, then one error box per action; no toast
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(shown[i].toast);
+        EXPECT_TRUE(shown[i].text.startsWith(QStringLiteral("عملیات با خطا مواجه شد"))) << shown[i].text.toStdString();
+        EXPECT_TRUE(shown[i].text.contains(QStringLiteral("disk is full")));
+    }
+    QFile log(AppDir() + QStringLiteral("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("LogOutAccount> "));
+    EXPECT_TRUE(logged.contains("ClearStoredSession> "));
 }

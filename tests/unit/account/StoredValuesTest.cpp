@@ -20,6 +20,9 @@ TEST(StoredPassword, ReadsBackWhatWasStored) {
         {"Ali", "ALIpass", "ALIpass"},
         {" user ", " pass word ", "pass word"},  // both trimmed when stored
         {"کاربر", "رمز پنهان", "رمز پنهان"},
+        {"علی", "pass12", "pass12"},            // Persian yeh in the user name
+        {"مدیر۲", "secret", "secret"},          // Persian digits in the user name
+        {"يوسف", "abc", "abc"},                 // Arabic yeh as typed
     };
     for (const Case& c : cases) {
         const QString user = QString::fromUtf8(c.user);

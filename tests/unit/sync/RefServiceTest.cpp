@@ -35,6 +35,7 @@ class RefServiceBehaviour : public test::OnlineTest {};
 
 TEST_F(RefServiceBehaviour, SameTerminalFactorIsOneDocument) {
     svc.storeDemoAccount();
+    service().setStrict(false);  // these requests carry only the pieces the merge reads
     const QString url = OnlineServiceAddress() + QStringLiteral("/factors/new");
     const AnswerPtr first = Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
     ASSERT_EQ(first->text("result"), QStringLiteral("1"));
@@ -111,6 +112,12 @@ TEST_F(RefServiceBehaviour, CaptchaIsAPictureTiedToItsSession) {
     const QString sid = QString::fromLatin1(cookies[0].mid(10, cookies[0].indexOf(';') - 10));
     EXPECT_EQ(service().captchaCode(sid).size(), 5);
     EXPECT_FALSE(QImage::fromData(res.body).isNull());
+
+    // Every captcha comes with its cookie, also when the request already carried one.
+    req.headers.append({"Cookie", cookies[0].left(cookies[0].indexOf(';'))});
+    const HttpResponse again = PerformHttp(req);
+    ASSERT_EQ(again.headerValues("Set-Cookie").size(), 1);
+    EXPECT_TRUE(again.headerValues("Set-Cookie")[0].startsWith("PHPSESSID=" + sid.toLatin1() + ";"));
 }
 
 TEST_F(RefServiceBehaviour, PicturesAndVersionInformation) {
@@ -150,4 +157,61 @@ TEST_F(RefServiceBehaviour, PicturesAndVersionInformation) {
     EXPECT_EQ(a->text("msg"), QStringLiteral("2"));
     EXPECT_EQ(a->text("disableVeskOnline"), QStringLiteral("0"));
     EXPECT_EQ(PercentDecode(MemberText(a->root()["updates"][0], "des"), false), QStringLiteral("بهبود سرعت"));
+}
+
+// Without merging, a document sent again after a lost answer is a second document unless the
+// request names the service's document.
+TEST_F(RefServiceBehaviour, WithoutMergingOnlyTheServiceIdNamesADocument) {
+    svc.storeDemoAccount();
+    service().setStrict(false);
+    service().setMergeRepeatedDocuments(false);
+    const QString url = OnlineServiceAddress() + QStringLiteral("/factors/new");
+    const AnswerPtr first = Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
+    Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
+    Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=") + first->text("factorId"), kItems);
+    const auto docs = service().documents();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].timesReceived, 2);
+    EXPECT_EQ(docs[1].timesReceived, 1);
+}
+
+// The service refuses what the real one would, says why, and takes what the terminal sends.
+TEST_F(RefServiceBehaviour, StrictAboutQueries) {
+    svc.storeDemoAccount();
+    struct Case {
+        const char* path;
+        const char* query;
+        const char* why;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"/modals/searchcust", "api=getCustomers&onlyCust=1&resJson=1&topId=0", nullptr},
+        {"/modals/searchcust", "api=getCustomers&resJson=1&onlyCust=1&topId=0", "out of order"},
+        {"/modals/searchcust", "api=getCustomers&onlyCust=1&topId=0", "resJson missing"},
+        {"/modals/searchcust", "api=getCustomers&onlyCust=1&resJson=1&resJson=1&topId=0", "given twice"},
+        {"/modals/searchcust", "api=getCustomers&onlyCust=x&resJson=1&topId=0", "not a number"},
+        {"/modals/searchcust", "api=getCustomers&onlyCust=1&resJson=1&topId=0&more=1", "unknown parameter more"},
+        {"/api", "cmd=getTblRecs&tblName=Pos%20Bank", nullptr},
+        {"/api", "cmd=getTblRecs&tblName=Pos,Bank", "not percent-encoded"},
+        {"/api", "cmd=getTblRecs&tblName=a+b", "not percent-encoded"},
+        {"/api", "cmd=getTblRecs&tblName=%D9%85", nullptr},
+        {"/api", "cmd=getTblRecs&tblName=%G1", "not percent-encoded"},
+        {"/api", "cmd=getTblRecs&tblName", "without '='"},
+    };
+    for (const Case& c : cases) {
+        service().clearRequests();
+        HttpRequest req;
+        req.url = svc.baseUrl() + QLatin1String(c.path) + QLatin1Char('?') + QLatin1String(c.query) + QStringLiteral("&winApp=1");
+        req.headers.append({"Cookie", Settings().snapshot().SessionCookie.toUtf8()});
+        const int before = service().refusals().size();
+        const HttpResponse res = PerformHttp(req);
+        ASSERT_TRUE(res.success()) << c.query;
+        const QStringList refusals = service().refusals();
+        if (!c.why) {
+            EXPECT_EQ(refusals.size(), before) << c.query;
+            continue;
+        }
+        ASSERT_EQ(refusals.size(), before + 1) << c.query;
+        EXPECT_TRUE(refusals.last().contains(QLatin1String(c.why))) << refusals.last().toStdString();
+        EXPECT_TRUE(res.body.contains("\"result\":\"0\"")) << c.query;
+    }
 }

@@ -3,7 +3,12 @@
 #include "SyncFixture.h"
 
 #include "store/DataModule.h"
+#include "sync/Background.h"
+#include "sync/HttpClient.h"
 #include "sync/Requests.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -61,6 +66,7 @@ TEST_F(Transport, RecordListsStayArraysAndOneObjectBecomesTheObject) {
 
 TEST_F(Transport, PostSendsTheJsonBodyAsUtf8) {
     svc.storeDemoAccount();
+    service().setStrict(false);  // a document of the members this check reads only
     const QString body = QStringLiteral(R"([[{"StuffID":"4","Des":"بدون شکر"}]])");
     const AnswerPtr a = PostFromWorker(true, svc.baseUrl() + QStringLiteral("/factors/new"),
                                        QStringLiteral("api=saveDoc&GUID=G1&veskFactorId=7"), body);
@@ -219,4 +225,114 @@ TEST_F(Transport, SendCommandGivesTheBodyOrNothing) {
     EXPECT_EQ(SendCommand(url), QString());
     service().stop();
     EXPECT_EQ(SendCommand(url), QString());
+}
+
+// A service that never goes silent (one byte at a time) still ends each exchange at its deadline.
+TEST_F(Transport, EveryExchangeHasADeadline) {
+    svc.storeDemoAccount();
+    TransportTimeouts t = CurrentTransportTimeouts();
+    t.responseMs = 2000;  // never reached: a byte comes every 150 ms
+    t.commandTotalMs = 1000;
+    t.requestTotalMs = 1000;
+    t.waitMs = 1000;
+    SetTransportTimeouts(t);
+    Fault trickle{FaultKind::Trickle, 1};
+    trickle.delayMs = 150;
+    trickle.body = R"([{"result":"1","error":"","msg":"a slow answer that takes many seconds to arrive"}])";
+    const QString url = UpdateInfoAddress() + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0");
+
+    service().injectFault(trickle);
+    EXPECT_EQ(SendCommand(url), QString());
+    service().injectFault(trickle);
+    const RequestResult r = SendHttpRequest(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=checkIsLogined"),
+                                            QString(), QString());
+    EXPECT_FALSE(r.IsSuccess);
+    service().injectFault(trickle);
+    EXPECT_TRUE(PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"))->noAnswer());
+    // The same answer at once is taken.
+    EXPECT_EQ(PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"), QStringLiteral("1"));
+}
+
+// Each kind of download has a size fitting what it carries; beyond it the answer fails whole.
+TEST_F(Transport, AnswersLargerThanTheirKindFail) {
+    svc.storeDemoAccount();
+    Fault huge{FaultKind::Huge, 1};
+    huge.size = kMaxAnswerBytes + 1;
+    service().injectFault(huge);
+    const AnswerPtr status = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    EXPECT_TRUE(status->noAnswer());
+    EXPECT_EQ(status->text("error"), QString::fromLatin1(kResponseFail));
+
+    // The same size is an ordinary record list.
+    service().injectFault(huge);
+    AnswerPtr list;
+    std::thread([&] {
+        list = SendPostToHost(false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"), QString(), AnswerShape::List);
+    }).join();
+    EXPECT_FALSE(list->noAnswer());
+    EXPECT_TRUE(list->isUnparsedList());  // read record by record by the download, never as a tree
+
+    // A picture: cut off at its own size, before the whole answer is in.
+    huge.size = kMaxPictureBytes * 4;
+    service().injectFault(huge);
+    HttpRequest req;
+    req.url = svc.baseUrl() + QStringLiteral("/img/splash/vesk.jpg");
+    req.maxBodyBytes = kMaxPictureBytes;
+    const HttpResponse res = PerformHttp(req);
+    EXPECT_FALSE(res.transportOk);
+    EXPECT_TRUE(res.tooLarge);
+    EXPECT_TRUE(res.body.isEmpty());
+}
+
+TEST(PictureCheck, OnlyPicturesPass) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, "PNG");
+    }
+    struct Case {
+        QByteArray bytes;
+        bool picture;
+    };
+    const Case cases[] = {
+        {png, true},
+        {png.left(png.size() / 2), false},                 // cut short
+        {QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(4096, 'x'), false},  // a header before garbage
+        {QByteArray("<html><body>not found</body></html>"), false},
+        {QByteArray(), false},
+        {QByteArray(1 << 16, ' '), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPictureData(c.bytes), c.picture) << c.bytes.left(16).toHex().toStdString();
+}
+
+// At the program's end every background transfer stops at its next check and is awaited; nothing
+// new starts after that.
+TEST_F(Transport, ProgramEndStopsAndAwaitsBackgroundWork) {
+    svc.storeDemoAccount();
+    Fault trickle{FaultKind::Trickle, 1};
+    trickle.delayMs = 200;
+    trickle.body = QByteArray(400, ' ');  // well over a minute, one byte at a time
+    service().injectFault(trickle);
+    std::atomic<bool> finished{false};
+    std::atomic<bool> answered{true};
+    RunInBackground([&] {
+        answered = SendHttpRequest(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=checkIsLogined"),
+                                   QString(), QString())
+                       .IsSuccess;
+        finished = true;
+    });
+    for (int i = 0; i < 2000 && service().requestsTo(QStringLiteral("/api")).isEmpty(); ++i) QThread::msleep(10);
+    EXPECT_EQ(BackgroundThreadCount(), 1);
+    EXPECT_TRUE(StopBackgroundWork(30000));
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(BackgroundThreadCount(), 0);
+    bool ran = false;
+    RunInBackground([&] { ran = true; });
+    EXPECT_TRUE(StopBackgroundWork(1000));
+    EXPECT_FALSE(ran);
+    ResumeBackgroundWork();
 }

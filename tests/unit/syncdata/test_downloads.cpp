@@ -5,6 +5,7 @@
 #include "support/TempDb.h"
 #include "sync/Answers.h"
 #include "sync/MasterData.h"
+#include "sync/SyncRoutines.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -19,7 +20,7 @@ QVariant one(const QString& sql) {
     return q.next() ? q.value(0) : QVariant();
 }
 DownloadResult replaceFrom(MasterTable t, const char* json) {
-    AnswerPtr a = ParseAnswer(QString::fromUtf8(json));
+    AnswerPtr a = ParseListAnswerBytes(QByteArray(json));
     EXPECT_TRUE(a);
     return ReplaceMasterTable(t, *a);
 }
@@ -54,6 +55,10 @@ TEST(MasterData, RecordListsReplaceTheirTables) {
          "select PBnk_DispName = 'ملت+1' and PBnk_DailyPrice = 5000000 from PosBank where ID = 5"},
         {MasterTable::UsersTbl, R"([{"ID":3,"Usr_UN":"admin"},{"ID":"x","Usr_UN":"bad"}])", 1,
          "select Usr_UN = 'admin' from UsersTbl"},
+        // One record is a list like any other: a shop with one card reader, group or user.
+        {MasterTable::PosBank, R"([{"ID":7,"PBnk_DispName":"tak"}])", 1, "select count(*) = 1 and ID = 7 from PosBank"},
+        {MasterTable::StuffDetails, R"([{"ID":4,"STFD_Name":"g"}])", 1, "select count(*) = 1 from StuffDetails"},
+        {MasterTable::UsersTbl, R"([{"ID":8,"Usr_UN":"solo"}])", 1, "select count(*) = 1 and Usr_UN = 'solo' from UsersTbl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -62,13 +67,36 @@ TEST(MasterData, RecordListsReplaceTheirTables) {
         EXPECT_FALSE(r.failed);
         EXPECT_EQ(r.stored, c.stored);
         EXPECT_EQ(one(QString::fromUtf8(c.check)).toInt(), 1);
+        // The one-pass reader of large lists stores the same rows.
+        Exec(Db(), QStringLiteral("delete from ") + QLatin1String(InfoOf(c.table).table));
+        const DownloadResult streamed = ReplaceMasterTableFromBytes(c.table, QByteArray(c.json));
+        EXPECT_TRUE(streamed.replaced);
+        EXPECT_EQ(streamed.stored, c.stored);
+        EXPECT_EQ(streamed.skipped, r.skipped);
+        EXPECT_EQ(one(QString::fromUtf8(c.check)).toInt(), 1);
     }
+}
+
+TEST(MasterData, OnePassReaderLeavesTheTableOnBrokenLists) {
+    test::TempDb db;
+    ASSERT_TRUE(ReplaceMasterTableFromBytes(MasterTable::Customers, R"([{"ID":1,"DTD_Name":"a"},{}])").replaced);
+    for (const char* broken : {R"([{"ID":2,"DTD_Name":"b"},{"ID":3,"DTD_Name":)", R"({"result":"0"})", "[{\"ID\":4}]x", ""}) {
+        SCOPED_TRACE(broken);
+        const DownloadResult r = ReplaceMasterTableFromBytes(MasterTable::Customers, QByteArray(broken));
+        EXPECT_FALSE(r.replaced);
+        EXPECT_TRUE(r.failed);
+    }
+    // Only the trailing summary: nothing changes, nothing failed.
+    const DownloadResult summary = ReplaceMasterTableFromBytes(MasterTable::Customers, R"([{"topId":"0","recCount":"0"}])");
+    EXPECT_FALSE(summary.replaced);
+    EXPECT_FALSE(summary.failed);
+    EXPECT_EQ(one(QStringLiteral("select group_concat(DTD_Name) from Customers")).toString(), QStringLiteral("a"));
 }
 
 TEST(MasterData, ErrorAnswersAndStoreFailuresLeaveTheTable) {
     test::TempDb db;
     ASSERT_TRUE(replaceFrom(MasterTable::Customers, R"([{"ID":1,"DTD_Name":"a"},{}])").replaced);
-    // The transport turns a one-record list into that record: nothing to store, nothing wrong.
+    // A list of only the trailing summary element brings no records: nothing changes.
     DownloadResult single = replaceFrom(MasterTable::Customers, R"([{"ID":9,"DTD_Name":"z"}])");
     EXPECT_FALSE(single.replaced);
     EXPECT_FALSE(single.failed);
@@ -94,6 +122,7 @@ protected:
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
         service.storeDemoAccount();
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
+        InstallSyncRoutines(dm);
         SetDataModule1(&dm);
     }
     void TearDown() override { SetDataModule1(nullptr); }
@@ -147,4 +176,46 @@ TEST_F(DownloadFromService, ASecondPressWhileRunningDoesNothing) {
     EXPECT_TRUE(secondReturned);
     EXPECT_EQ(service->requestsTo(QStringLiteral("/modals/searchcust")).size(), 1);
     EXPECT_TRUE(sink.messages().isEmpty());  // the second press shows nothing either
+}
+
+// A shop with one card reader: the one-record list goes through the transport as a list and is
+// stored, so the settlement has its reader.
+TEST_F(DownloadFromService, OneRecordListsAreStored) {
+    refservice::Fault one{refservice::FaultKind::Body, 1};
+    one.pathPrefix = QStringLiteral("/api");
+    one.command = QStringLiteral("getTblRecs");
+    one.body = R"([{"ID":11,"PBnk_DispName":"%D9%85%D9%84%D8%AA","PBnk_DailyPrice":"0"}])";
+    service->injectFault(one);
+    dm.syncPosBank(true);
+    EXPECT_EQ(::one(QStringLiteral("select group_concat(ID) from PosBank")).toString(), QStringLiteral("11"));
+    EXPECT_EQ(sink.messages().last().text, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
+}
+
+// Names travel percent-encoded; a '%', an escape written as text and repeated blanks come through.
+TEST_F(DownloadFromService, NamesWithPercentAndBlanksArriveWhole) {
+    std::vector<QString> deskTexts;
+    QObject::connect(&dm, &TDataModule1::syncStatus, [&](const QString&, const QString& desk) { deskTexts.push_back(desk); });
+    dm.syncCustomers(false);
+    EXPECT_EQ(::one(QStringLiteral("select DTD_Name from Customers where ID = 2")).toString(), QStringLiteral("فروشگاه 100% ارگانیک"));
+    EXPECT_EQ(::one(QStringLiteral("select DTD_Name from Customers where ID = 3")).toString(), QStringLiteral("شرکت  %D9%85  پارس"));
+    // The desk's status bar hears what runs, then that it ended.
+    EXPECT_EQ(deskTexts, (std::vector<QString>{QStringLiteral("در حال بروزرسانی مشتریان"), QString()}));
+}
+
+// A shop with one card reader and one goods group, from the service's own data.
+TEST(DownloadFromSingleShop, OneReaderAndOneGroupAreStored) {
+    test::TempDb db;
+    test::RecordingSink sink;
+    refservice::RefService::Options o;
+    o.oneReaderOneGroup = true;
+    test::RefServiceFixture service(o);
+    TDataModule1 dm;
+    InstallSyncRoutines(dm);
+    service.storeDemoAccount();
+    ASSERT_TRUE(dm.ConnectAndLoadSettings());
+    dm.syncPosBank(true);
+    dm.syncStuffDetails(true);
+    EXPECT_EQ(::one(QStringLiteral("select count(*) from PosBank")).toInt(), 1);
+    EXPECT_EQ(::one(QStringLiteral("select count(*) from StuffDetails where STFD_Typ = 8")).toInt(), 1);
+    for (const auto& m : sink.messages()) EXPECT_EQ(m.text, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
 }

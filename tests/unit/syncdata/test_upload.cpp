@@ -1,3 +1,4 @@
+#include "dialogs/FactorSearch.h"
 #include "sales/DeskSale.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -121,19 +122,84 @@ TEST_F(UploadTest, AcceptedFactorsCarryTheServiceNumbers) {
     EXPECT_EQ(service->documents().size(), 2);
 }
 
-TEST_F(UploadTest, FailuresCountAttemptsUntilFifteen) {
+TEST_F(UploadTest, RefusalsCountAttemptsUntilFifteen) {
     const qint64 f = sell(1000, 0);
     run(QStringLiteral("update Factor set updTry = 13"));
-    test::RefServiceFixture::ShortTimeouts();
-    service->injectFault({refservice::FaultKind::Refuse, -1});
+    refservice::Fault refused{refservice::FaultKind::Body, -1};
+    refused.body = R"([{"result":"0","error":"سند تکراری است"}])";
+    refused.pathPrefix = QStringLiteral("/factors/new");
+    service->injectFault(refused);
     RunFactorUpload();
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 14);
-    EXPECT_EQ(one(QStringLiteral("select updTryDes from Factor")).toString(), QStringLiteral("Response Fail!"));
+    EXPECT_EQ(one(QStringLiteral("select updTryDes from Factor")).toString(), QStringLiteral("سند تکراری است"));
+    EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{1, 0}));
     RunFactorUpload();
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 15);
     const UploadRunResult r = RunFactorUpload();
     EXPECT_EQ(r.selected, 0);
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor where ID = %1").arg(f)).toInt(), 1);
+    EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{0, 1}));
+
+    // Sent again on the cashier's word: the tries start over and the next run sends it.
+    service->clearFaults();
+    EXPECT_EQ(ResetUploadTries(Db(), f + 1), 0);
+    EXPECT_EQ(ResetUploadTries(Db(), f), 1);
+    EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{1, 0}));
+    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{0, 0}));
+}
+
+// No network or a service that is down is no try: the factor waits, however long it lasts.
+TEST_F(UploadTest, NoAnswerIsNoTry) {
+    sell(1000, 0);
+    sell(2000, 0);
+    test::RefServiceFixture::ShortTimeouts();
+    service->injectFault({refservice::FaultKind::Refuse, 20});
+    for (int i = 0; i < 20; ++i) {
+        const UploadRunResult r = RunFactorUpload();
+        EXPECT_EQ(r.failed, 0);
+        EXPECT_EQ(r.unanswered, 1);  // the run stops at the first factor without an answer
+    }
+    EXPECT_EQ(one(QStringLiteral("select max(updTry) from Factor")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select updTryDes from Factor order by ID desc")).toString(), QStringLiteral("Response Fail!"));
+    EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{2, 0}));
+    service->stop();
+    RunFactorUpload();
+    EXPECT_EQ(one(QStringLiteral("select max(updTry) from Factor")).toInt(), 0);
+    EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{2, 0}));
+}
+
+// Every value of the query reaches the service as it was stored, whatever characters it holds.
+TEST_F(UploadTest, QueryValuesArriveWhole) {
+    sell(1000, 0);
+    struct Value {
+        const char* column;
+        const char* param;
+        const char* text;
+    };
+    const Value values[] = {
+        {"FC_TableNo", "tableNo", "میز 4 & x=1#a"}, {"FC_Mobile", "mobile", "0912 345+6789"},
+        {"FC_LDR", "LDR", "1%2"},                   {"FC_DPT", "DPT", "a b"},
+        {"FC_DTD", "DTD", "?=&"},
+    };
+    for (const Value& v : values)
+        Exec(Db(), QStringLiteral("update Factor set %1 = :v").arg(QLatin1String(v.column)), {{"v", QString::fromUtf8(v.text)}});
+    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    const auto requests = service->requestsTo(QStringLiteral("/factors/new"));
+    ASSERT_EQ(requests.size(), 1);
+    for (const Value& v : values) EXPECT_EQ(requests[0].param(QLatin1String(v.param)), QString::fromUtf8(v.text)) << v.param;
+    EXPECT_FALSE(requests[0].params.contains(QStringLiteral("x")));
+    // Ordinary values keep their form on the wire.
+    EXPECT_TRUE(requests[0].rawQuery.contains(QStringLiteral("&FactorType=1&FactorNo=0&")));
+}
+
+// A factor whose modification stamp is NULL is accepted once, not sent again and again.
+TEST_F(UploadTest, AcceptanceComparesNullStamps) {
+    sell(1000, 0);
+    Exec(Db(), QStringLiteral("update Factor set FC_DateModified = NULL, FC_TimeModified = NULL"));
+    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 4);
+    EXPECT_EQ(RunFactorUpload().selected, 0);
 }
 
 TEST_F(UploadTest, AnswersTwoAndOneWithoutADocument) {
@@ -243,13 +309,64 @@ TEST_F(UploadTest, FailuresInTurnsStillEndInOneDocumentPerFactor) {
         f.pathPrefix = path;
         service->injectFault(f);
     }
-    for (int run = 0; run < 5 && one(QStringLiteral("select count(*) from Factor where updStatus <> 4")).toInt() > 0; ++run)
+    for (int run = 0; run < 8 && one(QStringLiteral("select count(*) from Factor where updStatus <> 4")).toInt() > 0; ++run)
         RunFactorUpload();
     EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 5);
-    EXPECT_EQ(one(QStringLiteral("select sum(updTry) from Factor")).toInt(), 4);
+    // Only the answer that came (the one that was not JSON) counts as a try.
+    EXPECT_EQ(one(QStringLiteral("select sum(updTry) from Factor")).toInt(), 1);
     EXPECT_EQ(service->documents().size(), 5);
     // Each accepted factor carries the number the service gave its one document.
     QSqlQuery q = Exec(Db(), QStringLiteral("select count(distinct srvFactorId) from Factor"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 5);
+}
+
+// The recent-factors search lists what is still to send and what was given up.
+TEST_F(UploadTest, SearchFiltersByUploadState) {
+    const qint64 accepted = sell(1000, 0);
+    RunFactorUpload();
+    const qint64 pending = sell(2000, 0);
+    const qint64 givenUp = sell(3000, 0);
+    run(QStringLiteral("update Factor set updTry = %1 where ID = %2").arg(kMaxUploadTries).arg(givenUp));
+    const auto ids = [](int uploadIndex) {
+        FactorFilter f;
+        f.uploadIndex = uploadIndex;
+        f.dateFrom = f.dateTo = QString();
+        QList<qint64> out;
+        QSqlQuery q = RunFactorList(Db(), f);
+        while (q.next()) out << q.value(QStringLiteral("ID")).toLongLong();
+        return out;
+    };
+    run(QStringLiteral("insert or ignore into Customers(ID, DTD_Name, DTD_FullCode) select 1, 'x', FC_AccCode from Factor limit 1"));
+    EXPECT_EQ(ids(0), (QList<qint64>{givenUp, pending, accepted}));
+    EXPECT_EQ(ids(1), (QList<qint64>{pending}));
+    EXPECT_EQ(ids(2), (QList<qint64>{givenUp}));
+    EXPECT_EQ(UploadBacklogText(CountUploadBacklog(Db())), QStringLiteral("در انتظار ارسال: 1 - ارسال ناموفق: 1"));
+    EXPECT_EQ(UploadBacklogText({}), QString());
+}
+
+// After a lost answer every try carries the factor's idempotency key (device GUID and terminal
+// factor id), so a service can tell the repeat; the request layer's strict peer refuses nothing.
+TEST_F(UploadTest, EveryTryCarriesTheIdempotencyKey) {
+    service->setMergeRepeatedDocuments(false);  // the terminal's own behaviour, unhidden
+    const qint64 f = sell(1000, 0);
+    refservice::Fault dropped{refservice::FaultKind::DropAfterWork, 1};
+    dropped.pathPrefix = QStringLiteral("/factors/new");
+    service->injectFault(dropped);
+    test::RefServiceFixture::ShortTimeouts();
+    EXPECT_EQ(RunFactorUpload().unanswered, 1);
+    EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 0);
+    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    const auto tries = service->requestsTo(QStringLiteral("/factors/new"));
+    ASSERT_EQ(tries.size(), 2);
+    for (const auto& t : tries) {
+        EXPECT_EQ(t.param(QStringLiteral("GUID")), id.deviceGuid);
+        EXPECT_EQ(t.param(QStringLiteral("veskFactorId")).toLongLong(), f);
+    }
+    // A service that does not merge by that key stores the factor twice: both carry the key.
+    const auto docs = service->documents();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].guid, docs[1].guid);
+    EXPECT_EQ(docs[0].veskFactorId, docs[1].veskFactorId);
+    EXPECT_TRUE(service->refusals().isEmpty()) << service->refusals().join(QLatin1Char('\n')).toStdString();
 }

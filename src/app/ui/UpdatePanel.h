@@ -1,0 +1,57 @@
+#pragma once
+// The start-up window's download panel: the new version's download with its progress bar, the
+// percent label and the stop button, then ApplyUpdate; after a failure the reason with a retry
+// and a back button.
+#include "update/UpdateDownload.h"
+
+#include <QObject>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace tolka {
+
+class TSplashFrm;
+
+class UpdatePanel : public QObject {
+    Q_OBJECT
+public:
+    // Builds the controls inside the window's download panel.
+    explicit UpdatePanel(TSplashFrm* splash);
+
+    // The download button's work, once the window has let it through.
+    void start();
+    // The stop button: back to the buttons at once; the transfer ends at its next report.
+    void StopClick();
+
+    bool FCancelDownload = false;
+    QProgressBar* Bar = nullptr;
+    QLabel* PercentLabel = nullptr;
+    QLabel* MessageLabel = nullptr;
+    QPushButton* StopButton = nullptr;
+    QPushButton* RetryButton = nullptr;
+    QPushButton* BackButton = nullptr;
+
+    // Ends the program after the new version was put in place (the window layer's quit).
+    std::function<void()> endProgram;
+
+private:
+    void setPercent(int percent);
+    void onFinished(bool ok, const QString& error);
+    void showButtons();
+    void showFailure(const QString& text);
+    void armAutomation();
+
+    TSplashFrm* splash_;
+    update::UpdateDownload download_;
+    // Unattended runs (TOLKA_AUTO_UPDATE, words joined by ','): "download" presses the download
+    // button once offered, "stop-at:N" stops once at N % and downloads again, "retry" presses
+    // the retry button once after a failure.
+    int autoStopAt_ = -1;
+    bool autoRetry_ = false;
+};
+
+}  // namespace tolka

@@ -1,0 +1,80 @@
+#include "sync/SyncRoutines.h"
+
+#include "common/ErrorLog.h"
+#include "common/Messages.h"
+#include "store/DataModule.h"
+#include "store/Database.h"
+#include "sync/Background.h"
+#include "sync/FactorUpload.h"
+#include "sync/MasterData.h"
+#include "sync/Requests.h"
+
+#include <QPointer>
+
+namespace tolka {
+
+namespace {
+
+void RunMasterSync(TDataModule1& dm, int table, bool showMsg, QObject* loaderBtn) {
+    const auto t = static_cast<MasterTable>(table);
+    const MasterTableInfo& info = InfoOf(t);
+    std::atomic<int>* guard = t == MasterTable::Customers ? &Running().CustomerSyncRunning
+                              : t == MasterTable::Stuff   ? &Running().StuffSyncRunning
+                                                          : nullptr;
+    // A second press while one runs does nothing.
+    if (guard && guard->exchange(1) == 1) return;
+
+    emit dm.syncStatus(QString::fromUtf8(info.splashText), QString::fromUtf8(info.deskText));
+    if (loaderBtn) loaderBtn->setProperty("enabled", false);
+
+    DownloadResult r;
+    RunBlocking([&r, t] { r = DownloadMasterTable(t); }, 50);
+
+    if (guard) *guard = 0;
+    if (t == MasterTable::Stuff) dm.LoadFirst = false;
+    if (loaderBtn) loaderBtn->setProperty("enabled", true);
+    emit dm.syncStatus(QString(), QString());
+    if (r.replaced) emit dm.tableReloaded(QLatin1String(info.table));
+    if (r.failed) {
+        // The service was unreachable or refused, or the store failed: the table is as it was.
+        if (showMsg) ShowMyToast(4, QStringLiteral("بروزرسانی با خطا مواجه شد"));
+        WriteErrorLog(QLatin1String(info.routine) + QStringLiteral("> ") + r.error);
+    } else if (showMsg) {
+        ShowMyToast(4, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
+    }
+}
+
+void RunFirstLoad(TDataModule1& dm, std::function<bool()> sessionCheck) {
+    TDataModule1* module = &dm;
+    RunInBackground([module, sessionCheck = std::move(sessionCheck)] {
+        // The windows stay usable meanwhile: the offline desk may open and sell while this runs.
+        if (!sessionCheck || sessionCheck()) {
+            for (MasterTable t : {MasterTable::UsersTbl, MasterTable::PosBank, MasterTable::StuffDetails,
+                                  MasterTable::Customers, MasterTable::Stuff}) {
+                if (BackgroundStopping()) break;
+                RunMasterSync(*module, int(t), false, nullptr);
+            }
+        }
+        CloseThreadConnection();
+        QMetaObject::invokeMethod(module, [module] { module->finishFirstLoad(); }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
+
+void InstallSyncRoutines(TDataModule1& dm) {
+    // Told on the upload's thread; the windows hear it on theirs. The module may be gone (a test's).
+    QPointer<TDataModule1> module(&dm);
+    SetUploadBacklogListener([module](UploadBacklog b) {
+        TDataModule1* m = module.data();
+        if (!m) return;
+        QMetaObject::invokeMethod(m, [m, b] { emit m->uploadBacklog(b.pending, b.failed); }, Qt::QueuedConnection);
+    });
+    DataModuleRoutines r;
+    r.masterSync = &RunMasterSync;
+    r.syncFactors = [](TDataModule1&) { StartFactorUpload(); };
+    r.firstLoad = &RunFirstLoad;
+    dm.setRoutines(std::move(r));
+}
+
+}  // namespace tolka

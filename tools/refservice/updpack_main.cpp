@@ -1,0 +1,3 @@
+#include "UpdateSigning.h"
+
+int main(int argc, char** argv) { return tolka::refservice::UpdatePackMain(argc, argv); }
