@@ -308,6 +308,17 @@ bool ResumeHeldLines(const DeskContext& ctx, qint64 id) {
     }
 }
 
+bool WebDraftPending(const QSqlDatabase& db) {
+    QSqlQuery q = Exec(db, QStringLiteral("select 1 from invoice_drafts d join invoice_drafts_items i "
+                                          "on i.invoiceId = d.id where d.id = 0 limit 1"));
+    return q.next();
+}
+
+void ClearWebDraft(const QSqlDatabase& db) {
+    Exec(db, QStringLiteral("delete from invoice_drafts_items where invoiceId = 0"));
+    Exec(db, QStringLiteral("update invoice_drafts set factorId = 0 where id = 0"));
+}
+
 std::optional<WebDraftHeader> LoadWebDraft(const DeskContext& ctx) {
     try {
         QSqlQuery head = Exec(ctx.db, QStringLiteral("select * from invoice_drafts where id = 0"));

@@ -83,4 +83,10 @@ struct WebDraftHeader {
 // zero), whatever the cashier did before. The draft stays in its slot until the desk saves it.
 std::optional<WebDraftHeader> LoadWebDraft(const DeskContext& ctx);
 
+// Whether a web draft waits in the slot (it has at least one line).
+bool WebDraftPending(const QSqlDatabase& db);
+// Empties the slot once its invoice has become a factor, converted by the page's request or
+// saved at the desk (row 0 stays, without lines), so it is never sold twice.
+void ClearWebDraft(const QSqlDatabase& db);
+
 }  // namespace tolka::desk

@@ -1,13 +1,12 @@
 #include "webshell/ui/FrmMain.h"
 
-#include "app/ui/SplashFrm.h"
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
 #include "sync/ServiceAddresses.h"
-#include "sync/WebDrafts.h"
+#include "webshell/WebDrafts.h"
 #include "webshell/WebMessages.h"
 #include "webshell/ui/FrmOffline.h"
 
@@ -297,14 +296,14 @@ void TFrmMain::HandleWebMessage(const QString& text) {
     webshell::WebActions actions;
     actions.saveDraft = [](const QJsonObject& draft) -> QString {
         try {
-            return sync::SaveDraftInvoice(draft, Db());
+            return webshell::SaveDraftInvoice(draft, Db());
         } catch (const DbError& e) {
             WriteErrorLog(QStringLiteral("SaveDraftInvoice> ") + e.text());
             return QStringLiteral("عملیات با خطا مواجه شد");
         }
     };
     actions.draftToFactor = []() -> qint64 {
-        sync::DraftConversionEnv env;
+        webshell::DraftConversionEnv env;
         try {
             env.db = Db();
         } catch (const DbError& e) {
@@ -313,7 +312,7 @@ void TFrmMain::HandleWebMessage(const QString& text) {
         }
         env.settings = Settings().snapshot();
         env.print = DraftPrinter();
-        const auto saved = sync::saveInvoiceDraftToFactor(env);
+        const auto saved = webshell::saveInvoiceDraftToFactor(env);
         return saved ? saved->id : 0;
     };
     actions.offline = [this](const QString& reason) { ShowOffline(reason); };

@@ -19,6 +19,10 @@ class QWebEngineLoadingInfo;
 
 namespace tolka {
 
+// 1 while the online mode is the chosen mode: the start-up window sets it (and defines it),
+// "GOTO Offline Vesk" clears it; the shell's load and process events act only while it is 1.
+extern int webShellActive;
+
 class TFrmOffline;
 
 // The object the page reaches as "tolkaBridge" over the web channel.

@@ -4,7 +4,7 @@
 #include "desk/WorkingLines.h"
 #include "store/Database.h"
 #include "support/TempDb.h"
-#include "sync/WebDrafts.h"
+#include "webshell/WebDrafts.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -241,7 +241,7 @@ void storeWebDraft(const QJsonArray& items) {
     QJsonObject c = d["customer"].toObject();
     c["mobile"] = QStringLiteral("0912");
     d["customer"] = c;
-    ASSERT_EQ(sync::SaveDraftInvoice(d, Db()), QString());
+    ASSERT_EQ(webshell::SaveDraftInvoice(d, Db()), QString());
 }
 
 TEST_F(HeldTest, TheWebDraftBecomesTheWorkingLinesWithOneRounding) {
@@ -275,7 +275,7 @@ TEST_F(HeldTest, TheWebDraftBecomesTheWorkingLinesWithOneRounding) {
     EXPECT_EQ(lines[1].DisPrice, 101);
     EXPECT_EQ(lines[2].DisPrice, 102);
     // The draft waits in its slot until the desk saves it.
-    EXPECT_TRUE(sync::WebDraftPending(Db()));
+    EXPECT_TRUE(desk::WebDraftPending(Db()));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "DraftsFixture.h"
 #include "store/Database.h"
 #include "support/TempDb.h"
-#include "sync/WebDrafts.h"
+#include "webshell/WebDrafts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolka;
-using namespace tolka::sync;
+using namespace tolka::webshell;
 
 namespace {
 
@@ -255,9 +255,9 @@ TEST_F(WebDraftsTest, ADraftNamingAFactorRewritesItWithTheNextNumber) {
 
 TEST_F(WebDraftsTest, ASecondConversionOfTheSameDraftWritesNoSecondFactor) {
     ASSERT_EQ(store(draft({item("4", "1", "1000", "0", "0")})), QString());
-    ASSERT_TRUE(WebDraftPending(Db()));
+    ASSERT_TRUE(desk::WebDraftPending(Db()));
     ASSERT_TRUE(saveInvoiceDraftToFactor(env()).has_value());
-    EXPECT_FALSE(WebDraftPending(Db()));
+    EXPECT_FALSE(desk::WebDraftPending(Db()));
     EXPECT_FALSE(saveInvoiceDraftToFactor(env()).has_value());  // a double click on the page
     EXPECT_EQ(count("Factor"), 1);
     EXPECT_EQ(printed.size(), 1);
@@ -268,7 +268,7 @@ TEST_F(WebDraftsTest, AFailedConversionKeepsTheDraftAndWritesNothing) {
     run(QStringLiteral("create trigger no_lines before insert on StuffList begin select raise(abort, 'disk full'); end"));
     EXPECT_FALSE(saveInvoiceDraftToFactor(env()).has_value());
     EXPECT_EQ(count("Factor"), 0);
-    EXPECT_TRUE(WebDraftPending(Db()));
+    EXPECT_TRUE(desk::WebDraftPending(Db()));
     EXPECT_EQ(one(QStringLiteral("select fishNo from Settings")).toLongLong(), 0);
     EXPECT_TRUE(printed.isEmpty());
 }

@@ -5,6 +5,7 @@
 //
 // The draft comes from a web page, that is from outside: it is checked member by member before
 // anything is stored, and a refused draft changes nothing.
+#include "desk/HeldInvoices.h"
 #include "sales/FactorWriter.h"
 #include "store/SettingsCache.h"
 
@@ -14,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-namespace tolka::sync {
+namespace tolka::webshell {
 
 // Limits of a draft the terminal accepts; anything beyond is not an invoice but a broken or
 // hostile message.
@@ -34,11 +35,6 @@ QString ValidateDraft(const QJsonObject& data, const QSqlDatabase& db);
 // empty text when stored; otherwise the refusal text (nothing changed). Throws DbError when
 // the store fails (rolled back).
 QString SaveDraftInvoice(const QJsonObject& data, const QSqlDatabase& db);
-
-// Whether a draft waits in the slot (it has at least one line).
-bool WebDraftPending(const QSqlDatabase& db);
-// Empties the slot once its invoice has become a factor (row 0 stays, without lines).
-void ClearWebDraft(const QSqlDatabase& db);
 
 struct DraftConversionEnv {
     QSqlDatabase db;
@@ -60,4 +56,4 @@ std::optional<sales::SavedFactor> saveInvoiceDraftToFactor(const DraftConversion
 std::optional<sales::FactorSave> BuildDraftFactor(const QSqlDatabase& db, const SettingsValues& settings,
                                                   const sales::SaleClock& clock);
 
-}  // namespace tolka::sync
+}  // namespace tolka::webshell

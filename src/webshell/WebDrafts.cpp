@@ -1,4 +1,4 @@
-#include "sync/WebDrafts.h"
+#include "webshell/WebDrafts.h"
 
 #include "common/ErrorLog.h"
 #include "desk/LineMath.h"
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <exception>
 
-namespace tolka::sync {
+namespace tolka::webshell {
 
 namespace {
 
@@ -221,17 +221,6 @@ QString SaveDraftInvoice(const QJsonObject& data, const QSqlDatabase& db) {
     return {};
 }
 
-bool WebDraftPending(const QSqlDatabase& db) {
-    QSqlQuery q = Exec(db, QStringLiteral("select 1 from invoice_drafts d join invoice_drafts_items i "
-                                          "on i.invoiceId = d.id where d.id = 0 limit 1"));
-    return q.next();
-}
-
-void ClearWebDraft(const QSqlDatabase& db) {
-    Exec(db, QStringLiteral("delete from invoice_drafts_items where invoiceId = 0"));
-    Exec(db, QStringLiteral("update invoice_drafts set factorId = 0 where id = 0"));
-}
-
 std::optional<sales::FactorSave> BuildDraftFactor(const QSqlDatabase& db, const SettingsValues& s,
                                                   const sales::SaleClock& clock) {
     QSqlQuery head = Exec(db, QStringLiteral("select * from invoice_drafts where id = 0"));
@@ -346,7 +335,7 @@ std::optional<sales::SavedFactor> saveInvoiceDraftToFactor(const DraftConversion
         if (!f) return std::nullopt;
         const QSqlDatabase db = env.db;
         // The draft is taken with the factor: a second request finds nothing to convert.
-        f->beforeCommit = [db](const sales::SavedFactor&) { ClearWebDraft(db); };
+        f->beforeCommit = [db](const sales::SavedFactor&) { desk::ClearWebDraft(db); };
         saved = sales::WriteFactor(std::move(*f), clock, env.db);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("saveInvoiceDraftToFactor> ") + e.text());
@@ -365,4 +354,4 @@ std::optional<sales::SavedFactor> saveInvoiceDraftToFactor(const DraftConversion
     return saved;
 }
 
-}  // namespace tolka::sync
+}  // namespace tolka::webshell
