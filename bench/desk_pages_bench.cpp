@@ -1,8 +1,10 @@
-// The goods group pages for 2,000 goods in 20 groups: what the desk builds when it opens (the
-// pages, with the buttons of the page in view) and what building every page at once would cost,
-// against the floor of making 2,000 bare child widgets. Each run ends with the page control
-// painted once, as the cashier would see it.
+// The goods group pages: two groups of 25,000 goods first (the page the desk opens on, and the
+// tab switched to), then 2,000 goods in 20 small groups. Each run ends with the page control
+// painted once, as the cashier would see it. Floor: a bare QListView of the same 25,000 goods
+// (read by the same query), shown and painted.
 #include "common/ui/AppFont.h"
+#include "BenchStore.h"
+#include "Figures.h"
 #include "desk/ui/GoodsPages.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -10,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListView>
+#include <QStringListModel>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -22,16 +26,15 @@ namespace {
 
 constexpr int kGoods = 2000;
 constexpr int kGroups = 20;
+constexpr int kBigGroup = 25000;
 
 struct Store {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/desk-pages-XXXXXX")};
     Store() {
-        const QString path = dir.filePath(QStringLiteral("Tolka.db"));
-        QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        tolka::CloseThreadConnection();
-        tolka::SetDatabasePath(path);
+        bench::FreshStore(dir.path());
         tolka::WriteTransaction tx;
+        tolka::Exec(tx.db(), QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) "
+                                            "values(900,'غذای اصلی',8,-1,-1),(901,'نوشیدنی',8,-1,-1)"));
         for (int g = 1; g <= kGroups; ++g)
             tolka::Exec(tx.db(), QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) "
                                                 "values(:i,:n,8,-1,-1)"),
@@ -46,6 +49,14 @@ struct Store {
             ins.bindValue(QStringLiteral(":g"), 1000 + i % kGroups + 1);
             tolka::ExecPrepared(ins);
         }
+        for (int i = 1; i <= 2 * kBigGroup; ++i) {
+            ins.bindValue(QStringLiteral(":i"), 100000 + i);
+            ins.bindValue(QStringLiteral(":c"), QStringLiteral("B%1").arg(i));
+            ins.bindValue(QStringLiteral(":n"), QStringLiteral("پیتزا مخصوص خانواده %1").arg(i));
+            ins.bindValue(QStringLiteral(":p"), 150000 + i * 10);
+            ins.bindValue(QStringLiteral(":g"), 900 + i % 2);
+            tolka::ExecPrepared(ins);
+        }
         tx.commit();
     }
 };
@@ -57,10 +68,13 @@ Store& store() {
 
 struct Millis {
     std::vector<double> ms;
-    void report(benchmark::State& state) {
-        std::sort(ms.begin(), ms.end());
-        state.counters["p50_ms"] = ms[ms.size() / 2];
+    void report(benchmark::State& state, const std::string& name) {
+        const double p50 = bench::Percentile(ms, 50), p95 = bench::Percentile(ms, 95);
+        state.counters["p50_ms"] = p50;
+        state.counters["p95_ms"] = p95;
         state.counters["max_ms"] = ms.back();
+        bench::Record(name + ".p50", p50);
+        bench::Record(name + ".p95", p95);
     }
 };
 
@@ -73,8 +87,8 @@ void timed(benchmark::State& state, Millis& m, F&& f) {
     state.SetIterationTime(ms / 1000.0);
 }
 
-// What the desk does: every page, the buttons of the first page.
-void BM_GroupPagesAsBuilt(benchmark::State& state) {
+// What the desk does when it opens: every page, the goods of the first (25,000) shown.
+void BM_OpenOnBigGroup(benchmark::State& state) {
     store();
     tolka::GoodsPages pages;
     pages.resize(600, 700);
@@ -86,11 +100,35 @@ void BM_GroupPagesAsBuilt(benchmark::State& state) {
             benchmark::DoNotOptimize(pages.grab());
         });
     }
-    m.report(state);
+    m.report(state, "open_big");
+    // BENCH_SHOT=file.png keeps a picture of the page as painted, to look at.
+    if (qEnvironmentVariableIsSet("BENCH_SHOT")) pages.grab().save(qEnvironmentVariable("BENCH_SHOT"));
 }
 
-// Every button of every page made at once.
-void BM_GroupPagesAllButtons(benchmark::State& state) {
+// Switching to a page not shown before: its goods are read and shown then.
+void switchTo(benchmark::State& state, int page, const std::string& name) {
+    store();
+    tolka::GoodsPages pages;
+    pages.resize(600, 700);
+    pages.show();
+    Millis m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pages.fetchScrollBoxBtns(tolka::Db());
+        QApplication::processEvents();
+        state.ResumeTiming();
+        timed(state, m, [&] {
+            pages.setCurrentIndex(page);
+            benchmark::DoNotOptimize(pages.grab());
+        });
+    }
+    m.report(state, name);
+}
+void BM_TabSwitchToBigGroup(benchmark::State& state) { switchTo(state, 1, "switch_big"); }
+void BM_TabSwitchToSmallGroup(benchmark::State& state) { switchTo(state, 2, "switch_small"); }
+
+// Every page filled at once (all 52,000 goods).
+void BM_AllPagesFilled(benchmark::State& state) {
     store();
     tolka::GoodsPages pages;
     pages.resize(600, 700);
@@ -103,60 +141,48 @@ void BM_GroupPagesAllButtons(benchmark::State& state) {
             benchmark::DoNotOptimize(pages.grab());
         });
     }
-    m.report(state);
+    m.report(state, "all_pages");
 }
 
-// Opening another page of the desk: its buttons are made then.
-void BM_GroupPagesOpenAnotherPage(benchmark::State& state) {
+// Only reading the 25,000 goods of the page (what every way of showing them pays).
+void BM_ReadBigGroup(benchmark::State& state) {
     store();
-    tolka::GoodsPages pages;
-    pages.resize(600, 700);
-    pages.show();
     Millis m;
-    int next = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        pages.fetchScrollBoxBtns(tolka::Db());
-        state.ResumeTiming();
-        timed(state, m, [&] {
-            pages.setCurrentIndex(next);
-            benchmark::DoNotOptimize(pages.grab());
-        });
-        next = next % (kGroups - 1) + 1;
-    }
-    m.report(state);
+    for (auto _ : state) timed(state, m, [&] { benchmark::DoNotOptimize(tolka::desk::LoadGroupGoods(tolka::Db(), 900)); });
+    m.report(state, "read_big");
 }
 
-// The floor: 2,000 bare child widgets placed on 20 pages, painted once.
-void BM_FloorBareWidgets(benchmark::State& state) {
-    QTabWidget tabs;
-    tabs.resize(600, 700);
-    tabs.show();
+// The floor: the same 25,000 goods read by the same query into a bare QListView, shown and
+// painted.
+void BM_FloorBareListView(benchmark::State& state) {
+    store();
+    QListView view;
+    QStringListModel model;
+    view.resize(600, 700);
+    view.show();
     Millis m;
     for (auto _ : state) {
         timed(state, m, [&] {
-            while (tabs.count() > 0) {
-                QWidget* w = tabs.widget(0);
-                tabs.removeTab(0);
-                delete w;
-            }
-            for (int g = 0; g < kGroups; ++g) {
-                auto* page = new QWidget;
-                for (int i = 0; i < kGoods / kGroups; ++i) (new QWidget(page))->setGeometry((i % 7) * 90, (i / 7) * 90, 90, 90);
-                tabs.addTab(page, QString::number(g));
-            }
-            benchmark::DoNotOptimize(tabs.grab());
+            QStringList names;
+            const auto goods = tolka::desk::LoadGroupGoods(tolka::Db(), 900);
+            names.reserve(goods.size());
+            for (const auto& g : goods) names.append(g.STF_Name);
+            model.setStringList(names);
+            view.setModel(&model);
+            benchmark::DoNotOptimize(view.grab());
         });
     }
-    m.report(state);
+    m.report(state, "floor_listview");
 }
 
 }  // namespace
 
-BENCHMARK(BM_FloorBareWidgets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_GroupPagesAsBuilt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_GroupPagesOpenAnotherPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_GroupPagesAllButtons)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ReadBigGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_FloorBareListView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_OpenOnBigGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TabSwitchToBigGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TabSwitchToSmallGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AllPagesFilled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -166,6 +192,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::PrintRatios({
+        {"open the desk on a 25,000-goods page (p50 ms)", "open_big.p50", "floor_listview.p50"},
+        {"open the desk on a 25,000-goods page (p95 ms)", "open_big.p95", "floor_listview.p95"},
+        {"switch to a 25,000-goods page (p50 ms)", "switch_big.p50", "floor_listview.p50"},
+        {"switch to a 25,000-goods page (p95 ms)", "switch_big.p95", "floor_listview.p95"},
+        {"switch to a 100-goods page (p50 ms)", "switch_small.p50", "floor_listview.p50"},
+        {"every page, 52,000 goods (p50 ms)", "all_pages.p50", "floor_listview.p50"},
+    });
     tolka::CloseThreadConnection();
     return 0;
 }

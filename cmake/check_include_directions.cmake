@@ -13,6 +13,7 @@ set(level_printing 4)
 set(level_dialogs 5)
 set(level_waiter 5)
 set(level_webshell 6)
+set(level_update 6)
 # Levels of the windows.
 set(uilevel_common 0)
 set(uilevel_account 1)

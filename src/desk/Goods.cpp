@@ -104,11 +104,14 @@ QList<GoodsGroup> LoadGoodsGroups(const QSqlDatabase& db) {
     return out;
 }
 
-QList<GoodsButtonData> LoadGroupGoods(const QSqlDatabase& db, qint64 groupId) {
+QList<GoodsButtonData> LoadGroupGoods(const QSqlDatabase& db, qint64 groupId, qint64 belowId, int limit) {
+    // The part after `belowId` as a range of the group's index, not a skip over what came before.
     QSqlQuery q = Exec(db,
                        QStringLiteral("select ID,STF_Name,STF_SalePrice from Stuff where STF_SalePrice <> 0 and "
-                                      "STF_GRP = :g ORDER BY ID DESC"),
-                       {{"g", groupId}});
+                                      "STF_GRP = :g") +
+                           (belowId > 0 ? QStringLiteral(" and ID < :below") : QString()) +
+                           QStringLiteral(" ORDER BY ID DESC LIMIT :limit"),
+                       {{"g", groupId}, {"below", belowId}, {"limit", limit > 0 ? limit : -1}});
     QList<GoodsButtonData> out;
     while (q.next()) out.append({IntOf(q.value(0)), TextOf(q.value(1)), IntOf(q.value(2))});
     return out;

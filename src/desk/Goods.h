@@ -60,8 +60,9 @@ struct GoodsButtonData {
     QString STF_Name;
     qint64 STF_SalePrice = 0;
 };
-// The goods of one group that the desk sells, newest first.
-QList<GoodsButtonData> LoadGroupGoods(const QSqlDatabase& db, qint64 groupId);
+// The goods of one group that the desk sells, newest first; with `limit` > 0 at most that many,
+// and with `belowId` > 0 only goods with a lower ID (the next part after the one read before).
+QList<GoodsButtonData> LoadGroupGoods(const QSqlDatabase& db, qint64 groupId, qint64 belowId = 0, int limit = 0);
 
 // Size and placement of goods buttons on a page of the given client width: square buttons of
 // trunc(width / 15) + 50 pixels, as many per row as width / button width rounds to.

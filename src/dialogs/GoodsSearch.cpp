@@ -1,14 +1,20 @@
 #include "dialogs/GoodsSearch.h"
 
+#include "common/ErrorLog.h"
 #include "common/TextUtils.h"
 #include "desk/DisplayFormats.h"
 #include "desk/SqlValues.h"
 #include "store/Database.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSqlDriver>
+#include <QThread>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -149,18 +155,104 @@ QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& 
     return out;
 }
 
-static GoodsSearchIndex& sharedIndex() {
-    static GoodsSearchIndex index;
-    return index;
+namespace {
+
+struct Shared {
+    GoodsSearchIndex index;
+    bool refreshing = false;  // a read is waiting to start or running
+    quint64 generation = 0;   // a worker's answer counts only for the index it was started for
+    QPointer<QThread> worker;
+};
+
+Shared& shared() {
+    static Shared s;
+    return s;
 }
+
+// The program does not end under a worker still reading.
+void waitForWorker() {
+    if (QThread* w = shared().worker) w->wait();
+}
+
+// Reads the goods on a worker's own connection, below the main thread where the system allows;
+// hands the result to the main thread.
+void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
+    QPointer<QCoreApplication> app(QCoreApplication::instance());
+    QThread* worker = QThread::create([app, generation, path, versionSeen] {
+        auto fresh = std::make_shared<GoodsSearchIndex>();
+        bool ok = false;
+        try {
+            const QSqlDatabase own = Db();
+            if (own.databaseName() == path) {
+                fresh->load(own);
+                ok = true;
+            }
+        } catch (const DbError& e) {
+            WriteErrorLog(QStringLiteral("GoodsSearchIndex refresh> ") + e.text());
+        }
+        CloseThreadConnection();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app.data(),
+            [fresh, ok, generation, versionSeen] {
+                Shared& s = shared();
+                if (generation != s.generation) return;
+                s.refreshing = false;
+                if (!ok) return;  // the next keystroke tries again
+                // Everything the main connection had seen is in the worker's read, which
+                // started after it was noted.
+                const bool changed = !s.index.sameGoods(*fresh);
+                if (changed) s.index = std::move(*fresh);
+                s.index.answersFor(versionSeen);
+                if (changed) emit GoodsIndexSignals().refreshed();
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    shared().worker = worker;
+    worker->start(QThread::LowPriority);
+}
+
+// A quarter of a second after the store changed, so that a burst of keystrokes and the read do
+// not share the processor; the read starts only if the store still differs from the index.
+void scheduleRefresh(Shared& s, QSqlDatabase db) {
+    static const bool once = (qAddPostRoutine(waitForWorker), true);
+    Q_UNUSED(once);
+    s.refreshing = true;
+    const quint64 generation = s.generation;
+    QTimer::singleShot(250, &GoodsIndexSignals(), [db, generation] {
+        Shared& s = shared();
+        if (generation != s.generation) return;
+        if (!db.isOpen() || !s.index.isStale(db)) {
+            s.refreshing = false;
+            return;
+        }
+        startWorker(generation, s.index.path(), dataVersion(db));
+    });
+}
+
+}  // namespace
 
 GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
-    GoodsSearchIndex& index = sharedIndex();
-    if (index.isStale(db)) index.load(db);
-    return index;
+    Shared& s = shared();
+    if (!s.index.loaded() || db.databaseName() != s.index.path()) {
+        ++s.generation;
+        s.refreshing = false;
+        s.index.load(db);
+    } else if (!s.refreshing && QCoreApplication::instance() && s.index.isStale(db)) {
+        scheduleRefresh(s, db);
+    }
+    return s.index;
 }
 
-void InvalidateGoodsSearchIndex() { sharedIndex().invalidate(); }
+void InvalidateGoodsSearchIndex() { shared().index.invalidate(); }
+
+bool GoodsIndexRefreshing() { return shared().refreshing; }
+
+GoodsIndexEvents& GoodsIndexSignals() {
+    static GoodsIndexEvents events;
+    return events;
+}
 
 QVector<qint64> MatchGoodsInStore(const QSqlDatabase& db, const QString& nameText, const QString& codeText) {
     const LikeFilter f = BuildLikeFilterBound(nameText, QStringLiteral("STF_Name"), QStringLiteral("n"));

@@ -27,6 +27,12 @@ public:
     // IDs of the goods that match, newest first. Empty texts match every goods.
     QVector<qint64> match(const QString& nameText, const QString& codeText) const;
     int size() const { return static_cast<int>(ids_.size()); }
+    // Same goods, codes and names (the store's version marks aside).
+    bool sameGoods(const GoodsSearchIndex& o) const { return ids_ == o.ids_ && names_ == o.names_ && codes_ == o.codes_; }
+    // The store version this index answers for, as this connection sees it.
+    void answersFor(qint64 dataVersion) { dataVersion_ = dataVersion; }
+    const QString& path() const { return dbPath_; }
+    bool loaded() const { return loaded_; }
 
 private:
     QStringView nameAt(qsizetype i) const { return QStringView(names_).mid(nameStart_[i], nameStart_[i + 1] - nameStart_[i]); }
@@ -44,10 +50,25 @@ private:
     bool loaded_ = false;
 };
 
-// The index shared by the desk's goods searches (main thread). Loads it when stale.
+// The index shared by the desk's goods searches (main thread). Loads it the first time (and
+// for another store file, or after InvalidateGoodsSearchIndex). When another connection wrote
+// since (a sale's upload mark, a waiter order, a download), a keystroke is not kept waiting for
+// 100,000 goods to be read again: the search goes on over the index it has while a worker
+// reads the goods, and the new index takes its place on the main thread only if the goods'
+// IDs, codes or names changed, telling GoodsIndexEvents::refreshed.
 GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db);
 // Tells the shared index that goods changed on this connection.
 void InvalidateGoodsSearchIndex();
+// True while a worker is reading the goods for the shared index.
+bool GoodsIndexRefreshing();
+
+class GoodsIndexEvents : public QObject {
+    Q_OBJECT
+signals:
+    // The shared index now answers from changed goods: run the search again.
+    void refreshed();
+};
+GoodsIndexEvents& GoodsIndexSignals();
 
 // The words of a name search as the LIKE filter splits them (blanks and '+').
 QStringList GoodsSearchWords(const QString& nameText);

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include <sqlite3.h>
 
@@ -110,6 +112,51 @@ qint64 LastInsertId(const QSqlDatabase& db) {
     return q.value(0).toLongLong();
 }
 
+// ---- Writers in arrival order
+
+FifoLock::Turn::Turn(FifoLock& lock, int timeoutMs) : lock_(&lock) {
+    std::unique_lock guard(lock.mutex_);
+    lock.waiting_.push_back(&self_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!self_.turn.wait_until(guard, deadline, [&] { return lock.waiting_.front() == &self_; })) {
+        lock.waiting_.erase(std::find(lock.waiting_.begin(), lock.waiting_.end(), &self_));
+        throw DbError(QStringLiteral("database is locked"));
+    }
+    held_ = true;
+}
+
+void FifoLock::Turn::release() {
+    if (!held_) return;
+    held_ = false;
+    std::lock_guard guard(lock_->mutex_);
+    lock_->waiting_.pop_front();
+    if (!lock_->waiting_.empty()) lock_->waiting_.front()->turn.notify_one();
+}
+
+int FifoLock::queued() const {
+    std::lock_guard guard(mutex_);
+    return int(waiting_.size());
+}
+
+namespace {
+FifoLock g_writers;
+thread_local int t_writeTurns = 0;
+}  // namespace
+
+WriterTurn::WriterTurn() {
+    if (t_writeTurns > 0) return;  // an inner write of the same thread: SQLite decides, as before
+    turn_.emplace(g_writers);
+    ++t_writeTurns;
+}
+
+void WriterTurn::release() {
+    if (!turn_) return;
+    turn_.reset();
+    --t_writeTurns;
+}
+
+int WritersQueued() { return g_writers.queued(); }
+
 WriteTransaction::WriteTransaction(QSqlDatabase db) : db_(std::move(db)) {
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError(errorText(q.lastError()));
@@ -120,6 +167,7 @@ WriteTransaction::~WriteTransaction() {
     if (!open_) return;
     QSqlQuery q(db_);
     q.exec(QStringLiteral("ROLLBACK"));
+    // turn_ is released after this, when the members go
 }
 
 void WriteTransaction::commit() {
@@ -127,6 +175,7 @@ void WriteTransaction::commit() {
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("COMMIT"))) throw DbError(errorText(q.lastError()));
     open_ = false;
+    turn_.release();
 }
 
 void CreateDatabaseFromScripts(const QString& dbPath, const QStringList& sqlFiles) {

@@ -5,7 +5,11 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <condition_variable>
+#include <deque>
 #include <initializer_list>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -47,6 +51,55 @@ void ExecPrepared(QSqlQuery& q);
 // "SELECT last_insert_rowid() AS ReturnID" on the same connection.
 qint64 LastInsertId(const QSqlDatabase& db);
 
+// A lock taken in arrival order: whoever asked first gets it next. Waiting longer than the
+// time-out throws DbError("database is locked"), as SQLite's busy wait would.
+class FifoLock {
+    // Each waiter sleeps on its own condition, and a release wakes only the next in line: twenty
+    // phones woken at every turn would take the processor from the desk.
+    struct Waiter {
+        std::condition_variable turn;
+    };
+
+public:
+    class Turn {
+    public:
+        explicit Turn(FifoLock& lock, int timeoutMs = kBusyTimeoutMs);
+        ~Turn() { release(); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        void release();
+
+    private:
+        FifoLock* lock_;
+        Waiter self_;
+        bool held_ = false;
+    };
+    // Holders and waiters (for tests that line them up).
+    int queued() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<Waiter*> waiting_;  // front: the holder
+};
+
+// Every write transaction of the process queues here before BEGIN IMMEDIATE and writes in
+// its turn (SQLite's own busy wait sleeps and retries, and is not fair: a desk saving among
+// busy phones waited seconds). Phones queue among themselves first, so the desk's save waits
+// for at most the one order ahead of it. A thread already holding the turn is not queued again.
+class WriterTurn {
+public:
+    WriterTurn();
+    ~WriterTurn() { release(); }
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+    void release();
+
+private:
+    std::optional<FifoLock::Turn> turn_;  // empty: nested in this thread's own write, or released
+};
+// Write transactions holding or waiting for the turn (for tests that line writers up).
+int WritersQueued();
+
 // A write transaction that starts with BEGIN IMMEDIATE, so reading the highest number and
 // inserting the row that uses it cannot interleave with another writer. Rolls back unless
 // commit() was called.
@@ -61,6 +114,7 @@ public:
     const QSqlDatabase& db() const { return db_; }
 
 private:
+    WriterTurn turn_;
     QSqlDatabase db_;
     bool open_ = false;
 };

@@ -332,10 +332,10 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
                 col("UserID", s.UserId),
             });
         }
-        // Phones take turns here rather than in SQLite's busy wait, which sleeps and retries and
-        // lets one order wait a second behind a dozen others.
-        static std::mutex orderWrites;
-        std::lock_guard turn(orderWrites);
+        // Phones take turns here, in the order they came, rather than in SQLite's busy wait, which
+        // sleeps and retries and lets one order wait a second behind a dozen others.
+        static FifoLock orderWrites;
+        FifoLock::Turn turn(orderWrites);
         saved = sales::WriteFactor(std::move(f), env.clock, db);
     } catch (const sales::SaveRefused& e) {
         return ErrorAnswer(e.text());

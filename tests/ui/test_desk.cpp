@@ -554,22 +554,23 @@ void TestDesk::goodsButtonsAddOnePerPress() {
     startDesk();
     QTRY_COMPARE(desk->GroupPages->count(), 2);
     QCOMPARE(desk->GroupPages->tabText(0), QStringLiteral("نوشیدنی گرم"));
-    QList<GoodsButton*> buttons = desk->GroupPages->buttonsOf(0);
-    QCOMPARE(buttons.size(), 3);
-    GoodsButton* tea = nullptr;
-    for (GoodsButton* b : buttons)
-        if (b->key() == 1) tea = b;
-    QVERIFY(tea);
-    QCOMPARE(tea->note(), QStringLiteral("1,250"));
-    QTest::mouseClick(tea, Qt::LeftButton);
-    QTest::mouseClick(tea, Qt::LeftButton);
+    GoodsGrid* grid = desk->GroupPages->gridOf(0);
+    QCOMPARE(grid->goods()->count(), 3);
+    int tea = -1;
+    for (int i = 0; i < grid->goods()->count(); ++i)
+        if (grid->goods()->keyAt(i) == 1) tea = i;
+    QVERIFY(tea >= 0);
+    QCOMPARE(grid->goods()->noteAt(tea), QStringLiteral("1,250"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->goodsRect(tea).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->goodsRect(tea).center());
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffCount, 2.0);
     QCOMPARE(desk->BarcodeEdt->text(), QStringLiteral("111"));
     // The second page is made when it is first shown.
-    QVERIFY(desk->GroupPages->buttonsOf(1).isEmpty());
+    QVERIFY(!desk->GroupPages->isBuilt(1));
+    QCOMPARE(desk->GroupPages->gridOf(1)->goods()->count(), 0);
     desk->GroupPages->setCurrentIndex(1);
-    QCOMPARE(desk->GroupPages->buttonsOf(1).size(), 2);
+    QCOMPARE(desk->GroupPages->gridOf(1)->goods()->count(), 2);
 }
 
 void TestDesk::closingAsksFirst() {

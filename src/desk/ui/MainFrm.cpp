@@ -13,6 +13,8 @@
 #include "desk/WorkingLinesModel.h"
 #include "desk/ui/EnterAsTab.h"
 #include "desk/ui/GoodsPages.h"
+#include "desk/CustomerListModel.h"
+#include "desk/ui/CustomerBoxView.h"
 #include "common/ui/MoneyEdit.h"
 #include "desk/ui/StuffListEditFrm.h"
 #include "dialogs/GoodsSearch.h"
@@ -226,9 +228,10 @@ void TMainFrm::buildHeader(QWidget* header) {
 
     CustomerGroup = new QGroupBox(QStringLiteral("  اطلاعات مشتری  "), header);
     CustomerGroup->setObjectName(QStringLiteral("CustomerGroup"));
-    CustomersModel = new QSqlQueryModel(this);
+    CustomersModel = new desk::CustomerListModel(this);
     CustomerBox = new QComboBox(CustomerGroup);
     CustomerBox->setObjectName(QStringLiteral("CustomerBox"));
+    TuneCustomerBox(CustomerBox);
     CustomerBox->setModel(CustomersModel);
     CustomerBox->setModelColumn(1);
     CustomerBox->setMinimumWidth(220);
@@ -863,14 +866,9 @@ desk::DeskInvoice TMainFrm::Invoice() const {
 void TMainFrm::ReloadCustomers() {
     const qint64 key = CustomerKey();
     const QSignalBlocker block(CustomerBox);
-    QSqlQuery q = Exec(Ctx.db, desk::CustomerListSql());
-    CustomersModel->setQuery(std::move(q));
-    while (CustomersModel->canFetchMore()) CustomersModel->fetchMore();
+    CustomersModel->reload(Ctx.db);
     CustomerBox->setModelColumn(1);
-    int row = -1;
-    for (int r = 0; r < CustomersModel->rowCount() && row < 0 && key > 0; ++r)
-        if (CustomersModel->data(CustomersModel->index(r, 0)).toLongLong() == key) row = r;
-    CustomerBox->setCurrentIndex(row);
+    CustomerBox->setCurrentIndex(CustomersModel->rowOf(key));
 }
 
 qint64 TMainFrm::CustomerKey() const {
@@ -882,10 +880,7 @@ qint64 TMainFrm::CustomerKey() const {
 }
 
 void TMainFrm::SetCustomerKey(qint64 id) {
-    int row = -1;
-    for (int r = 0; r < CustomersModel->rowCount() && row < 0 && id > 0; ++r)
-        if (CustomersModel->data(CustomersModel->index(r, 0)).toLongLong() == id) row = r;
-    CustomerBox->setCurrentIndex(row);
+    CustomerBox->setCurrentIndex(CustomersModel->rowOf(id));
 }
 
 bool TMainFrm::CustomerShown() const { return !CustomerBox->currentText().trimmed().isEmpty(); }

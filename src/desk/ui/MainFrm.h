@@ -36,6 +36,7 @@ class TMainFrm;
 class TRoundedCard;
 
 namespace desk {
+class CustomerListModel;
 class WorkingLinesModel;
 }
 
@@ -189,7 +190,7 @@ public:
     QTimer* PagesTimer = nullptr;      // builds the group pages 100 ms later
 
     desk::WorkingLinesModel* LinesModel = nullptr;
-    QSqlQueryModel* CustomersModel = nullptr;
+    desk::CustomerListModel* CustomersModel = nullptr;
     QStringListModel* AddressModel = nullptr;
 
 signals:

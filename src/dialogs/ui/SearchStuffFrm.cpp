@@ -72,6 +72,8 @@ TSearchStuffFrm::TSearchStuffFrm(QSqlDatabase db, QWidget* parent) : QDialog(par
 
     connect(eDAdvEdit1, &QLineEdit::textChanged, this, [this](const QString& t) { ApplyStuffFilter(t.trimmed()); });
     connect(eDAdvEdit2, &QLineEdit::textChanged, this, [this] { refilter(); });
+    // Goods read again after another connection changed them: the same search over them.
+    connect(&dialogs::GoodsIndexSignals(), &dialogs::GoodsIndexEvents::refreshed, this, [this] { refilter(); });
     eDAdvEdit1->installEventFilter(this);
     eDAdvEdit2->installEventFilter(this);
 }

@@ -6,6 +6,8 @@
 #include "support/TempDb.h"
 
 #include <QSqlQuery>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -96,6 +98,62 @@ TEST_F(SearchTest, IndexNoticesGoodsWrittenByAnotherConnection) {
     index.load(db);
     index.invalidate();
     EXPECT_TRUE(index.isStale(db));
+}
+
+void writeOnAnotherConnection(const QString& sql) {
+    QThread* writer = QThread::create([sql] {
+        Exec(Db(), sql);
+        CloseThreadConnection();
+    });
+    writer->start();
+    writer->wait();
+    delete writer;
+}
+
+bool waitForRefresh() {
+    QElapsedTimer t;
+    t.start();
+    while (GoodsIndexRefreshing()) {
+        if (t.elapsed() > 20000) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// After another connection wrote, a keystroke answers at once from the index it has; the goods
+// are read again aside and replace it only when names, codes or goods changed.
+TEST_F(SearchTest, SharedIndexRefreshesAsideAndSwapsOnlyChangedGoods) {
+    int refreshed = 0;
+    const auto c = QObject::connect(&GoodsIndexSignals(), &GoodsIndexEvents::refreshed, [&] { ++refreshed; });
+    InvalidateGoodsSearchIndex();
+    EXPECT_EQ(SharedGoodsIndex(db).match(QStringLiteral("ماست"), {}), QVector<qint64>{3});
+    EXPECT_FALSE(GoodsIndexRefreshing());
+
+    writeOnAnotherConnection(QStringLiteral("update Stuff set STF_Name='قهوه', STF_Code='Q1' where ID=3"));
+    EXPECT_EQ(SharedGoodsIndex(db).match(QStringLiteral("ماست"), {}), QVector<qint64>{3});
+    EXPECT_TRUE(GoodsIndexRefreshing());
+    ASSERT_TRUE(waitForRefresh());
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(SharedGoodsIndex(db).match(QStringLiteral("قهوه"), QStringLiteral("q")), QVector<qint64>{3});
+    EXPECT_TRUE(SharedGoodsIndex(db).match(QStringLiteral("ماست"), {}).isEmpty());
+    EXPECT_FALSE(GoodsIndexRefreshing());
+
+    // A sale's stock move changes no name: read again, nothing replaced, no new search.
+    writeOnAnotherConnection(QStringLiteral("update Stuff set STF_Remain=STF_Remain-1 where ID=1"));
+    SharedGoodsIndex(db);
+    ASSERT_TRUE(waitForRefresh());
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(SharedGoodsIndex(db).isStale(db));
+    EXPECT_FALSE(GoodsIndexRefreshing());
+
+    // New goods from a download are found once read.
+    writeOnAnotherConnection(QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice) values(9,'N9','قهوه ترک',10)"));
+    SharedGoodsIndex(db);
+    ASSERT_TRUE(waitForRefresh());
+    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(SharedGoodsIndex(db).match(QStringLiteral("قهوه"), {}), (QVector<qint64>{9, 3}));
+    QObject::disconnect(c);
 }
 
 TEST_F(SearchTest, GoodsGridReadsRowsWithTheirFormats) {
