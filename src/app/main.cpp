@@ -21,6 +21,7 @@
 #include "sync/SyncRoutines.h"
 #include "waiter/FormServer.h"
 #include "webshell/ui/FrmOffline.h"
+#include "webshell/ui/FrmMain.h"  // online mode
 
 #include <QApplication>
 #include <QDialog>
@@ -132,6 +133,7 @@ void ShowSyncOnStatusBar(QWidget* desk, tolka::TDataModule1* dm) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // online mode: the web shell's browser
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolkaVesk"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -184,6 +186,9 @@ int main(int argc, char** argv) {
         ShowSyncOnStatusBar(&desk, dataModule);
         desk.exec();
     };
+
+    // Online mode: the web shell, and from its offline window the desk.
+    splash->openWebShell = [splash] { tolka::RunWebShell(splash->openDesk); };
 
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
         splash->installEventFilter(new ExitOnFirstPaint(splash));

@@ -176,6 +176,8 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
     if (!editing) {
         out.fishNo = save.issueReceiptNo ? TakeNextFishNo(db, clock) : 0;
         out.factorNo = NextFactorNo(db, save.factorType);
+    } else if (save.renumberOnEdit) {
+        out.factorNo = NextFactorNo(db, save.factorType);
     }
 
     if (editing && save.moveStock) {
@@ -204,6 +206,7 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
              << qMakePair(QStringLiteral("FC_TimeModified"), QVariant(clock.time))
              << qMakePair(QStringLiteral("FC_UserModified"), QVariant(save.userId))
              << qMakePair(QStringLiteral("FC_FactorType"), QVariant(save.factorType));
+        if (save.renumberOnEdit) cols << qMakePair(QStringLiteral("FC_FactorNo"), QVariant(out.factorNo));
     } else {
         cols << qMakePair(QStringLiteral("FC_DateCreated"), QVariant(clock.date))
              << qMakePair(QStringLiteral("FC_TimeCreated"), QVariant(clock.time))
@@ -216,7 +219,7 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
     }
     cols << qMakePair(QStringLiteral("FC_DocDate"), QVariant(clock.date))
          << qMakePair(QStringLiteral("FC_DateStr"), QVariant(clock.date))
-         << qMakePair(QStringLiteral("updStatus"), QVariant(editing ? 2 : 1));
+         << qMakePair(QStringLiteral("updStatus"), QVariant(save.updStatus != 0 ? save.updStatus : (editing ? 2 : 1)));
     cols += save.columns;
     cols += editing ? save.editOnly : save.newOnly;
 
@@ -250,6 +253,7 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
             ExecPrepared(line);
         }
     }
+    if (save.beforeCommit) save.beforeCommit(out);
     tx.commit();
     return out;
 }

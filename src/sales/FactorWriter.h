@@ -53,6 +53,8 @@ struct CardLimit {
     qint64 amount = 0;    // card amount of this save
 };
 
+struct SavedFactor;
+
 struct FactorSave {
     qint64 factorId = 0;         // 0: a new factor; else the ID of the factor rewritten
     int factorType = 1;          // 1: a sale
@@ -71,6 +73,12 @@ struct FactorSave {
     // Runs inside the transaction once the stored factor was read (edits only), so a channel
     // can fold stored values into its own (the waiter's earlier payments).
     std::function<void(const StoredFactor&, FactorSave&)> onEdit;
+
+    int updStatus = 0;            // 0: the writer's own (1 new, 2 rewritten); else stored as given
+    bool renumberOnEdit = false;  // a rewritten factor takes the next factor number too
+    // Runs inside the transaction after the lines, so a channel's own bookkeeping commits or
+    // rolls back with the factor.
+    std::function<void(const SavedFactor&)> beforeCommit;
 
     // Identity of the saver.
     qint32 userId = 0;

@@ -1,6 +1,7 @@
 #include "RefService.h"
 
 #include "DemoData.h"
+#include "DraftPage.h"
 #include "RequestRules.h"
 #include "Pictures.h"
 #include "WebPage.h"
@@ -503,7 +504,9 @@ struct RefService::Impl {
             std::lock_guard l(lock);
             shop = account.shopName;
         }
-        res.set_content(WebAppHtml(validSession(req), shop).toStdString(), "text/html; charset=UTF-8");
+        const bool loggedIn = validSession(req);
+        std::lock_guard l(dbLock);
+        res.set_content(DraftPageHtml(db, loggedIn, shop).toStdString(), "text/html; charset=UTF-8");
     }
 };
 

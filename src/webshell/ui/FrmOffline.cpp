@@ -7,7 +7,18 @@
 
 namespace tolka {
 
+namespace {
+TFrmOffline* gInstance = nullptr;
+}
+
+TFrmOffline* TFrmOffline::instance() { return gInstance; }
+
+TFrmOffline::~TFrmOffline() {
+    if (gInstance == this) gInstance = nullptr;
+}
+
 TFrmOffline::TFrmOffline(QWidget* parent) : QWidget(parent) {
+    gInstance = this;
     setObjectName(QStringLiteral("FrmOffline"));
     setWindowTitle(QStringLiteral("Tolka POS - Offline"));
     setLayoutDirection(Qt::RightToLeft);
@@ -26,6 +37,10 @@ TFrmOffline::TFrmOffline(QWidget* parent) : QWidget(parent) {
     RetryButton = new QPushButton(QStringLiteral("تلاش مجدد"), this);
     GotoOfflineButton = new QPushButton(QStringLiteral("GOTO Offline Vesk"), this);
     CloseButton = new QPushButton(QStringLiteral("بستن"), this);
+    RetryButton->setObjectName(QStringLiteral("OfflineRetryButton"));
+    GotoOfflineButton->setObjectName(QStringLiteral("GotoOfflineButton"));
+    CloseButton->setObjectName(QStringLiteral("OfflineCloseButton"));
+    ReasonLabel->setObjectName(QStringLiteral("ReasonLabel"));
     row->addWidget(RetryButton);
     row->addWidget(GotoOfflineButton);
     row->addWidget(CloseButton);
