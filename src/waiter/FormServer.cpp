@@ -118,4 +118,6 @@ void TFormServer::Stop() {
     server_.reset();
 }
 
+void TFormServer::setTaxSwitch(bool on) { waiter::SetWaiterTaxSwitch(on); }
+
 }  // namespace tolka
