@@ -214,7 +214,7 @@ DeskOutcome DeskSession::Scan(const QString& barcodeText) {
         if (found.isEmpty()) return ignored(DeskFocus::Barcode);
         const GoodsRow row = found.size() > 1 && chooseGoods ? chooseGoods(found) : found.first();
         DeskOutcome out = pickRow(row, false);
-        if (out.kind != DeskOutcome::Failed && out.focus != DeskFocus::Customer) out.focus = DeskFocus::Barcode;
+        if (out.focus != DeskFocus::Customer) out.focus = DeskFocus::Barcode;  // ready for the next scan
         return out;
     });
 }

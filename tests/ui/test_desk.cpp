@@ -127,6 +127,7 @@ private slots:
     void addressSuggestionsFilterAndPickByKeys();
     void printAfterSaveSwitchIsStored();
     void terminalKindWithoutServiceRowOrPages();
+    void storeFailureShowsTheErrorAndKeepsTheDesk();
 
 private:
     void startDesk();
@@ -223,6 +224,32 @@ void TestDesk::scanAddsThenMergesWithTheProposedCount() {
     scan(QStringLiteral("999"));
     QCOMPARE(rows(), 1);
     QCOMPARE(W<QLineEdit>(desk.get(), "BarcodeEdt")->text(), QStringLiteral("999"));
+}
+
+// The store refuses every change of the lines: each key shows the error box, the desk goes on.
+void TestDesk::storeFailureShowsTheErrorAndKeepsTheDesk() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    QCOMPARE(rows(), 1);
+    for (const char* op : {"insert", "update", "delete"})
+        Exec(ctx.db, QStringLiteral("create trigger fail_%1 before %1 on StuffListTemp "
+                                    "begin select raise(abort, 'disk I/O error'); end").arg(QLatin1String(op)));
+    const auto failures = [this] {
+        int n = 0;
+        for (const auto& m : sink->messages()) n += m.caption == QStringLiteral("خطا") ? 1 : 0;
+        return n;
+    };
+    scan(QStringLiteral("444"));                   // a new line
+    QCOMPARE(failures(), 1);
+    scan(QStringLiteral("111"));                   // a merge
+    QCOMPARE(failures(), 2);
+    press(Qt::Key_Delete, Qt::ControlModifier);    // one unit less of the only unit
+    QCOMPARE(failures(), 3);
+    QCOMPARE(sink->messages().last().text, QStringLiteral("عملیات با خطا مواجه شد"));
+    QVERIFY(desk->isVisible());
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffCount, 1.0);
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,363"));
 }
 
 void TestDesk::scanWithoutCustomerIsRefused() {
