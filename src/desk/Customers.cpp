@@ -2,7 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/TextUtils.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"

@@ -3,15 +3,26 @@
 // clock; and the goods about to be added (SelectedStuff).
 #include "common/Jalali.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace tolka::desk {
 
 // The texts of the two count labels of the entry panel when nothing says more.
 inline QString PlainPartLabel() { return QStringLiteral("تعداد جزء"); }
 inline QString PlainBoxLabel() { return QStringLiteral("تعداد کل"); }
+
+// A line's discount as it was before one-unit steps began (amount, final count in milli-units):
+// the steps scale this one, so −1 then +1 gives the discount back instead of a truncated share
+// of a truncated share.
+struct DiscountAnchor {
+    qint64 discount = 0;
+    qint64 countMilli = 0;
+};
+using DiscountAnchors = QHash<qint64, DiscountAnchor>;  // by working line ID
 
 struct DeskContext {
     QSqlDatabase db;
@@ -20,6 +31,7 @@ struct DeskContext {
     long double taxPercent = 0;   // TaxPercent of the account
     std::function<QString()> today = &TodayJalali;
     std::function<QString()> now = &NowTimeText;
+    std::shared_ptr<DiscountAnchors> anchors = std::make_shared<DiscountAnchors>();
 };
 
 // Lines are taxed while the switch is on and WithoutTax is not 1, at the moment they are written.

@@ -1,7 +1,7 @@
 #include "desk/Goods.h"
 
 #include "desk/LineMath.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "store/Database.h"
 
 #include <QSqlQuery>

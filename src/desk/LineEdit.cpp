@@ -1,7 +1,7 @@
 #include "desk/LineEdit.h"
 
 #include "common/Messages.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "store/Database.h"
 
 #include <QSqlQuery>

@@ -2,7 +2,7 @@
 
 #include "common/Messages.h"
 #include "desk/LineMath.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "store/Database.h"
 
 #include <QSqlQuery>
@@ -51,6 +51,27 @@ bool parseSecondPrice(const QString& text, qint64* out) {
     return ok;
 }
 
+// The discount a line carries to a new final count. A discount that is the goods' own percent
+// is computed again from the percent; any other is scaled from the line's anchor (see
+// DiscountAnchor), so a step and its reverse give the discount back.
+qint64 carriedDiscount(const DeskContext& ctx, const WorkingLine& line, qint64 oldMilli, qint64 newMilli) {
+    QSqlQuery q = Exec(ctx.db, QStringLiteral("select STF_BarcodePerc from Stuff where ID=:ID"), {{"ID", line.StuffID}});
+    const double percent = q.next() ? RealOf(q.value(0)) : 0;
+    q.finish();
+    if (percent != 0 && line.DisPrice == PercentDiscount(line.STF_SalePrice, percent, oldMilli))
+        return PercentDiscount(line.STF_SalePrice, percent, newMilli);
+    DiscountAnchor anchor{line.DisPrice, oldMilli};
+    if (ctx.anchors) {
+        auto it = ctx.anchors->constFind(line.ID);
+        // An anchor that no longer explains the stored discount (the line was edited) is replaced.
+        if (it != ctx.anchors->constEnd() && CarryDiscount(it->discount, it->countMilli, oldMilli) == line.DisPrice)
+            anchor = *it;
+        else
+            ctx.anchors->insert(line.ID, anchor);
+    }
+    return CarryDiscount(anchor.discount, anchor.countMilli, newMilli);
+}
+
 // Rewrites a line's count after a one-unit step, or deletes it when nothing is left.
 UnitChange writeCount(const DeskContext& ctx, const TaxState& tax, const WorkingLine& line, double newCount) {
     const qint64 oldMilli = line.finalCountMilli();
@@ -63,7 +84,7 @@ UnitChange writeCount(const DeskContext& ctx, const TaxState& tax, const Working
     in.price = line.StuffPrice;
     in.secondPrice = line.StuffPrice2;
     in.countMilli = newMilli;
-    in.discount = CarryDiscount(line.DisPrice, oldMilli, newMilli);
+    in.discount = carriedDiscount(ctx, line, oldMilli, newMilli);
     in.taxApplies = tax.applies();
     in.taxPercent = ctx.taxPercent;
     in.base = TaxBase::RoundedGross;
@@ -245,11 +266,13 @@ bool DeleteLineAsked(const DeskContext& ctx, qint64 lineId) {
 }
 
 void DeleteLine(const DeskContext& ctx, qint64 lineId) {
+    if (ctx.anchors) ctx.anchors->remove(lineId);
     Exec(ctx.db, QStringLiteral("delete from StuffListTemp where ID=:ID and tempId=:tempId"),
          {{"ID", lineId}, {"tempId", ctx.tempId}});
 }
 
 void ClearWorkingLines(const DeskContext& ctx) {
+    if (ctx.anchors) ctx.anchors->clear();
     Exec(ctx.db, QStringLiteral("delete from StuffListTemp where tempId=:tempId"), {{"tempId", ctx.tempId}});
 }
 
@@ -268,12 +291,19 @@ DeskTotals CalcList(const DeskContext& ctx) {
     return t;
 }
 
-double ProposeCount(const DeskContext& ctx, const QString& stuffCode) {
+double ProposeCount(const DeskContext& ctx, const QString& stuffCode) { return ProposeCounts(ctx, stuffCode).count; }
+
+ProposedCounts ProposeCounts(const DeskContext& ctx, const QString& stuffCode) {
     QSqlQuery q = Exec(ctx.db,
-                       QStringLiteral("select StuffCount from StuffListTemp where StuffCode=:StuffCode and "
+                       QStringLiteral("select StuffCount,StuffBox from StuffListTemp where StuffCode=:StuffCode and "
                                       "tempId=:tempId ORDER BY ID LIMIT 1"),
                        {{"StuffCode", stuffCode}, {"tempId", ctx.tempId}});
-    return q.next() ? RealOf(q.value(0)) + 1 : 1;
+    ProposedCounts p;
+    if (q.next()) {
+        p.count = RealOf(q.value(0)) + 1;
+        p.boxes = static_cast<int>(IntOf(q.value(1)));
+    }
+    return p;
 }
 
 SelectedStuff EntryFromLine(const DeskContext& ctx, const WorkingLine& line) {

@@ -75,6 +75,14 @@ DeskTotals CalcList(const DeskContext& ctx);
 // goods code plus one, else 1.
 double ProposeCount(const DeskContext& ctx, const QString& stuffCode);
 
+// What a pick proposes: for goods already on the invoice that line's count plus one and its own
+// boxes (a rescan must not turn 2 boxes of 12 into single parts); 1 and no boxes otherwise.
+struct ProposedCounts {
+    double count = 1;
+    int boxes = 0;
+};
+ProposedCounts ProposeCounts(const DeskContext& ctx, const QString& stuffCode);
+
 // The entry panel as a working line fills it (StuffViewCell). The goods' own discount percent
 // comes from the goods, so adding the line again keeps it.
 SelectedStuff EntryFromLine(const DeskContext& ctx, const WorkingLine& line);

@@ -1,7 +1,7 @@
 #include "desk/WorkingLinesModel.h"
 
 #include "desk/DisplayFormats.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "desk/WorkingLines.h"
 #include "store/Database.h"
 

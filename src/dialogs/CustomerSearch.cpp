@@ -1,7 +1,7 @@
 #include "dialogs/CustomerSearch.h"
 
 #include "desk/DisplayFormats.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "dialogs/GoodsSearch.h"
 #include "store/Database.h"
 
@@ -78,7 +78,7 @@ QVariant CustomerSearchModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::EditRole) return v;
     if (role != Qt::DisplayRole) return {};
     if (index.column() == 1) return desk::FormatAmount(v);
-    return desk::TextOf(v);
+    return TextOf(v);
 }
 
 QVariant CustomerSearchModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -3,7 +3,7 @@
 #include "common/ErrorLog.h"
 #include "common/TextUtils.h"
 #include "desk/DisplayFormats.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "store/Database.h"
 
 #include <QCoreApplication>
@@ -330,7 +330,7 @@ QVariant GoodsSearchModel::data(const QModelIndex& index, int role) const {
     switch (kColumns[index.column()].kind) {
     case Column::Amount: return desk::FormatAmount(v);
     case Column::Count: return desk::FormatCount(v);
-    case Column::Text: return desk::TextOf(v);
+    case Column::Text: return TextOf(v);
     }
     return {};
 }

@@ -1,10 +1,10 @@
 #include "sales/DeskSale.h"
 
 #include "common/ErrorLog.h"
+#include "sales/LineMath.h"
 #include "store/Database.h"
 
 #include <QSqlQuery>
-#include <cmath>
 
 namespace tolka::sales {
 
@@ -12,7 +12,16 @@ namespace {
 QPair<QString, QVariant> col(const char* name, const QVariant& v) { return {QLatin1String(name), v}; }
 }
 
-FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, const QSqlDatabase& db) {
+qint64 CardAmountCounted(const QSqlDatabase& db, qint64 factorId, qint64 posId, qint64 posPrice, const QString& date) {
+    if (factorId == 0 || posId <= 0) return posPrice;
+    QSqlQuery q = Exec(db, QStringLiteral("select FC_PosSum from Factor where ID=:ID and posId=:posId and "
+                                          "FC_DateCreated=:date"),
+                       {{"ID", factorId}, {"posId", posId}, {"date", date}});
+    return q.next() ? posPrice - q.value(0).toLongLong() : posPrice;
+}
+
+FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, const SaleClock& clock,
+                           const QSqlDatabase& db) {
     FactorSave s;
     s.factorId = in.factorId;
     s.factorType = in.factorType;
@@ -32,12 +41,14 @@ FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, cons
         const double count = q.value(QStringLiteral("StuffCount")).toDouble();
         const qint64 boxes = q.value(QStringLiteral("StuffBox")).toLongLong();
         const qint64 inBox = q.value(QStringLiteral("countInBox")).toLongLong();
-        const double finalCount = count + double(boxes * inBox);
+        const qint64 finalMilli = FinalCountMilli(count, boxes, inBox);
+        const double finalCount = double(finalMilli) / 1000.0;
         const qint64 price = q.value(QStringLiteral("StuffPrice")).toLongLong();
         const qint64 dis = q.value(QStringLiteral("DisPrice")).toLongLong();
         const qint64 taxPrice = q.value(QStringLiteral("TaxPrice")).toLongLong();
-        const long double gross = static_cast<long double>(price) * finalCount;
-        const qint64 sum = static_cast<qint64>(std::trunc(gross - dis));
+        // The gross as the working line computed it, so the saved lines add up to the total shown.
+        const qint64 gross = GrossAmount(price, finalMilli);
+        const qint64 sum = gross - dis;
 
         s.stock.append({stuffId, finalCount});
         stuffList += QString::number(stuffId) + QLatin1Char(',');
@@ -48,7 +59,7 @@ FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, cons
             col("TaxVal", taxPrice > 0 ? double(in.tax) : 0.0), col("SumPriceAfterTax", sum + taxPrice),
             col("Des", q.value(QStringLiteral("StuffDes")).toString()), col("IsService", 0), col("DiscountPrice", dis),
             col("KolNo", boxes), col("FinalCount", finalCount), col("StorePrice", 0), col("StoreID", storeId),
-            col("SubStoreID", 0), col("SumPriceBeforeDis", static_cast<qint64>(std::trunc(gross))),
+            col("SubStoreID", 0), col("SumPriceBeforeDis", gross),
             col("TotalUnit", q.value(QStringLiteral("TotalUnit")).toString()),
             col("DateStr", q.value(QStringLiteral("DateCreated")).toString()),
             col("TimeStr", q.value(QStringLiteral("TimeCreated")).toString()),
@@ -76,6 +87,12 @@ FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, cons
         col("FC_TableNo", in.tableNo), col("FC_CustCount", in.custCount), col("FC_SendType", in.sendType),
     };
     s.editOnly = {col("FC_RemainFactor", QVariant())};
+    if (in.factorId != 0 && in.posId > 0) {
+        // Read inside the save's transaction, where the writer checks the ceiling next.
+        s.onEdit = [db, in, date = clock.date](const StoredFactor&, FactorSave& save) {
+            save.cardLimit.amount = CardAmountCounted(db, in.factorId, in.posId, in.posPrice, date);
+        };
+    }
     return s;
 }
 
@@ -83,7 +100,7 @@ qint64 saveFactorDB(const DeskSaleInput& in, const DeskIdentity& identity, const
                     SavedFactor* saved) {
     try {
         const QSqlDatabase db = Db();
-        const SavedFactor r = WriteFactor(BuildDeskFactor(in, identity, db), clock, db);
+        const SavedFactor r = WriteFactor(BuildDeskFactor(in, identity, clock, db), clock, db);
         if (saved) *saved = r;
         return identity.veskTyp == 0 ? r.fishNo : r.factorNo;
     } catch (const DbError& e) {
@@ -114,7 +131,9 @@ DeskSaveOutcome SaveFactor(const DeskSaleInput& in, const DeskIdentity& identity
     }
     if (in.posId > 0) {
         try {
-            if (auto refusal = CardLimitRefusal(Db(), in.posId, in.posPrice, clock.date)) {
+            const QSqlDatabase db = Db();
+            const qint64 counted = CardAmountCounted(db, in.factorId, in.posId, in.posPrice, clock.date);
+            if (auto refusal = CardLimitRefusal(db, in.posId, counted, clock.date)) {
                 out.message = *refusal;
                 out.seconds = 4;
                 return out;

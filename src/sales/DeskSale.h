@@ -38,7 +38,13 @@ struct DeskIdentity {
 };
 
 // Builds the factor from the working lines of `identity.deviceGuid`.
-FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& identity, const QSqlDatabase& db);
+FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& identity, const SaleClock& clock,
+                           const QSqlDatabase& db);
+
+// The card amount of this save that the reader's daily ceiling counts: for an edit, the card
+// amount the factor already took today on the same reader is in the day's sum and is not
+// counted twice.
+qint64 CardAmountCounted(const QSqlDatabase& db, qint64 factorId, qint64 posId, qint64 posPrice, const QString& date);
 
 // Writes it. Returns the receipt number (kind 0) or the factor number (other kinds); -1 when
 // the store failed, after logging "MainFrm saveFactorDB> " and the error. `saved` gets the IDs.

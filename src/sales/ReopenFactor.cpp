@@ -1,18 +1,11 @@
 #include "sales/ReopenFactor.h"
 
 #include "store/Database.h"
+#include "store/SqlValues.h"
 
 #include <QSqlQuery>
 
 namespace tolka::sales {
-
-namespace {
-qint64 intOr(const QVariant& v, qint64 def = 0) {
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : def;
-}
-}  // namespace
 
 std::optional<ReopenedFactor> ReadFactorForDesk(const QSqlDatabase& db, qint64 factorId) {
     QSqlQuery q = Exec(db, QStringLiteral("select Factor.*, Customers.ID as custId from Factor LEFT OUTER JOIN Customers "
@@ -21,8 +14,8 @@ std::optional<ReopenedFactor> ReadFactorForDesk(const QSqlDatabase& db, qint64 f
     if (!q.next()) return std::nullopt;
     ReopenedFactor f;
     f.id = factorId;
-    f.factorNo = intOr(q.value(QStringLiteral("FC_FactorNo")));
-    f.fishNo = intOr(q.value(QStringLiteral("FC_FishNo")));
+    f.factorNo = IntOf(q.value(QStringLiteral("FC_FactorNo")));
+    f.fishNo = IntOf(q.value(QStringLiteral("FC_FishNo")));
     f.dateStr = q.value(QStringLiteral("FC_DateStr")).toString();
     f.editedBefore = !q.value(QStringLiteral("FC_DateModified")).toString().isEmpty();
     f.address = q.value(QStringLiteral("FC_Addr")).toString();
@@ -30,13 +23,13 @@ std::optional<ReopenedFactor> ReadFactorForDesk(const QSqlDatabase& db, qint64 f
     f.buyerName = q.value(QStringLiteral("FC_NameFamily")).toString();
     f.tableNo = q.value(QStringLiteral("FC_TableNo")).toString();
     f.mobile = q.value(QStringLiteral("FC_Mobile")).toString();
-    f.custCount = static_cast<int>(intOr(q.value(QStringLiteral("FC_CustCount"))));
-    f.sendType = static_cast<int>(intOr(q.value(QStringLiteral("FC_SendType"))));
-    f.posId = intOr(q.value(QStringLiteral("posId")));
-    f.posSum = intOr(q.value(QStringLiteral("FC_PosSum")));
-    f.cashSum = intOr(q.value(QStringLiteral("FC_NaghdSum")));
-    f.invoiceDiscount = intOr(q.value(QStringLiteral("FC_SumPriceDisFactor")));
-    f.customerId = intOr(q.value(QStringLiteral("custId")), -1);
+    f.custCount = static_cast<int>(IntOf(q.value(QStringLiteral("FC_CustCount"))));
+    f.sendType = static_cast<int>(IntOf(q.value(QStringLiteral("FC_SendType"))));
+    f.posId = IntOf(q.value(QStringLiteral("posId")));
+    f.posSum = IntOf(q.value(QStringLiteral("FC_PosSum")));
+    f.cashSum = IntOf(q.value(QStringLiteral("FC_NaghdSum")));
+    f.invoiceDiscount = IntOf(q.value(QStringLiteral("FC_SumPriceDisFactor")));
+    f.customerId = q.value(QStringLiteral("custId")).isNull() ? -1 : IntOf(q.value(QStringLiteral("custId")));
     return f;
 }
 
@@ -58,28 +51,28 @@ int CopyFactorLinesToWorkingLines(const QSqlDatabase& db, qint64 factorId, const
     int copied = 0;
     while (lines.next()) {
         auto v = [&lines](const char* name) { return lines.value(QLatin1String(name)); };
-        const qint64 sumAfterTax = intOr(v("SumPriceAfterTax"));
+        const qint64 sumAfterTax = IntOf(v("SumPriceAfterTax"));
         BindValue(ins, QStringLiteral(":DateCreated"), clock.date);
         BindValue(ins, QStringLiteral(":TimeCreated"), clock.time);
         BindValue(ins, QStringLiteral(":UserCreated"), userId);
-        BindValue(ins, QStringLiteral(":StuffID"), intOr(v("StuffID")));
+        BindValue(ins, QStringLiteral(":StuffID"), IntOf(v("StuffID")));
         BindValue(ins, QStringLiteral(":StuffCode"), v("STF_Code").toString());
         BindValue(ins, QStringLiteral(":StuffName"), v("STF_Name").toString());
         BindValue(ins, QStringLiteral(":StuffCount"), v("CountNo").toDouble());
-        BindValue(ins, QStringLiteral(":StuffBox"), intOr(v("KolNo")));
-        BindValue(ins, QStringLiteral(":StuffPrice"), intOr(v("UnitPrice")));
-        BindValue(ins, QStringLiteral(":StuffPrice2"), intOr(v("STF_SalePrice2")));
+        BindValue(ins, QStringLiteral(":StuffBox"), IntOf(v("KolNo")));
+        BindValue(ins, QStringLiteral(":StuffPrice"), IntOf(v("UnitPrice")));
+        BindValue(ins, QStringLiteral(":StuffPrice2"), IntOf(v("STF_SalePrice2")));
         BindValue(ins, QStringLiteral(":StuffPriceSum"), sumAfterTax);
         BindValue(ins, QStringLiteral(":StuffPrice2Sum"), sumAfterTax);
-        BindValue(ins, QStringLiteral(":STF_SalePrice"), intOr(v("UnitPrice")));
-        BindValue(ins, QStringLiteral(":STF_BuyPrice"), intOr(v("STF_BuyPrice")));
+        BindValue(ins, QStringLiteral(":STF_SalePrice"), IntOf(v("UnitPrice")));
+        BindValue(ins, QStringLiteral(":STF_BuyPrice"), IntOf(v("STF_BuyPrice")));
         BindValue(ins, QStringLiteral(":STF_PerCost"), v("STF_PerCost").toDouble());
-        BindValue(ins, QStringLiteral(":TaxPrice"), intOr(v("TaxPrice")));
-        BindValue(ins, QStringLiteral(":DisPrice"), intOr(v("DiscountPrice")));
+        BindValue(ins, QStringLiteral(":TaxPrice"), IntOf(v("TaxPrice")));
+        BindValue(ins, QStringLiteral(":DisPrice"), IntOf(v("DiscountPrice")));
         BindValue(ins, QStringLiteral(":RemainStuffCount"), 0);
         BindValue(ins, QStringLiteral(":StuffDes"), v("Des").toString());
         BindValue(ins, QStringLiteral(":tempId"), deviceGuid);
-        BindValue(ins, QStringLiteral(":countInBox"), intOr(v("countInBox")));
+        BindValue(ins, QStringLiteral(":countInBox"), IntOf(v("countInBox")));
         BindValue(ins, QStringLiteral(":StuffUnit"), v("StuffUnit").toString());
         BindValue(ins, QStringLiteral(":TotalUnit"), v("TotalUnit").toString());
         ExecPrepared(ins);

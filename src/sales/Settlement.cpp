@@ -6,9 +6,9 @@
 
 namespace tolka::sales {
 
-std::optional<Refusal> SettlementOpeningRefusal(qint64 payableBox, qint64 invoiceDiscount, int readerCount,
+std::optional<Refusal> SettlementOpeningRefusal(qint64 deskTotal, qint64 invoiceDiscount, int readerCount,
                                                 int lineCount, const QString& customerText) {
-    if (payableBox - invoiceDiscount < 0) return Refusal{QStringLiteral("مبلغ تخفیف فاکتور صحیح نمی باشد"), 1};
+    if (deskTotal - invoiceDiscount < 0) return Refusal{QStringLiteral("مبلغ تخفیف فاکتور صحیح نمی باشد"), 1};
     if (readerCount <= 0) return Refusal{QStringLiteral("لطفا حساب کارتخوان را در حسابداری تعیین نمایید"), 3};
     if (lineCount <= 0) return Refusal{QStringLiteral("لیست کالا خالی می باشد"), 1};
     if (customerText.isEmpty()) return Refusal{QStringLiteral("لطفا مشتری را انتخاب نمایید"), 1};

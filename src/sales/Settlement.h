@@ -29,7 +29,9 @@ struct Refusal {
     QString text;
     int seconds = 0;
 };
-std::optional<Refusal> SettlementOpeningRefusal(qint64 payableBox, qint64 invoiceDiscount, int readerCount,
+// The discount is checked once, against the invoice's total (the payable the desk shows is
+// that total less the discount, and must not be below 0).
+std::optional<Refusal> SettlementOpeningRefusal(qint64 deskTotal, qint64 invoiceDiscount, int readerCount,
                                                 int lineCount, const QString& customerText);
 
 // The boxes as the dialog opens: a fresh invoice all on the card, a second attempt as confirmed.

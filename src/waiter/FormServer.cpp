@@ -122,4 +122,6 @@ void TFormServer::Stop() {
     server_.reset();
 }
 
+void TFormServer::setTaxSwitch(bool on) { waiter::SetWaiterTaxSwitch(on); }
+
 }  // namespace tolka

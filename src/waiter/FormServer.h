@@ -47,6 +47,10 @@ public:
     bool PicturesDone() const { return picturesDone_.load(); }
     void WaitForPictures();
 
+public slots:
+    // Waiters' prices follow the desk's tax switch: the program connects the desk's signal here.
+    void setTaxSwitch(bool on);
+
 private:
     void DownloadStuffImages();
 

@@ -15,6 +15,8 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "support/FindWidget.h"
+#include "support/ShopData.h"
 #include "support/TempDb.h"
 
 #include <QApplication>
@@ -125,11 +127,12 @@ private slots:
     void addressSuggestionsFilterAndPickByKeys();
     void printAfterSaveSwitchIsStored();
     void terminalKindWithoutServiceRowOrPages();
+    void storeFailureShowsTheErrorAndKeepsTheDesk();
 
 private:
     void startDesk();
     QList<desk::WorkingLine> lines() const;
-    int rows() const { return desk->LinesModel->rowCount(); }
+    int rows() const { return desk->session().linesModel()->rowCount(); }
 
     std::unique_ptr<tolka::test::TempDb> tmp;
     std::unique_ptr<tolka::test::RecordingSink> sink;
@@ -157,30 +160,19 @@ void TestDesk::init() {
     ctx.tempId = s.DeviceGUID;
     ctx.taxPercent = 9;
 
-    const struct {
-        qint64 id;
-        const char* code;
-        const char* name;
-        qint64 price;
-        const char* barcode;
-        qint64 box;
-        qint64 group;
-    } goods[] = {
-        {1, "G1", "چای", 1250, "111", 0, 8},
-        {2, "G2", "قهوه ترک", 900, "SHARED", 0, 8},
-        {3, "G3", "قهوه فرانسه", 700, "SHARED", 0, 8},
-        {4, "G4", "نوشابه", 1000, "444", 12, 9},
-        {5, "G5", "کیک شکلاتی", 125750, "555", 0, 9},
+    using tolka::test::NewGoods;
+    const NewGoods goods[] = {
+        {1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111"), 0, 0, 8},
+        {2, QStringLiteral("G2"), QStringLiteral("قهوه ترک"), 900, QStringLiteral("SHARED"), 0, 0, 8},
+        {3, QStringLiteral("G3"), QStringLiteral("قهوه فرانسه"), 700, QStringLiteral("SHARED"), 0, 0, 8},
+        {4, QStringLiteral("G4"), QStringLiteral("نوشابه"), 1000, QStringLiteral("444"), 0, 12, 9},
+        {5, QStringLiteral("G5"), QStringLiteral("کیک شکلاتی"), 125750, QStringLiteral("555"), 0, 0, 9},
     };
-    for (const auto& g : goods)
-        Exec(ctx.db, QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice,STF_Barcode,STF_BoxCount,STF_GRP) "
-                                    "values(:i,:c,:n,:p,:b,:x,:g)"),
-             {{"i", g.id}, {"c", QString::fromUtf8(g.code)}, {"n", QString::fromUtf8(g.name)}, {"p", g.price},
-              {"b", QString::fromUtf8(g.barcode)}, {"x", g.box}, {"g", g.group}});
-    Exec(ctx.db, QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) "
-                                "values(8,'نوشیدنی گرم',8,-1,-1),(9,'سرد',8,-1,-1)"));
-    Exec(ctx.db, QStringLiteral("insert into Customers(ID,DTD_Name,mobile,addr) values"
-                                "(1,'مشتری عمومی','09120000001','کافه'),(2,'علی','09121234567','تهران')"));
+    for (const NewGoods& g : goods) tolka::test::AddGoods(ctx.db, g);
+    tolka::test::AddGoodsDetail(ctx.db, 8, QStringLiteral("نوشیدنی گرم"), 8);
+    tolka::test::AddGoodsDetail(ctx.db, 9, QStringLiteral("سرد"), 8);
+    tolka::test::AddCustomer(ctx.db, {1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه")});
+    tolka::test::AddCustomer(ctx.db, {2, QStringLiteral("علی"), QStringLiteral("09121234567"), QStringLiteral("تهران")});
     WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
 }
 
@@ -203,46 +195,72 @@ void TestDesk::startDesk() {
     desk->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(desk.get()));
     QVERIFY(QTest::qWaitForWindowActive(desk.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 }
 
 QList<desk::WorkingLine> TestDesk::lines() const { return desk::ReadLines(ctx); }
 
 void TestDesk::scanAddsThenMergesWithTheProposedCount() {
     startDesk();
-    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("مشتری عمومی"));
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری عمومی"));
     scan(QStringLiteral("111"));
     QCOMPARE(rows(), 1);
-    QCOMPARE(desk->LinesGroup->title(), QStringLiteral("تعداد ردیف: 1"));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("1,363"));  // 1250 + 113 tax
-    QCOMPARE(desk->BarcodeEdt->selectedText(), QStringLiteral("111"));  // ready for the next scan
-    QVERIFY(desk->SaveBtn->isEnabled());
+    QCOMPARE(W<QGroupBox>(desk.get(), "LinesGroup")->title(), QStringLiteral("تعداد ردیف: 1"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,363"));  // 1250 + 113 tax
+    QCOMPARE(W<QLineEdit>(desk.get(), "BarcodeEdt")->selectedText(), QStringLiteral("111"));  // ready for the next scan
+    QVERIFY(W<QPushButton>(desk.get(), "SaveBtn")->isEnabled());
 
     scan(QStringLiteral("111"));  // the selected text is replaced by the same barcode
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffCount, 2.0);
-    QCOMPARE(desk->LinesModel->data(desk->LinesModel->index(0, desk->LinesModel->columnOf("FinalCount"))).toString(),
+    QCOMPARE(desk->session().linesModel()->data(desk->session().linesModel()->index(0, desk->session().linesModel()->columnOf("FinalCount"))).toString(),
              QStringLiteral("2"));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("2,725"));
-    QCOMPARE(desk->TaxEdt->text(), QStringLiteral("225"));
-    QCOMPARE(desk->CountEdt->text(), QStringLiteral("1"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("2,725"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "TaxEdt")->text(), QStringLiteral("225"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("1"));
 
     // An unknown barcode is ignored and stays in the box.
-    desk->BarcodeEdt->clear();
+    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
     scan(QStringLiteral("999"));
     QCOMPARE(rows(), 1);
-    QCOMPARE(desk->BarcodeEdt->text(), QStringLiteral("999"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "BarcodeEdt")->text(), QStringLiteral("999"));
+}
+
+// The store refuses every change of the lines: each key shows the error box, the desk goes on.
+void TestDesk::storeFailureShowsTheErrorAndKeepsTheDesk() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    QCOMPARE(rows(), 1);
+    for (const char* op : {"insert", "update", "delete"})
+        Exec(ctx.db, QStringLiteral("create trigger fail_%1 before %1 on StuffListTemp "
+                                    "begin select raise(abort, 'disk I/O error'); end").arg(QLatin1String(op)));
+    const auto failures = [this] {
+        int n = 0;
+        for (const auto& m : sink->messages()) n += m.caption == QStringLiteral("خطا") ? 1 : 0;
+        return n;
+    };
+    scan(QStringLiteral("444"));                   // a new line
+    QCOMPARE(failures(), 1);
+    scan(QStringLiteral("111"));                   // a merge
+    QCOMPARE(failures(), 2);
+    press(Qt::Key_Delete, Qt::ControlModifier);    // one unit less of the only unit
+    QCOMPARE(failures(), 3);
+    QCOMPARE(sink->messages().last().text, QStringLiteral("عملیات با خطا مواجه شد"));
+    QVERIFY(desk->isVisible());
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffCount, 1.0);
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,363"));
 }
 
 void TestDesk::scanWithoutCustomerIsRefused() {
     WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("-1"));
     startDesk();
-    QCOMPARE(desk->CustomerBox->currentText(), QString());
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QString());
     scan(QStringLiteral("111"));
     QCOMPARE(rows(), 0);
     QVERIFY(!sink->messages().isEmpty());
     QCOMPARE(sink->messages().last().text, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
-    QVERIFY(!desk->SaveBtn->isEnabled());
+    QVERIFY(!W<QPushButton>(desk.get(), "SaveBtn")->isEnabled());
 }
 
 void TestDesk::scanOfSharedBarcodePicksTheCurrentGoods() {
@@ -276,48 +294,51 @@ void TestDesk::ctrlDelTakesOnePartFromALineOfBoxes() {
     desk->RefreshLines(true);
     press(Qt::Key_Delete, Qt::ControlModifier);  // from the barcode box: the desk's key
     QCOMPARE(lines()[0].StuffCount, -1.0);
-    const int finalColumn = desk->LinesModel->columnOf(QStringLiteral("FinalCount"));
-    QCOMPARE(desk->LinesModel->data(desk->LinesModel->index(0, finalColumn)).toString(), QStringLiteral("23"));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("25,070"));  // 23000 + 2070
+    const int finalColumn = desk->session().linesModel()->columnOf(QStringLiteral("FinalCount"));
+    QCOMPARE(desk->session().linesModel()->data(desk->session().linesModel()->index(0, finalColumn)).toString(), QStringLiteral("23"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("25,070"));  // 23000 + 2070
+    // The entry panel shows the line's new count and its boxes.
+    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("-1"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "BoxCountEdt")->text(), QStringLiteral("2"));
 }
 
 void TestDesk::enterMovesLikeTabExceptWhereItHasAMeaning() {
     startDesk();
-    desk->BuyerNameEdt->setFocus();
+    W<QLineEdit>(desk.get(), "BuyerNameEdt")->setFocus();
     press(Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->DescriptionEdt));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "DescriptionEdt")));
     press(Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BuyerNameEdt));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BuyerNameEdt")));
 
     // A button takes Enter as a press.
-    desk->NewBtn->setFocus();
+    W<QPushButton>(desk.get(), "NewBtn")->setFocus();
     sink->answer = false;
     press(Qt::Key_Return);
     QCOMPARE(sink->messages().last().text, QStringLiteral("مایل به پاک کردن فرم می باشید؟"));
 
     // In the barcode box Enter looks the barcode up instead; the focus stays.
-    desk->BarcodeEdt->setFocus();
+    W<QLineEdit>(desk.get(), "BarcodeEdt")->setFocus();
     scan(QStringLiteral("111"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
     QCOMPARE(rows(), 1);
 
     // An empty barcode box: Enter goes into the grid and shows the current line in the panel.
-    desk->BarcodeEdt->clear();
+    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
     press(Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->LinesGrid));
-    QCOMPARE(desk->GoodsNameLabel->text(), QStringLiteral("چای"));
-    QCOMPARE(desk->PriceEdt->value(), qint64(1250));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "LinesGrid")));
+    QCOMPARE(W<QLabel>(desk.get(), "GoodsNameLabel")->text(), QStringLiteral("چای"));
+    QCOMPARE(W<MoneyEdit>(desk.get(), "PriceEdt")->value(), qint64(1250));
     // Esc in the grid goes back to the barcode box.
     press(Qt::Key_Escape);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 
     // Enter in the count box adds the goods in the panel (the price box too).
-    desk->CountEdt->setFocus();
-    desk->CountEdt->selectAll();
+    W<QLineEdit>(desk.get(), "CountEdt")->setFocus();
+    W<QLineEdit>(desk.get(), "CountEdt")->selectAll();
     type(QStringLiteral("4"));
     press(Qt::Key_Return);
     QCOMPARE(lines()[0].StuffCount, 4.0);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 }
 
 void TestDesk::goodsSearchPickFillsThePanelAndEnterAdds() {
@@ -332,11 +353,11 @@ void TestDesk::goodsSearchPickFillsThePanelAndEnterAdds() {
     });
     press(Qt::Key_F3);
     QCOMPARE(groupTitle, QStringLiteral("تعداد: 1"));
-    QCOMPARE(desk->GoodsNameLabel->text(), QStringLiteral("قهوه فرانسه"));
-    QCOMPARE(desk->PriceEdt->value(), qint64(700));
+    QCOMPARE(W<QLabel>(desk.get(), "GoodsNameLabel")->text(), QStringLiteral("قهوه فرانسه"));
+    QCOMPARE(W<MoneyEdit>(desk.get(), "PriceEdt")->value(), qint64(700));
     QCOMPARE(rows(), 0);  // a search pick waits for the count
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->CountEdt));
-    QVERIFY(!desk->BoxCountEdt->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "CountEdt")));
+    QVERIFY(!W<QLineEdit>(desk.get(), "BoxCountEdt")->isEnabled());
     type(QStringLiteral("3"));
     press(Qt::Key_Return);
     QCOMPARE(rows(), 1);
@@ -350,9 +371,9 @@ void TestDesk::goodsSearchPickFillsThePanelAndEnterAdds() {
         QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);
     });
     press(Qt::Key_F3);
-    QVERIFY(desk->BoxCountEdt->isEnabled());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BoxCountEdt));
-    QCOMPARE(desk->CountEdt->text(), QStringLiteral("0"));
+    QVERIFY(W<QLineEdit>(desk.get(), "BoxCountEdt")->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BoxCountEdt")));
+    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("0"));
     type(QStringLiteral("2"));
     press(Qt::Key_Return);
     QCOMPARE(rows(), 2);
@@ -368,14 +389,14 @@ void TestDesk::searchPickOfTaxFreeGoodsUntaxesLaterLines() {
         QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);
     });
     press(Qt::Key_F3);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->CountEdt));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "CountEdt")));
     press(Qt::Key_Return);
-    desk->BarcodeEdt->clear();
+    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
     scan(QStringLiteral("111"));  // a scan after it is untaxed too
     QCOMPARE(rows(), 2);
     QCOMPARE(lines()[0].TaxPrice, qint64(0));
     QCOMPARE(lines()[1].TaxPrice, qint64(0));
-    QCOMPARE(desk->TaxEdt->text(), QStringLiteral("0"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "TaxEdt")->text(), QStringLiteral("0"));
 }
 
 void TestDesk::customerSearchPickSetsTheCustomer() {
@@ -389,40 +410,42 @@ void TestDesk::customerSearchPickSetsTheCustomer() {
         QTest::keyClick(f->DBGrid1, Qt::Key_Return);
     });
     press(Qt::Key_F5);
-    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("علی"));
-    QCOMPARE(desk->MobileEdt->text(), QStringLiteral("09121234567"));
-    QCOMPARE(desk->AddressEdt->text(), QStringLiteral("تهران"));
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == desk.get());
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("علی"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "MobileEdt")->text(), QStringLiteral("09121234567"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "AddressEdt")->text(), QStringLiteral("تهران"));
+    // Back to scanning at once.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 
     // Escape makes no pick.
     whenModal([&](QWidget* dlg) { QTest::keyClick(static_cast<TSearchCusFrm*>(dlg)->eDAdvEdit1, Qt::Key_Escape); });
     press(Qt::Key_F5);
-    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("علی"));
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("علی"));
 }
 
 void TestDesk::mobileLookupByEnterAndBySilentLeaving() {
     startDesk();
-    desk->MobileEdt->setFocus();
-    desk->MobileEdt->selectAll();
+    W<QLineEdit>(desk.get(), "MobileEdt")->setFocus();
+    W<QLineEdit>(desk.get(), "MobileEdt")->selectAll();
     type(QStringLiteral("0912x1234567"));  // the letter is refused
-    QCOMPARE(desk->MobileEdt->text(), QStringLiteral("09121234567"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "MobileEdt")->text(), QStringLiteral("09121234567"));
     press(Qt::Key_Return);
-    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("علی"));
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("علی"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 
-    desk->MobileEdt->setFocus();
-    desk->MobileEdt->selectAll();
+    W<QLineEdit>(desk.get(), "MobileEdt")->setFocus();
+    W<QLineEdit>(desk.get(), "MobileEdt")->selectAll();
     type(QStringLiteral("09999999999"));
     const auto before = sink->messages().size();
     press(Qt::Key_Return);
     QCOMPARE(sink->messages().size(), before + 1);
     QCOMPARE(sink->messages().last().text, QStringLiteral("تلفن همراه وارد شده در سیستم یافت نشد"));
-    QCOMPARE(desk->MobileEdt->selectedText(), QStringLiteral("09999999999"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "MobileEdt")->selectedText(), QStringLiteral("09999999999"));
 
     // Leaving with a known number selects the customer without a word.
-    desk->MobileEdt->selectAll();
+    W<QLineEdit>(desk.get(), "MobileEdt")->selectAll();
     type(QStringLiteral("09120000001"));
-    desk->BuyerNameEdt->setFocus();
-    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("مشتری عمومی"));
+    W<QLineEdit>(desk.get(), "BuyerNameEdt")->setFocus();
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری عمومی"));
     QCOMPARE(sink->messages().size(), before + 1);
 }
 
@@ -434,39 +457,39 @@ void TestDesk::newInvoiceQuestionNoKeepsTheLines() {
     QCOMPARE(sink->messages().last().text, QStringLiteral("مایل به پاک کردن فرم می باشید؟"));
     QCOMPARE(rows(), 1);
     sink->answer = true;
-    desk->DescriptionEdt->setText(QStringLiteral("بیرون بر"));
-    desk->InvoiceDiscountEdt->setValue(100);
+    W<QLineEdit>(desk.get(), "DescriptionEdt")->setText(QStringLiteral("بیرون بر"));
+    W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->setValue(100);
     press(Qt::Key_Insert);
     QCOMPARE(rows(), 0);
-    QCOMPARE(desk->DescriptionEdt->text(), QString());
-    QCOMPARE(desk->InvoiceDiscountEdt->value(), qint64(0));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("0"));
-    QCOMPARE(desk->LinesGroup->title(), QStringLiteral("تعداد ردیف: 0"));
-    QCOMPARE(desk->CustomerBox->currentText(), QStringLiteral("مشتری عمومی"));  // the default customer again
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QString());
+    QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(0));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("0"));
+    QCOMPARE(W<QGroupBox>(desk.get(), "LinesGroup")->title(), QStringLiteral("تعداد ردیف: 0"));
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری عمومی"));  // the default customer again
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 }
 
 void TestDesk::deleteKeyAsksAndRemovesTheLine() {
     startDesk();
     scan(QStringLiteral("111"));
-    desk->BarcodeEdt->clear();
+    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
     scan(QStringLiteral("555"));
     QCOMPARE(rows(), 2);
     press(Qt::Key_Down);  // into the grid
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->LinesGrid));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "LinesGrid")));
     sink->answer = false;
     press(Qt::Key_Delete);
     QCOMPARE(rows(), 2);
     sink->answer = true;
     press(Qt::Key_Delete);
     QCOMPARE(rows(), 1);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->BarcodeEdt));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 }
 
 void TestDesk::lineDialogRewritesTheLine() {
     startDesk();
     scan(QStringLiteral("111"));
-    desk->LinesGrid->setFocus();
+    W<QTableView>(desk.get(), "LinesGrid")->setFocus();
     QString heading;
     whenModal([&](QWidget* dlg) {
         auto* f = static_cast<TStuffListEditFrm*>(dlg);
@@ -489,7 +512,7 @@ void TestDesk::lineDialogRewritesTheLine() {
     QCOMPARE(l.TaxPrice, qint64(405));  // (5000 − 500) × 9 %
     QCOMPARE(l.StuffPriceSum, qint64(4905));
     QCOMPARE(l.StuffDes, QStringLiteral("داغ"));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("4,905"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("4,905"));
 }
 
 void TestDesk::quickTextButtonGetsItsText() {
@@ -524,18 +547,18 @@ void TestDesk::quickTextButtonGetsItsText() {
 
 void TestDesk::thousandsTrimAndTaxSwitchOnTheCards() {
     startDesk();
-    QCOMPARE(desk->TaxTitle->text(), QStringLiteral("ارزش افزوده (9%)"));
-    QVERIFY(!desk->TaxTitle->font().strikeOut());
+    QCOMPARE(W<QLabel>(desk.get(), "TaxTitle")->text(), QStringLiteral("ارزش افزوده (9%)"));
+    QVERIFY(!W<QLabel>(desk.get(), "TaxTitle")->font().strikeOut());
     // 125750 without tax: strike the tax out first, as a click on the tax card does.
-    QTest::mouseClick(desk->TaxTitle, Qt::LeftButton);
-    QVERIFY(desk->TaxTitle->font().strikeOut());
+    QTest::mouseClick(W<QLabel>(desk.get(), "TaxTitle"), Qt::LeftButton);
+    QVERIFY(W<QLabel>(desk.get(), "TaxTitle")->font().strikeOut());
     QCOMPARE(ReadConfigValue(ConfigIniPath(), QStringLiteral("checkTax")), QStringLiteral("0"));
     scan(QStringLiteral("555"));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("125,750"));
-    QCOMPARE(desk->TaxEdt->text(), QStringLiteral("0"));
-    QTest::mouseClick(desk->TrimIcon, Qt::LeftButton);
-    QCOMPARE(desk->InvoiceDiscountEdt->value(), qint64(750));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("125,000"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,750"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "TaxEdt")->text(), QStringLiteral("0"));
+    QTest::mouseClick(W<QToolButton>(desk.get(), "TrimIcon"), Qt::LeftButton);
+    QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(750));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,000"));
 
     // The percent conversion asks for a percent of the total.
     whenModal([](QWidget* w) {
@@ -545,16 +568,17 @@ void TestDesk::thousandsTrimAndTaxSwitchOnTheCards() {
         input->setTextValue(QStringLiteral("10"));
         input->accept();
     });
-    QTest::mouseClick(desk->PercentIcon, Qt::LeftButton);
-    QCOMPARE(desk->InvoiceDiscountEdt->value(), qint64(12575));
-    QCOMPARE(desk->PayableEdt->text(), QStringLiteral("113,175"));
+    QTest::mouseClick(W<QToolButton>(desk.get(), "PercentIcon"), Qt::LeftButton);
+    QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(12575));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("113,175"));
 }
 
 void TestDesk::goodsButtonsAddOnePerPress() {
     startDesk();
-    QTRY_COMPARE(desk->GroupPages->count(), 2);
-    QCOMPARE(desk->GroupPages->tabText(0), QStringLiteral("نوشیدنی گرم"));
-    GoodsGrid* grid = desk->GroupPages->gridOf(0);
+    auto* pages = W<GoodsPages>(desk.get(), "GoodsPages");
+    QTRY_COMPARE(pages->count(), 2);
+    QCOMPARE(pages->tabText(0), QStringLiteral("نوشیدنی گرم"));
+    GoodsGrid* grid = pages->gridOf(0);
     QCOMPARE(grid->goods()->count(), 3);
     int tea = -1;
     for (int i = 0; i < grid->goods()->count(); ++i)
@@ -565,12 +589,12 @@ void TestDesk::goodsButtonsAddOnePerPress() {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->goodsRect(tea).center());
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffCount, 2.0);
-    QCOMPARE(desk->BarcodeEdt->text(), QStringLiteral("111"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "BarcodeEdt")->text(), QStringLiteral("111"));
     // The second page is made when it is first shown.
-    QVERIFY(!desk->GroupPages->isBuilt(1));
-    QCOMPARE(desk->GroupPages->gridOf(1)->goods()->count(), 0);
-    desk->GroupPages->setCurrentIndex(1);
-    QCOMPARE(desk->GroupPages->gridOf(1)->goods()->count(), 2);
+    QVERIFY(!pages->isBuilt(1));
+    QCOMPARE(pages->gridOf(1)->goods()->count(), 0);
+    pages->setCurrentIndex(1);
+    QCOMPARE(pages->gridOf(1)->goods()->count(), 2);
 }
 
 void TestDesk::closingAsksFirst() {
@@ -595,19 +619,19 @@ void TestDesk::closingAsksFirst() {
 void TestDesk::storedSplitterWidthComesBackAfterShowing() {
     WriteConfigValue(ConfigIniPath(), QStringLiteral("splitter"), QStringLiteral("400"));
     startDesk();
-    QTRY_COMPARE(desk->GroupPages->width(), 400);
-    QTRY_COMPARE(desk->GroupPages->count(), 2);
+    QTRY_COMPARE(W<GoodsPages>(desk.get(), "GoodsPages")->width(), 400);
+    QTRY_COMPARE(W<GoodsPages>(desk.get(), "GoodsPages")->count(), 2);
     QCOMPARE(ReadConfigValue(ConfigIniPath(), QStringLiteral("MainFrm")), QStringLiteral("0"));
 }
 
 void TestDesk::terminalKindWithoutServiceRowOrPages() {
     Settings().update([](SettingsValues& v) { v.VeskTyp = 1; });
     startDesk();
-    QVERIFY(desk->ServiceRow->isHidden());
-    QVERIFY(desk->GroupPages->isHidden());
-    QCOMPARE(desk->FishNoEdt->text(), QStringLiteral("0"));
+    QVERIFY(W<QWidget>(desk.get(), "ServiceRow")->isHidden());
+    QVERIFY(W<GoodsPages>(desk.get(), "GoodsPages")->isHidden());
+    QCOMPARE(W<QLineEdit>(desk.get(), "FishNoEdt")->text(), QStringLiteral("0"));
     QTest::qWait(300);  // past both page timers
-    QCOMPARE(desk->GroupPages->count(), 0);
+    QCOMPARE(W<GoodsPages>(desk.get(), "GoodsPages")->count(), 0);
     scan(QStringLiteral("111"));
     QCOMPARE(rows(), 1);
 }
@@ -616,41 +640,41 @@ void TestDesk::addressSuggestionsFilterAndPickByKeys() {
     Exec(ctx.db, QStringLiteral("insert into RecentAddrUsers(RAU_ID,RAU_Addr) values"
                                 "(1,'تهران، خیابان آزادی'),(1,'کرج، میدان اصلی'),(1,'O''Hare St.')"));
     startDesk();
-    desk->AddressEdt->setFocus();
-    QTRY_VERIFY(desk->AddressGrid->isVisible());
-    QCOMPARE(desk->AddressGrid->model()->rowCount(), 3);
-    desk->AddressEdt->selectAll();
+    W<QLineEdit>(desk.get(), "AddressEdt")->setFocus();
+    QTRY_VERIFY(W<QTableView>(desk.get(), "AddressGrid")->isVisible());
+    QCOMPARE(W<QTableView>(desk.get(), "AddressGrid")->model()->rowCount(), 3);
+    W<QLineEdit>(desk.get(), "AddressEdt")->selectAll();
     type(QStringLiteral("O'"));  // a quote filters like any letter
-    QCOMPARE(desk->AddressGrid->model()->rowCount(), 1);
+    QCOMPARE(W<QTableView>(desk.get(), "AddressGrid")->model()->rowCount(), 1);
     press(Qt::Key_Backspace);
     press(Qt::Key_Backspace);
-    typeInto(desk->AddressEdt, QStringLiteral("کرج"));
-    QCOMPARE(desk->AddressGrid->model()->rowCount(), 1);
+    typeInto(W<QLineEdit>(desk.get(), "AddressEdt"), QStringLiteral("کرج"));
+    QCOMPARE(W<QTableView>(desk.get(), "AddressGrid")->model()->rowCount(), 1);
     press(Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->AddressGrid));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "AddressGrid")));
     press(Qt::Key_Return);  // Enter takes the address here, it does not move on
-    QCOMPARE(desk->AddressEdt->text(), QStringLiteral("کرج، میدان اصلی"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(desk->AddressEdt));
-    QVERIFY(!desk->AddressGrid->isVisible());
+    QCOMPARE(W<QLineEdit>(desk.get(), "AddressEdt")->text(), QStringLiteral("کرج، میدان اصلی"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "AddressEdt")));
+    QVERIFY(!W<QTableView>(desk.get(), "AddressGrid")->isVisible());
     // Esc hides the suggestions; a filter that matches nothing hides them too.
-    desk->AddressEdt->clear();
-    typeInto(desk->AddressEdt, QStringLiteral("ت"));
-    QVERIFY(desk->AddressGrid->isVisible());
+    W<QLineEdit>(desk.get(), "AddressEdt")->clear();
+    typeInto(W<QLineEdit>(desk.get(), "AddressEdt"), QStringLiteral("ت"));
+    QVERIFY(W<QTableView>(desk.get(), "AddressGrid")->isVisible());
     press(Qt::Key_Escape);
-    QVERIFY(!desk->AddressGrid->isVisible());
+    QVERIFY(!W<QTableView>(desk.get(), "AddressGrid")->isVisible());
     type(QStringLiteral("x"));
-    QVERIFY(!desk->AddressGrid->isVisible());
+    QVERIFY(!W<QTableView>(desk.get(), "AddressGrid")->isVisible());
 }
 
 void TestDesk::printAfterSaveSwitchIsStored() {
     startDesk();
-    QVERIFY(!desk->PrintAfterSaveAct->isChecked());
-    desk->PrintAfterSaveAct->trigger();
+    QVERIFY(!W<QAction>(desk.get(), "PrintAfterSaveAct")->isChecked());
+    W<QAction>(desk.get(), "PrintAfterSaveAct")->trigger();
     QSqlQuery q = Exec(ctx.db, QStringLiteral("select printCheck from Settings"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), -1);
     QVERIFY(Settings().snapshot().PrintCheck != 0);
-    desk->PrintAfterSaveAct->trigger();
+    W<QAction>(desk.get(), "PrintAfterSaveAct")->trigger();
     q = Exec(ctx.db, QStringLiteral("select printCheck from Settings"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);

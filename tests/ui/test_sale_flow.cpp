@@ -7,8 +7,11 @@
 #include "sales/ui/PosFrm.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "support/FindWidget.h"
+#include "support/ShopData.h"
 #include "support/TempDb.h"
 #include "support/WhenModal.h"
 
@@ -26,11 +29,6 @@ using namespace tolka;
 namespace {
 
 using tolka::test::whenModal;
-
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
 
 void scan(QWidget* box, const QString& barcode) {
     box->setFocus();
@@ -54,9 +52,10 @@ private slots:
         s.TaxPercent = 0;
         s.CurrencyName = QStringLiteral("ریال");
         Settings().replace(s);
-        Exec(Db(), QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice,STF_Barcode,STF_Remain) "
-                                  "values(1,'G1','چای',1250,'111',50)"));
-        Exec(Db(), QStringLiteral("insert into Customers(ID,DTD_Name,DTD_FullCode,accGrp) values(1,'مشتری عمومی','C1',1)"));
+        test::NewGoods tea{1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")};
+        tea.remain = 50;
+        test::AddGoods(Db(), tea);
+        test::AddCustomer(Db(), {1, QStringLiteral("مشتری عمومی"), QString(), QString(), QStringLiteral("C1"), 1});
         Exec(Db(), QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
         WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
         InstallDeskHooks();
@@ -67,10 +66,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         desk.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&desk));
-        QCOMPARE(desk.FishNoEdt->text(), QStringLiteral("1"));
-        scan(desk.BarcodeEdt, QStringLiteral("111"));
-        scan(desk.BarcodeEdt, QStringLiteral("111"));  // proposes 2: one line of 2
-        QCOMPARE(desk.LinesModel->rowCount(), 1);
+        QCOMPARE(W<QLineEdit>(&desk, "FishNoEdt")->text(), QStringLiteral("1"));
+        scan(W<QLineEdit>(&desk, "BarcodeEdt"), QStringLiteral("111"));
+        scan(W<QLineEdit>(&desk, "BarcodeEdt"), QStringLiteral("111"));  // proposes 2: one line of 2
+        W<QLineEdit>(&desk, "AddressEdt")->setText(QStringLiteral("خیابان اول"));
+        QCOMPARE(desk.session().linesModel()->rowCount(), 1);
 
         // F12 opens the settlement; all cash, then F12 saves.
         bool settled = false;
@@ -81,16 +81,16 @@ private slots:
             QTest::keyClick(pos, Qt::Key_F12);
             settled = true;
         });
-        QTest::keyClick(desk.BarcodeEdt, Qt::Key_F12);
+        QTest::keyClick(W<QLineEdit>(&desk, "BarcodeEdt"), Qt::Key_F12);
         QVERIFY(settled);
-        QCOMPARE(one(QStringLiteral("select count(*) from Factor")).toInt(), 1);
-        QCOMPARE(one(QStringLiteral("select FC_FishNo from Factor")).toInt(), 1);
-        QCOMPARE(one(QStringLiteral("select FC_NaghdSum from Factor")).toLongLong(), 2500);
-        QCOMPARE(one(QStringLiteral("select posId from Factor")).toInt(), 0);
-        QCOMPARE(one(QStringLiteral("select STF_Remain from Stuff")).toDouble(), 48.0);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select FC_FishNo from Factor")).toInt(), 1);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select FC_NaghdSum from Factor")).toLongLong(), 2500);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select posId from Factor")).toInt(), 0);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff")).toDouble(), 48.0);
         QCOMPARE(sink.messages().last().text, QStringLiteral("عملیات ثبت فاکتور با شماره فیش  1  انجام شد"));
-        QCOMPARE(desk.LinesModel->rowCount(), 0);  // cleared for the next sale
-        QCOMPARE(desk.FishNoEdt->text(), QStringLiteral("2"));
+        QCOMPARE(desk.session().linesModel()->rowCount(), 0);  // cleared for the next sale
+        QCOMPARE(W<QLineEdit>(&desk, "FishNoEdt")->text(), QStringLiteral("2"));
 
         // F7 finds today's factor; choosing it opens it on the desk for editing.
         bool found = false;
@@ -103,11 +103,12 @@ private slots:
         });
         desk.activateWindow();  // no window manager here gives it back after the dialog
         QTRY_VERIFY(desk.isActiveWindow());
-        QTest::keyClick(desk.BarcodeEdt, Qt::Key_F7);
+        QTest::keyClick(W<QLineEdit>(&desk, "BarcodeEdt"), Qt::Key_F7);
         QVERIFY(found);
-        QCOMPARE(desk.LinesModel->rowCount(), 1);
-        QCOMPARE(desk.SaveBtn->text(), QStringLiteral("(F12) ویرایش"));
+        QCOMPARE(desk.session().linesModel()->rowCount(), 1);
+        QCOMPARE(W<QPushButton>(&desk, "SaveBtn")->text(), QStringLiteral("(F12) ویرایش"));
         QVERIFY(desk.windowTitle().startsWith(QStringLiteral("فاکتور فروش به شماره فیش  1")));
+        QCOMPARE(W<QLineEdit>(&desk, "AddressEdt")->text(), QStringLiteral("خیابان اول"));
 
         // Saved again in place: the same numbers, one factor.
         bool resaved = false;
@@ -117,18 +118,24 @@ private slots:
         });
         desk.activateWindow();
         QTRY_VERIFY(desk.isActiveWindow());
-        QTest::keyClick(desk.BarcodeEdt, Qt::Key_F12);
+        QTest::keyClick(W<QLineEdit>(&desk, "BarcodeEdt"), Qt::Key_F12);
         QVERIFY(resaved);
-        QCOMPARE(one(QStringLiteral("select count(*) from Factor")).toInt(), 1);
-        QCOMPARE(one(QStringLiteral("select updStatus from Factor")).toInt(), 2);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select updStatus from Factor")).toInt(), 2);
         QCOMPARE(sink.messages().last().text, QStringLiteral("عملیات ویرایش فاکتور با شماره فیش  1  انجام شد"));
+        // The cleared desk shows nothing of the edited factor.
+        QCOMPARE(desk.session().linesModel()->rowCount(), 0);
+        QCOMPARE(W<QPushButton>(&desk, "SaveBtn")->text(), QStringLiteral("(F12) ذخیره"));
+        QVERIFY(W<QLineEdit>(&desk, "FishNoEdt")->isEnabled());
+        QCOMPARE(W<QLineEdit>(&desk, "AddressEdt")->text(), QString());
+        QCOMPARE(desk.windowTitle(), QStringLiteral("فاکتور تولکا"));
 
         // The receipt-number box: Enter on 1 opens it without any window on screen.
-        desk.FishNoEdt->setText(QStringLiteral("1"));
-        desk.FishNoEdt->setFocus();
-        QTest::keyClick(desk.FishNoEdt, Qt::Key_Return);
-        QCOMPARE(desk.LinesModel->rowCount(), 1);
-        QCOMPARE(desk.Marks.FactorID, one(QStringLiteral("select ID from Factor")).toLongLong());
+        W<QLineEdit>(&desk, "FishNoEdt")->setText(QStringLiteral("1"));
+        W<QLineEdit>(&desk, "FishNoEdt")->setFocus();
+        QTest::keyClick(W<QLineEdit>(&desk, "FishNoEdt"), Qt::Key_Return);
+        QCOMPARE(desk.session().linesModel()->rowCount(), 1);
+        QCOMPARE(desk.session().marks().FactorID, OneValue(Db(), QStringLiteral("select ID from Factor")).toLongLong());
 
         sink.answer = true;  // yes to the closing question
         desk.close();

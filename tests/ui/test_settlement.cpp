@@ -52,6 +52,31 @@ private slots:
         QCOMPARE(f.result().PosNaghdPrice, 100000);
     }
 
+    // The limit is for typing: a longer name or mobile handed over by the desk comes back whole.
+    void handedOverTextsAreNotCutButTypingStopsAtTheLimit() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        const QString longName = QStringLiteral("علی محمدی نژاد");
+        QString deskName;
+        TPosFrm::DeskLink link;
+        link.nameChanged = [&](const QString& t) { deskName = t; };
+        TPosFrm f(1000, {}, readers, QStringLiteral("+98 912 123 4567"), longName, QStringLiteral("(F12) ذخیره"), link);
+        f.show();
+        QCOMPARE(f.NameEdt->text(), longName);
+        QCOMPARE(f.MobileEdt->text(), QStringLiteral("+98 912 123 4567"));
+        // Deleting from a long name works; it does not grow again past the limit.
+        f.NameEdt->setFocus();
+        f.NameEdt->end(false);
+        QTest::keyClick(f.NameEdt, Qt::Key_Backspace);
+        QCOMPARE(f.NameEdt->text(), longName.chopped(1));
+        QCOMPARE(deskName, longName.chopped(1));
+        QTest::sendKeyEvent(QTest::Click, f.NameEdt, Qt::Key_unknown, QStringLiteral("ژ"), Qt::NoModifier);
+        QCOMPARE(f.NameEdt->text(), longName.chopped(1));
+        f.NameEdt->clear();
+        QTest::keyClicks(f.NameEdt, QStringLiteral("abcdefghijklmnop"));
+        QCOMPARE(f.NameEdt->text(), QStringLiteral("abcdefghijk"));
+    }
+
     void cardAmountNeedsAReader() {
         test::TempDb db;
         test::RecordingSink sink;

@@ -1,11 +1,11 @@
 #include "desk/ui/MainFrm.h"
-#include "waiter/WaiterApi.h"
 
 #include "common/Amounts.h"
 #include "common/ButtonRow.h"
 #include "common/Jalali.h"
 #include "common/Messages.h"
 #include "common/TextUtils.h"
+#include "common/ui/FlashControl.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/RoundedCard.h"
 #include "desk/Customers.h"
@@ -16,6 +16,7 @@
 #include "desk/CustomerListModel.h"
 #include "desk/ui/CustomerBoxView.h"
 #include "common/ui/MoneyEdit.h"
+#include "common/ui/TypingLimit.h"
 #include "desk/ui/StuffListEditFrm.h"
 #include "dialogs/GoodsSearch.h"
 #include "dialogs/ui/NewCustFrm.h"
@@ -48,8 +49,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QStringListModel>
@@ -149,12 +148,18 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     InstallEnterAsTab();
 
     const SettingsValues s = Settings().snapshot();
-    Ctx.db = Db();
-    Ctx.tempId = s.DeviceGUID;
-    Ctx.userId = s.UserId;
-    Ctx.taxPercent = s.TaxPercent;
-    VeskTyp = s.VeskTyp;
-    Tax.state = {false, 0};  // WithoutTax 0 until the desk is shown
+    desk::DeskContext ctx;
+    ctx.db = Db();
+    ctx.tempId = s.DeviceGUID;
+    ctx.userId = s.UserId;
+    ctx.taxPercent = s.TaxPercent;
+    Session = new desk::DeskSession(ctx, s.VeskTyp, this);
+    Session->chooseGoods = [this](const QList<desk::GoodsRow>& found) {
+        BackToDesk back{this};
+        TSelectBarcodeFrm dlg(found, this);
+        dlg.exec();
+        return dlg.current();  // Enter and Escape alike take the current goods
+    };
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 0);
@@ -200,16 +205,31 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     connect(PagesTimer, &QTimer::timeout, this, &TMainFrm::fetchScrollBoxBtns);
 
     // The working-lines list, opened once; every change refreshes it.
-    LinesModel = new desk::WorkingLinesModel(Ctx.db, Ctx.tempId, this);
-    LinesModel->refresh();
-    LinesGrid->setModel(LinesModel);
-    for (int c = 0; c < LinesModel->columnCount(); ++c)
-        LinesGrid->setColumnHidden(c, !kShownLineFields.contains(LinesModel->record().fieldName(c)));
+    desk::WorkingLinesModel* lines = Session->linesModel();
+    Apply(Session->Refresh());
+    LinesGrid->setModel(lines);
+    // Every refresh of the list keeps the current line (by its ID) when it is still there.
+    connect(lines, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (keeping_) return;
+        keptLineId_ = CurrentLineId();
+        keptRow_ = CurrentLineRow();
+        keeping_ = true;
+    });
+    for (int c = 0; c < lines->columnCount(); ++c)
+        LinesGrid->setColumnHidden(c, !kShownLineFields.contains(lines->record().fieldName(c)));
     LinesGrid->setColumnWidth(0, 70);
     connect(LinesGrid, &QTableView::clicked, this, [this] { StuffViewCell(); });
     connect(LinesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) EditCurrentLine();
     });
+
+    connect(Session, &desk::DeskSession::viewChanged, this, &TMainFrm::ShowTotals);
+    connect(Session, &desk::DeskSession::headerChanged, this, &TMainFrm::ShowHeader);
+    connect(Session, &desk::DeskSession::entryChanged, this, &TMainFrm::ShowSelected);
+    connect(Session, &desk::DeskSession::customersReloaded, this, &TMainFrm::ShowCustomers);
+    connect(Session, &desk::DeskSession::taxSwitchChanged, this, &TMainFrm::ApplyTaxView);
+    connect(Session, &desk::DeskSession::linesPresenceChanged, this, &TMainFrm::linesPresenceChanged);
+    if (Hooks.attach) Hooks.attach(*Session);
 
     auto* keys = new DeskKeysFilter(this);
     keys->handle = [this](QKeyEvent* k) { return handleDeskKey(k); };
@@ -228,11 +248,10 @@ void TMainFrm::buildHeader(QWidget* header) {
 
     CustomerGroup = new QGroupBox(QStringLiteral("  اطلاعات مشتری  "), header);
     CustomerGroup->setObjectName(QStringLiteral("CustomerGroup"));
-    CustomersModel = new desk::CustomerListModel(this);
     CustomerBox = new QComboBox(CustomerGroup);
     CustomerBox->setObjectName(QStringLiteral("CustomerBox"));
     TuneCustomerBox(CustomerBox);
-    CustomerBox->setModel(CustomersModel);
+    CustomerBox->setModel(Session->customersModel());
     CustomerBox->setModelColumn(1);
     CustomerBox->setMinimumWidth(220);
     CustomerBox->installEventFilter(this);
@@ -242,7 +261,7 @@ void TMainFrm::buildHeader(QWidget* header) {
     ReloadCustomersBtn = plainButton(QStringLiteral("بارگزاری"), QStringLiteral("ReloadCustomersBtn"), CustomerGroup);
     DefaultCustomerBtn = plainButton(QStringLiteral("پیش فرض"), QStringLiteral("DefaultCustomerBtn"), CustomerGroup);
     MobileEdt = namedEdit(QStringLiteral("MobileEdt"), CustomerGroup);
-    MobileEdt->setMaxLength(11);
+    LimitTyping(MobileEdt, 11);  // a stored mobile is shown whole
     MobileEdt->setPlaceholderText(QStringLiteral("تلفن همراه"));
     MobileEdt->installEventFilter(this);
     KeepEnterMeaning(MobileEdt);  // Enter looks the number up
@@ -261,18 +280,26 @@ void TMainFrm::buildHeader(QWidget* header) {
     cg->addWidget(MobileFindBtn, 1, 1);
     cg->addWidget(AddressEdt, 2, 0, 1, 6);
 
-    connect(CustomerBox, &QComboBox::currentIndexChanged, this, [this] { CustomerChanged(); });
+    connect(CustomerBox, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (!rendering_) Apply(Session->ChooseCustomer(Session->customerIdAt(row)));
+    });
+    // The typed boxes go to the session as they change.
+    connect(MobileEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setMobile);
+    connect(AddressEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setAddress);
     connect(CustomerSearchBtn, &QPushButton::clicked, this, &TMainFrm::CustomerSearch);
     connect(NewCustomerBtn, &QPushButton::clicked, this, [this] {
-        BackToDesk back{this};
-        TNewCustFrm dlg(this);
-        dlg.exec();
+        Apply(Session->Guard("NewCustomer", [&] {
+            BackToDesk back{this};
+            TNewCustFrm dlg(this);
+            dlg.exec();
+            return desk::DeskOutcome{};
+        }));
     });
     connect(ReloadCustomersBtn, &QPushButton::clicked, this, [this] {
         if (ShowMessageBox(QStringLiteral("عملیات بارگزاری مشتریان ممکن است کمی زمان بر باشد، مایل به ادامه می باشید؟"),
                            QStringLiteral("هشدار"), true, true, MsgWarning) &&
             Hooks.downloadCustomers)
-            Hooks.downloadCustomers(*this, ReloadCustomersBtn);
+            Hooks.downloadCustomers(ReloadCustomersBtn);
     });
     connect(DefaultCustomerBtn, &QPushButton::clicked, this, &TMainFrm::SetDefaultCustomerClick);
     connect(MobileFindBtn, &QPushButton::clicked, this, [this] { MobileLookup(true); });
@@ -323,6 +350,12 @@ void TMainFrm::buildHeader(QWidget* header) {
     sr->addWidget(new QLabel(QStringLiteral("تعداد"), ServiceRow));
     sr->addWidget(GuestCountSpin);
     sr->addWidget(SendTypeCombo);
+    connect(BuyerNameEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setBuyerName);
+    connect(DescriptionEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setDescription);
+    connect(FishNoEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setReceiptNo);
+    connect(TableNoEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setTableNo);
+    connect(GuestCountSpin, &QSpinBox::valueChanged, Session, &desk::DeskSession::setGuestCount);
+    connect(SendTypeCombo, &QComboBox::currentIndexChanged, this, [this](int i) { Session->setSendType(i + 1); });
     auto* ig = new QVBoxLayout(InvoiceGroup);
     ig->addWidget(BuyerNameEdt);
     ig->addWidget(DescriptionEdt);
@@ -401,7 +434,7 @@ void TMainFrm::buildEntryStrip(QWidget* strip) {
         if (ShowMessageBox(QStringLiteral("عملیات بارگزاری کالاها ممکن است کمی زمان بر باشد، مایل به ادامه می باشید؟"),
                            QStringLiteral("هشدار"), true, true, MsgWarning) &&
             Hooks.downloadGoods)
-            Hooks.downloadGoods(*this, ReloadGoodsBtn);
+            Hooks.downloadGoods(ReloadGoodsBtn);
     });
     connect(AddBtn, &QPushButton::clicked, this, &TMainFrm::AddSelected);
     connect(DeleteBtn, &QPushButton::clicked, this, &TMainFrm::DeleteCurrentLine);
@@ -570,17 +603,15 @@ void TMainFrm::buildButtonBar(QWidget* bar) {
     l->addStretch(1);
     l->addWidget(BusyIndicator);  // at the far left
 
-    connect(SaveBtn, &QPushButton::clicked, this, [this] {
-        if (Hooks.settleAndSave) Hooks.settleAndSave(*this);
-    });
+    connect(SaveBtn, &QPushButton::clicked, this, &TMainFrm::SettleAndSave);
     connect(FactorsBtn, &QPushButton::clicked, this, &TMainFrm::RunRecentFactors);
     connect(NewBtn, &QPushButton::clicked, this, &TMainFrm::NewInvoice);
     connect(HoldBtn, &QToolButton::clicked, this, [this] {
-        if (Hooks.holdInvoice) Hooks.holdInvoice(*this);
+        if (Hooks.holdInvoice) Hooks.holdInvoice(this, *Session);
     });
     connect(HeldMenu, &QMenu::aboutToShow, this, [this] {
         HeldMenu->clear();
-        if (Hooks.fillHeldInvoices) Hooks.fillHeldInvoices(*this, HeldMenu);
+        if (Hooks.fillHeldInvoices) Hooks.fillHeldInvoices(*Session, HeldMenu);
     });
 }
 
@@ -597,29 +628,26 @@ void TMainFrm::buildMenus() {
     OperationsMenu->addSeparator();
     PrintSettingsAct = OperationsMenu->addAction(QStringLiteral("تنظیمات چاپ"));
     PrintAfterSaveAct = OperationsMenu->addAction(QStringLiteral("چاپ بعد از ذخیره / ویرایش"));
+    PrintAfterSaveAct->setObjectName(QStringLiteral("PrintAfterSaveAct"));
     PrintAfterSaveAct->setCheckable(true);
     PrintAfterSaveAct->setChecked(Settings().snapshot().PrintCheck != 0);
 
     connect(FactorSearchAct, &QAction::triggered, this, &TMainFrm::RunRecentFactors);
     connect(WorkHoursAct, &QAction::triggered, this, [this] {
-        if (Hooks.workingHours) Hooks.workingHours(*this);
+        if (Hooks.workingHours) Hooks.workingHours(this);
     });
     connect(PrintSettingsAct, &QAction::triggered, this, [this] {
-        if (Hooks.printSettings) Hooks.printSettings(*this);
+        if (Hooks.printSettings) Hooks.printSettings(this);
     });
     connect(PrintMenu, &QMenu::aboutToShow, this, [this] {
         PrintMenu->clear();
-        if (Hooks.fillPrintMenu) Hooks.fillPrintMenu(*this, PrintMenu);
+        if (Hooks.fillPrintMenu) Hooks.fillPrintMenu(*Session, PrintMenu);
     });
     connect(DesignMenu, &QMenu::aboutToShow, this, [this] {
         DesignMenu->clear();
-        if (Hooks.fillDesignMenu) Hooks.fillDesignMenu(*this, DesignMenu);
+        if (Hooks.fillDesignMenu) Hooks.fillDesignMenu(*Session, DesignMenu);
     });
-    connect(PrintAfterSaveAct, &QAction::toggled, this, [this](bool on) {
-        const int value = on ? -1 : 0;
-        Exec(Ctx.db, QStringLiteral("update Settings set printCheck=:printCheck"), {{"printCheck", value}});
-        Settings().update([&](SettingsValues& v) { v.PrintCheck = static_cast<quint8>(value); });
-    });
+    connect(PrintAfterSaveAct, &QAction::toggled, this, [this](bool on) { Apply(Session->SetPrintAfterSave(on)); });
     connect(OperationsBtn, &QPushButton::clicked, this, [this] { OperationsMenu->popup(QCursor::pos()); });
 }
 
@@ -633,9 +661,6 @@ void TMainFrm::showEvent(QShowEvent* e) {
 void TMainFrm::FormShow() {
     platform::ActivatePersianKeyboard();
     const SettingsValues s = Settings().snapshot();
-    Ctx.taxPercent = s.TaxPercent;
-    Ctx.userId = s.UserId;
-    VeskTyp = s.VeskTyp;
     const qint64 tolkaId = DataModule1() ? DataModule1()->tolkaId.load() : s.tolkaId;
     StatusPanels[3]->setText(QStringLiteral("تولکا آیدی: ") + QString::number(tolkaId));
     StatusPanels[2]->setText(QStringLiteral("کاربر: ") + (s.UserNameFamily.isEmpty() ? s.AccountUser : s.UserNameFamily));
@@ -643,20 +668,17 @@ void TMainFrm::FormShow() {
     ClockTick();
     LayoutCards();
     ClockTimer->start();
-    ServiceRow->setVisible(VeskTyp == 0);
+    const bool shop = s.VeskTyp == 0;
+    ServiceRow->setVisible(shop);
     for (QLabel* l : CurrencyLabels) l->setText(s.CurrencyName);
     setPagesWidth(width() / 2);
     LoadGridLayout(LinesGrid);
-    ReloadCustomers();
-    ClearForm();
-    CalcList();
-    if (Hooks.openCardReaders) Hooks.openCardReaders(*this);
-    GroupPages->setVisible(VeskTyp == 0);
-    Tax = desk::TaxSwitchOnShow(Ctx.taxPercent);
-    waiter::SetWaiterTaxSwitch(Tax.state.taxSwitch);  // waiters' prices follow the desk's switch
+    Apply(Session->Show());
+    if (Hooks.openCardReaders) Hooks.openCardReaders(*Session);
+    GroupPages->setVisible(shop);
     ApplyTaxView();
-    if (VeskTyp == 0) SplitterTimer->start();
-    if (Hooks.loadWebDrafts) Hooks.loadWebDrafts(*this);
+    if (shop) SplitterTimer->start();
+    if (Hooks.loadWebDrafts) Hooks.loadWebDrafts(*Session);
     firstShowDone_ = true;
 }
 
@@ -720,70 +742,112 @@ void TMainFrm::SetBusy(bool busy) {
     setEnabled(!busy);
 }
 
+// --- Showing the session -----------------------------------------------------------------------------
+
+void TMainFrm::Apply(const desk::DeskOutcome& outcome) {
+    if (outcome.lastLine) SelectLineRow(Session->linesModel()->rowCount() - 1);
+    QWidget* target = nullptr;
+    switch (outcome.focus) {
+    case desk::DeskFocus::None: break;
+    case desk::DeskFocus::Barcode: target = BarcodeEdt; break;
+    case desk::DeskFocus::Customer: target = CustomerBox; break;
+    case desk::DeskFocus::GoodsSearch: target = GoodsSearchBtn; break;
+    case desk::DeskFocus::Count: target = CountEdt; break;
+    case desk::DeskFocus::BoxCount: target = BoxCountEdt; break;
+    case desk::DeskFocus::Price: target = PriceEdt; break;
+    case desk::DeskFocus::Lines: target = LinesGrid; break;
+    case desk::DeskFocus::Mobile: target = MobileEdt; break;
+    }
+    if (!target) return;
+    target->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
+}
+
+void TMainFrm::ShowHeader() {
+    const desk::InvoiceHeader& h = Session->header();
+    rendering_ = true;
+    CustomerBox->setCurrentIndex(Session->customerRow(h.customerId));
+    rendering_ = false;
+    // Each box takes the session's text only when it differs, so a typed box keeps its caret.
+    auto put = [](QLineEdit* e, const QString& t) {
+        if (e->text() != t) e->setText(t);
+    };
+    put(MobileEdt, h.mobile);
+    put(AddressEdt, h.address);
+    put(BuyerNameEdt, h.buyerName);
+    put(DescriptionEdt, h.description);
+    put(FishNoEdt, h.receiptNo);
+    put(TableNoEdt, h.tableNo);
+    FishNoEdt->setEnabled(h.receiptNoEditable);
+    GuestCountSpin->setValue(h.guestCount);
+    SendTypeCombo->setCurrentIndex(h.sendType - 1);
+    AddressModel->setStringList(Session->addresses());
+    SaveBtn->setText(Session->saveCaption());
+    setWindowTitle(Session->caption());
+    if (Session->marks().IWFaktorsID == 0) {
+        HoldBtn->setText(QStringLiteral("(F11) ذخیره موقت"));
+        HoldBtn->setProperty("heldInvoiceId", QVariant());
+    }
+}
+
+void TMainFrm::ShowTotals() {
+    if (keeping_) {
+        keeping_ = false;
+        desk::WorkingLinesModel* lines = Session->linesModel();
+        int row = -1;
+        for (int r = 0; r < lines->rowCount() && row < 0; ++r)
+            if (lines->lineIdAt(r) == keptLineId_) row = r;
+        if (row < 0 && lines->rowCount() > 0) row = std::clamp(keptRow_, 0, lines->rowCount() - 1);
+        SelectLineRow(row);
+    }
+    const desk::DeskTotals& t = Session->totals();
+    PayableEdt->setText(GroupThousands(QString::number(Session->payable())));
+    LineDiscountEdt->setText(GroupThousands(QString::number(t.lineDiscountTotal)));
+    TaxEdt->setText(GroupThousands(QString::number(t.DeskTaxTotal)));
+    LinesGroup->setTitle(QStringLiteral("تعداد ردیف: ") + QString::number(t.lineCount));
+    SaveBtn->setEnabled(t.lineCount > 0);
+    HoldBtn->setProperty("linesPresent", t.lineCount > 0 ? 1 : 0);
+    if (InvoiceDiscountEdt->value() != Session->invoiceDiscount()) {
+        rendering_ = true;
+        InvoiceDiscountEdt->setValue(Session->invoiceDiscount());
+        rendering_ = false;
+    }
+    ApplyTaxView();
+}
+
+void TMainFrm::ShowCustomers() {
+    rendering_ = true;
+    CustomerBox->setModelColumn(1);
+    CustomerBox->setCurrentIndex(Session->customerRow(Session->header().customerId));
+    rendering_ = false;
+}
+
+void TMainFrm::ApplyTaxView() {
+    const desk::TaxSwitchView& tax = Session->tax();
+    TaxTitle->setText(tax.label);
+    QFont f = TaxTitle->font();
+    f.setStrikeOut(tax.struckOut);
+    TaxTitle->setFont(f);
+}
+
 // --- Invoice -----------------------------------------------------------------------------------------
 
 void TMainFrm::ClearForm() {
-    SetCustomerKey(-1);
-    Marks = desk::DeskMarks{};
-    MobileEdt->clear();
-    DescriptionEdt->clear();
     BarcodeEdt->clear();
-    PriceEdt->clear();
-    CountEdt->setText(QStringLiteral("1"));
-    LineDiscountEdt->setText(QStringLiteral("0"));
-    Selected = desk::SelectedStuff{};
-    GoodsNameLabel->clear();
-    PartCountLabel->setText(desk::PlainPartLabel());
-    BoxCountLabel->setText(desk::PlainBoxLabel());
-    BoxCountEdt->setText(QStringLiteral("0"));
-    BoxCountEdt->setEnabled(false);
-    FishNoEdt->setEnabled(true);
-    FishNoEdt->clear();
-    SetInvoiceDiscount(0);
-    BuyerNameEdt->clear();
-    SaveBtn->setText(QStringLiteral("(F12) ذخیره"));
-    setWindowTitle(QStringLiteral("فاکتور تولکا"));
-    HoldBtn->setText(QStringLiteral("(F11) ذخیره موقت"));
-    HoldBtn->setProperty("heldInvoiceId", QVariant());
-    if (VeskTyp == 0) {
-        SendTypeCombo->setCurrentIndex(0);
-        TableNoEdt->clear();
-        GuestCountSpin->setValue(1);
-    }
-    DefaultCustomer = desk::ReadDefaultCustomer();
-    SetCustomerKey(DefaultCustomer);
-    if (DefaultCustomer != -1)
-        if (auto c = desk::LoadCustomer(Ctx.db, DefaultCustomer)) MobileEdt->setText(c->mobile);
-    FishNoEdt->setText(Hooks.proposeReceiptNo ? Hooks.proposeReceiptNo(*this)
-                                              : (VeskTyp != 0 ? QStringLiteral("0") : QString()));
-    desk::ClearWorkingLines(Ctx);
-    RefreshLines();
-    BarcodeEdt->setFocus();
+    Apply(Session->Clear());
 }
 
 void TMainFrm::RefreshLines(bool toLast) {
-    const qint64 currentId = LinesModel->lineIdAt(CurrentLineRow());
-    const int oldRow = CurrentLineRow();
-    LinesModel->refresh();
-    int row = -1;
-    if (LinesModel->rowCount() > 0) {
-        if (toLast) {
-            row = LinesModel->rowCount() - 1;
-        } else {
-            for (int r = 0; r < LinesModel->rowCount() && row < 0; ++r)
-                if (LinesModel->lineIdAt(r) == currentId) row = r;
-            if (row < 0) row = std::clamp(oldRow, 0, LinesModel->rowCount() - 1);
-        }
-    }
-    SelectLineRow(row);
-    CalcList();
+    Apply(Session->Refresh());
+    if (toLast) SelectLineRow(Session->linesModel()->rowCount() - 1);
 }
 
 void TMainFrm::SelectLineRow(int row) {
     if (row < 0) return;
+    desk::WorkingLinesModel* lines = Session->linesModel();
     int column = 0;
-    while (column < LinesModel->columnCount() && LinesGrid->isColumnHidden(column)) ++column;
-    LinesGrid->setCurrentIndex(LinesModel->index(row, column));
+    while (column < lines->columnCount() && LinesGrid->isColumnHidden(column)) ++column;
+    LinesGrid->setCurrentIndex(lines->index(row, column));
 }
 
 int TMainFrm::CurrentLineRow() const {
@@ -791,133 +855,89 @@ int TMainFrm::CurrentLineRow() const {
     return i.isValid() ? i.row() : -1;
 }
 
-void TMainFrm::CalcList() {
-    Totals = desk::CalcList(Ctx);
-    ShownPayable = desk::Payable(Totals.DeskTotal, InvoiceDiscount());
-    PayableEdt->setText(GroupThousands(QString::number(ShownPayable)));
-    LineDiscountEdt->setText(GroupThousands(QString::number(Totals.lineDiscountTotal)));
-    TaxEdt->setText(GroupThousands(QString::number(Totals.DeskTaxTotal)));
-    LinesGroup->setTitle(QStringLiteral("تعداد ردیف: ") + QString::number(Totals.lineCount));
-    SaveBtn->setEnabled(Totals.lineCount > 0);
-    HoldBtn->setProperty("linesPresent", Totals.lineCount > 0 ? 1 : 0);
-    emit linesPresenceChanged(Totals.lineCount > 0);
-}
-
-qint64 TMainFrm::InvoiceDiscount() const { return InvoiceDiscountEdt->value(); }
-
-void TMainFrm::SetInvoiceDiscount(qint64 v) { InvoiceDiscountEdt->setValue(v); }
+qint64 TMainFrm::CurrentLineId() const { return Session->linesModel()->lineIdAt(CurrentLineRow()); }
 
 void TMainFrm::InvoiceDiscountChanged() {
-    if (building_) return;
-    if (desk::PayableAfterDiscountChange(Totals.DeskTotal, InvoiceDiscount())) CalcList();
+    if (building_ || rendering_) return;
+    Apply(Session->SetDiscount(InvoiceDiscountEdt->value()));
 }
 
 void TMainFrm::PercentConversion() {
-    if (!desk::PercentConversionOffered(ShownPayable)) return;
+    if (!Session->PercentConversionOffered()) return;
     BackToDesk back{this};
     bool ok = false;
     const QString answer = QInputDialog::getText(this, QStringLiteral("تبدیل درصد تخفیف"),
                                                  QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), QLineEdit::Normal,
                                                  QString(), &ok);
     if (!ok) return;
-    if (auto d = desk::DiscountFromPercent(answer, Totals.DeskTotal)) SetInvoiceDiscount(*d);
+    Apply(Session->DiscountFromPercent(answer));
 }
 
-void TMainFrm::ThousandsTrimClick() {
-    if (auto d = desk::ThousandsTrim(ShownPayable)) SetInvoiceDiscount(*d);
+void TMainFrm::ThousandsTrimClick() { Apply(Session->ThousandsTrim()); }
+
+void TMainFrm::TaxSwitchClick() { Apply(Session->ToggleTax()); }
+
+void TMainFrm::SettleAndSave() {
+    if (!isEnabled() || !Hooks.settle) return;
+    const desk::SettlementInput input = Session->Settlement();
+    if (input.refusal) {
+        ShowMyToast(static_cast<quint8>(input.refusal->seconds), input.refusal->text);
+        return;
+    }
+    std::optional<sales::SettlementState> split;
+    const desk::DeskOutcome dialog = Session->Guard("Settlement", [&] {
+        split = Hooks.settle(this, *Session, input);
+        return desk::DeskOutcome{};
+    });
+    if (!dialog.done() || !split) return;
+    SetBusy(true);
+    const desk::DeskOutcome out = Session->Save(*split, sales::SaleClock::Now());
+    SetBusy(false);
+    if (out.done()) BarcodeEdt->clear();
+    Apply(out);
 }
 
-void TMainFrm::TaxSwitchClick() {
-    Tax = desk::ToggleTaxSwitch(Tax);
-    waiter::SetWaiterTaxSwitch(Tax.state.taxSwitch);
-    ApplyTaxView();
-}
-
-void TMainFrm::ApplyTaxView() {
-    TaxTitle->setText(Tax.label);
-    QFont f = TaxTitle->font();
-    f.setStrikeOut(Tax.struckOut);
-    TaxTitle->setFont(f);
-}
-
-desk::DeskInvoice TMainFrm::Invoice() const {
-    desk::DeskInvoice inv;
-    inv.customerId = CustomerKey();
-    inv.customerText = CustomerBox->currentText();
-    inv.mobile = MobileEdt->text();
-    inv.address = AddressEdt->text();
-    inv.buyerName = BuyerNameEdt->text();
-    inv.description = DescriptionEdt->text();
-    inv.receiptNo = FishNoEdt->text();
-    inv.tableNo = TableNoEdt->text();
-    inv.guestCount = GuestCountSpin->value();
-    inv.sendType = SendTypeCombo->currentIndex() + 1;
-    inv.invoiceDiscount = InvoiceDiscount();
-    inv.payable = ShownPayable;
-    inv.totals = Totals;
-    inv.tax = Tax.state;
-    inv.taxPercent = Ctx.taxPercent;
-    inv.marks = Marks;
-    return inv;
+void TMainFrm::OpenByReceiptNo() {
+    const desk::DeskOutcome out = Session->OpenByReceiptNo(FishNoEdt->text());
+    if (out.kind == desk::DeskOutcome::Ignored) {
+        platform::Beep();
+        FlashControl(FishNoEdt, QColor(Qt::red), QColor(Qt::white));
+        return;
+    }
+    Apply(out);
 }
 
 // --- Customer ------------------------------------------------------------------------------------------
 
-void TMainFrm::ReloadCustomers() {
-    const qint64 key = CustomerKey();
-    const QSignalBlocker block(CustomerBox);
-    CustomersModel->reload(Ctx.db);
-    CustomerBox->setModelColumn(1);
-    CustomerBox->setCurrentIndex(CustomersModel->rowOf(key));
+void TMainFrm::ReloadCustomers() { Apply(Session->ReloadCustomers()); }
+
+void TMainFrm::MobileLookup(bool withMessages) {
+    desk::DeskOutcome out = Session->MobileLookup(withMessages);
+    if (out.done()) out.focus = desk::DeskFocus::Barcode;  // the customer is chosen: back to scanning
+    Apply(out);
 }
 
-qint64 TMainFrm::CustomerKey() const {
-    const int row = CustomerBox->currentIndex();
-    if (row < 0) return -1;
-    bool ok = false;
-    const qint64 id = CustomersModel->data(CustomersModel->index(row, 0)).toLongLong(&ok);
-    return ok ? id : -1;
-}
-
-void TMainFrm::SetCustomerKey(qint64 id) {
-    CustomerBox->setCurrentIndex(CustomersModel->rowOf(id));
-}
-
-bool TMainFrm::CustomerShown() const { return !CustomerBox->currentText().trimmed().isEmpty(); }
-
-void TMainFrm::CustomerChanged() {
-    const desk::CustomerBoxes b = desk::CustomerChanged(Ctx.db, CustomerKey(), CustomerShown(), Marks.loadFromDraft);
-    MobileEdt->setText(b.mobile);
-    if (b.address) AddressEdt->setText(*b.address);
-    AddressModel->setStringList(CustomerShown() || Marks.loadFromDraft
-                                    ? desk::RecentAddresses(Ctx.db, CustomerKey(), QString())
-                                    : QStringList());
-}
-
-bool TMainFrm::MobileLookup(bool withMessages) {
-    const auto id = desk::MobileLookup(Ctx.db, MobileEdt->text(), withMessages);
-    if (id) {
-        SetCustomerKey(*id);
-        return true;
-    }
-    if (withMessages && MobileEdt->text().size() == 11) {
-        MobileEdt->setFocus();
-        MobileEdt->selectAll();
-    }
-    return false;
-}
-
-void TMainFrm::SetDefaultCustomerClick() { DefaultCustomer = desk::SetDefaultCustomer(CustomerKey(), CustomerBox->currentText()); }
+void TMainFrm::SetDefaultCustomerClick() { Apply(Session->SetDefaultCustomer()); }
 
 void TMainFrm::CustomerSearch() {
-    BackToDesk back{this};
-    TSearchCusFrm dlg(Ctx.db, this);
-    dlg.exec();
-    if (dlg.Picked) SetCustomerKey(dlg.PickedId);
+    Apply(Session->Guard("CustomerSearch", [&] {
+        std::optional<qint64> picked;
+        {
+            BackToDesk back{this};
+            TSearchCusFrm dlg(Session->context().db, this);
+            dlg.exec();
+            if (dlg.Picked) picked = dlg.PickedId;
+        }
+        if (!picked) return desk::DeskOutcome{desk::DeskOutcome::Ignored};
+        desk::DeskOutcome out = Session->ChooseCustomer(*picked);
+        if (out.done()) out.focus = desk::DeskFocus::Barcode;  // the customer is chosen: back to scanning
+        return out;
+    }));
 }
 
 void TMainFrm::FilterAddresses() {
-    AddressModel->setStringList(desk::RecentAddresses(Ctx.db, CustomerKey(), AddressEdt->text()));
+    Session->FilterAddresses(AddressEdt->text());
+    AddressModel->setStringList(Session->addresses());
     if (AddressEdt->hasFocus() && AddressModel->rowCount() > 0) PlaceAddressGrid();
     else HideAddressGrid();
 }
@@ -936,149 +956,100 @@ void TMainFrm::HideAddressGrid() { AddressGrid->hide(); }
 // --- Goods -------------------------------------------------------------------------------------------------
 
 void TMainFrm::ShowSelected(bool withBarcode) {
-    if (withBarcode) BarcodeEdt->setText(Selected.barcode);
-    PriceEdt->setValue(Selected.price);
-    GoodsNameLabel->setText(Selected.name);
-    PartCountLabel->setText(Selected.partLabel);
-    BoxCountLabel->setText(Selected.boxLabel);
-    CountEdt->setText(countText(Selected.count));
-    BoxCountEdt->setText(QString::number(Selected.boxes));
+    const desk::SelectedStuff& s = Session->selected();
+    if (withBarcode) BarcodeEdt->setText(s.barcode);
+    PriceEdt->setValue(s.price);
+    GoodsNameLabel->setText(s.name);
+    PartCountLabel->setText(s.partLabel);
+    BoxCountLabel->setText(s.boxLabel);
+    CountEdt->setText(countText(s.count));
+    BoxCountEdt->setText(QString::number(s.boxes));
+    BoxCountEdt->setEnabled(s.countInBox != 0);
 }
 
 void TMainFrm::ReadPanel() {
-    Selected.count = TextToReal(CountEdt->text(), 0);
-    Selected.boxes = BoxCountEdt->isEnabled() || Selected.countInBox != 0 ? BoxCountEdt->text().toInt() : 0;
-    Selected.price = PriceEdt->value();
+    const desk::SelectedStuff& s = Session->selected();
+    const int boxes = BoxCountEdt->isEnabled() || s.countInBox != 0 ? BoxCountEdt->text().toInt() : 0;
+    Session->setPanel(TextToReal(CountEdt->text(), 0), boxes, PriceEdt->value());
 }
 
 void TMainFrm::AddSelected() {
     ReadPanel();
-    const desk::AddOutcome outcome = desk::AddSelectedStuff(Ctx, Tax.state, CustomerKey(), Selected);
-    switch (outcome) {
-    case desk::AddOutcome::NoCustomer: CustomerBox->setFocus(); return;
-    case desk::AddOutcome::NoGoods: GoodsSearchBtn->setFocus(); return;
-    case desk::AddOutcome::NoCount: CountEdt->setFocus(); return;
-    case desk::AddOutcome::NoPrice: PriceEdt->setFocus(); return;
-    case desk::AddOutcome::Inserted:
-    case desk::AddOutcome::Merged: break;
-    }
-    RefreshLines(true);
-    BarcodeEdt->setFocus();
-    BarcodeEdt->selectAll();
-    CountEdt->setText(QStringLiteral("1"));
+    Apply(Session->AddSelected());
 }
 
 void TMainFrm::BarcodePick() {
-    if (!CustomerShown()) {
-        ShowMyToast(4, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
-        return;
-    }
-    const QString barcode = BarcodeEdt->text().trimmed();
-    if (barcode.isEmpty()) {
+    const desk::DeskOutcome out = Session->Scan(BarcodeEdt->text());
+    if (out.kind == desk::DeskOutcome::Ignored && out.focus == desk::DeskFocus::Lines) {
         LinesGrid->setFocus();
         StuffViewCell();
         return;
     }
-    const QList<desk::GoodsRow> found = desk::FindGoodsByBarcode(Ctx.db, barcode);
-    if (found.isEmpty()) return;
-    desk::GoodsRow row = found.first();
-    if (found.size() > 1) {
-        BackToDesk back{this};
-        TSelectBarcodeFrm dlg(found, this);
-        dlg.exec();
-        row = dlg.current();  // Enter and Escape alike take the current goods
-    }
-    Selected = desk::SelectedFromGoods(Ctx.db, row, desk::PickSource::DeskList, desk::ProposeCount(Ctx, row.STF_Code));
-    ShowSelected(false);
-    AddSelected();
-    BarcodeEdt->setFocus();
-    BarcodeEdt->selectAll();
+    Apply(out);
 }
 
-void TMainFrm::FastFoodBtnClick(qint64 goodsId) {
-    const auto row = desk::SaleGoodsById(Ctx.db, goodsId);
-    if (!row) return;
-    Selected = desk::SelectedFromGoods(Ctx.db, *row, desk::PickSource::DeskList, desk::ProposeCount(Ctx, row->STF_Code));
-    ShowSelected(true);
-    AddSelected();
-}
+void TMainFrm::FastFoodBtnClick(qint64 goodsId) { Apply(Session->PickGoods(goodsId)); }
 
 void TMainFrm::GoodsSearch() {
-    if (!CustomerShown()) {
+    if (Session->customerText().trimmed().isEmpty()) {
         ShowMyToast(4, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
         return;
     }
-    BackToDesk back{this};
-    TSearchStuffFrm dlg(Ctx.db, this);
-    dlg.exec();
-    if (dlg.Picked) {
-        Selected = dlg.Selected;
-        Tax.state.withoutTax = static_cast<quint8>(Selected.withoutTax);
-        ShowSelected(true);
-    }
-    if (Selected.countInBox != 0) {
-        BoxCountEdt->setEnabled(true);
-        CountEdt->setText(QStringLiteral("0"));
-        BoxCountEdt->setText(QStringLiteral("0"));
-        BoxCountEdt->setFocus();
-        BoxCountEdt->selectAll();
-    } else {
-        BoxCountEdt->setEnabled(false);
-        CountEdt->setText(QStringLiteral("1"));
-        BoxCountEdt->setText(QStringLiteral("0"));
-        CountEdt->setFocus();
-        CountEdt->selectAll();
-    }
+    Apply(Session->Guard("GoodsSearch", [&] {
+        std::optional<desk::SelectedStuff> picked;
+        {
+            BackToDesk back{this};
+            TSearchStuffFrm dlg(Session->context().db, this);  // loads the search index
+            dlg.exec();
+            if (dlg.Picked) picked = dlg.Selected;
+        }
+        return Session->TakeSearchPick(picked ? *picked : Session->selected(), picked.has_value());
+    }));
 }
 
 void TMainFrm::fetchScrollBoxBtns() {
-    if (VeskTyp != 0) return;
-    GroupPages->fetchScrollBoxBtns(Ctx.db);
+    if (Session->veskTyp() != 0) return;
+    Apply(Session->Guard("fetchScrollBoxBtns", [&] {
+        GroupPages->fetchScrollBoxBtns(Session->context().db);
+        return desk::DeskOutcome{};
+    }));
 }
 
 // --- Working lines --------------------------------------------------------------------------------------------
 
 void TMainFrm::StuffViewCell() {
     BarcodeEdt->clear();
-    const qint64 id = LinesModel->lineIdAt(CurrentLineRow());
-    const auto line = desk::ReadLine(Ctx, id);
-    if (!line) return;
-    Selected = desk::EntryFromLine(Ctx, *line);
-    ShowSelected(false);
+    Apply(Session->ViewLine(CurrentLineId()));
 }
 
 void TMainFrm::DeleteCurrentLine() {
-    if (LinesModel->rowCount() == 0) return;
-    if (!desk::DeleteLineAsked(Ctx, LinesModel->lineIdAt(CurrentLineRow()))) return;
-    RefreshLines();
+    const desk::DeskOutcome out = Session->Delete(CurrentLineId());
+    if (!out.done()) return;
     StuffViewCell();
-    BarcodeEdt->setFocus();
+    Apply(out);
 }
 
 void TMainFrm::OneUnitLess() {
-    const qint64 id = LinesModel->lineIdAt(CurrentLineRow());
-    if (id == 0) return;
-    desk::OneUnitLess(Ctx, Tax.state, id);
-    RefreshLines();
+    Apply(Session->OneUnitLess(CurrentLineId()));
 }
 
 void TMainFrm::TitleClicked(int logicalIndex) {
-    const QString field = LinesModel->headerData(logicalIndex, Qt::Horizontal, desk::WorkingLinesModel::FieldRole).toString();
-    const qint64 id = LinesModel->lineIdAt(CurrentLineRow());
-    if (id == 0) return;
-    if (field == QLatin1String("StuffCount")) desk::CountTitleClick(Ctx, Tax.state, id);
-    else if (field == QLatin1String("StuffName")) desk::NameTitleClick(Ctx, Tax.state, id);
-    else return;
-    RefreshLines();
+    const QString field =
+        Session->linesModel()->headerData(logicalIndex, Qt::Horizontal, desk::WorkingLinesModel::FieldRole).toString();
+    Apply(Session->TitleClicked(field, CurrentLineId()));
 }
 
 void TMainFrm::EditCurrentLine() {
-    const auto line = desk::ReadLine(Ctx, LinesModel->lineIdAt(CurrentLineRow()));
-    if (!line) return;
-    BackToDesk back{this};
-    TStuffListEditFrm dlg(Ctx, Tax.state, *line, this);
-    dlg.exec();
-    RefreshLines();
+    Apply(Session->Guard("StuffListEdit", [&] {
+        const auto line = desk::ReadLine(Session->context(), CurrentLineId());
+        if (!line) return desk::DeskOutcome{desk::DeskOutcome::Ignored};
+        {
+            BackToDesk back{this};
+            TStuffListEditFrm dlg(Session->context(), Session->tax().state, *line, this);
+            dlg.exec();
+        }
+        return Session->Refresh();
+    }));
 }
 
 void TMainFrm::NewInvoice() {
@@ -1091,7 +1062,10 @@ void TMainFrm::RunRecentFactors() {
     BackToDesk back{this};
     FactorSearchAct->setEnabled(false);
     FactorsBtn->setEnabled(false);
-    Hooks.recentFactors(*this);
+    Apply(Session->Guard("RecentFactors", [&] {
+        Hooks.recentFactors(this, *Session);
+        return desk::DeskOutcome{};
+    }));
     FactorSearchAct->setEnabled(true);
     FactorsBtn->setEnabled(true);
 }
@@ -1117,11 +1091,9 @@ bool TMainFrm::handleDeskKey(QKeyEvent* k) {
     case Qt::Key_F5: CustomerSearch(); return true;
     case Qt::Key_F7: RunRecentFactors(); return true;
     case Qt::Key_F11:
-        if (isEnabled() && Hooks.holdInvoice) Hooks.holdInvoice(*this);
+        if (isEnabled() && Hooks.holdInvoice) Hooks.holdInvoice(this, *Session);
         return true;
-    case Qt::Key_F12:
-        if (isEnabled() && Hooks.settleAndSave) Hooks.settleAndSave(*this);
-        return true;
+    case Qt::Key_F12: SettleAndSave(); return true;
     case Qt::Key_Insert: NewInvoice(); return true;
     default: return false;
     }
@@ -1213,7 +1185,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
             }
         } else if (watched == FishNoEdt) {
             if (isEnter(k)) {
-                if (Hooks.openByReceiptNo) Hooks.openByReceiptNo(*this);
+                OpenByReceiptNo();
                 return true;
             }
         }
@@ -1224,12 +1196,16 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == AddressEdt && k->key() != Qt::Key_Down && k->key() != Qt::Key_Escape)
             FilterAddresses();
     } else if (type == QEvent::FocusIn) {
-        if (watched == AddressEdt && CustomerShown() && AddressModel->rowCount() > 0) PlaceAddressGrid();
+        if (watched == AddressEdt && !Session->customerText().trimmed().isEmpty() && AddressModel->rowCount() > 0)
+            PlaceAddressGrid();
     } else if (type == QEvent::FocusOut) {
         if (watched == MobileEdt) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // Leaving the box (not a window or pop-up switch) looks the number up silently.
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) MobileLookup(false);
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                const desk::DeskOutcome out = Session->MobileLookup(false);
+                if (out.kind == desk::DeskOutcome::Failed) Apply(out);
+            }
         } else if (watched == AddressEdt) {
             if (QApplication::focusWidget() != AddressGrid) HideAddressGrid();
         } else if (watched == AddressGrid) {

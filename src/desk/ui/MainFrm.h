@@ -1,11 +1,8 @@
 #pragma once
-// TMainFrm ("فاکتور تولکا"): the invoice desk. A thin window: it collects its boxes, calls the
-// desk's logic (src/desk) and shows the answer. Work built elsewhere (settlement and save, held
-// invoices, recent factors, printing, downloads, receipt numbers) plugs in through DeskHooks.
-#include "desk/DeskInvoice.h"
-#include "desk/DeskTypes.h"
-#include "desk/InvoiceDiscount.h"
-#include "desk/WorkingLines.h"
+// TMainFrm ("فاکتور تولکا"): the invoice desk. A thin window: layout, colours and keys; it reads
+// its boxes into the desk's session (desk::DeskSession), calls its operations and shows what the
+// session reports. Work of other subsystems plugs in through DeskHooks.
+#include "desk/DeskSession.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -40,23 +37,31 @@ class CustomerListModel;
 class WorkingLinesModel;
 }
 
-// Entry points that later work fills. A hook left empty makes its key, button or item do
-// nothing; none of them is needed for building an invoice.
+// What the desk needs from outside itself: dialogs of other subsystems, printing, downloads and
+// card readers. The program registers them at start; a hook left empty makes its key, button
+// or item do nothing, and none of them is needed for building an invoice.
 struct DeskHooks {
-    std::function<void(TMainFrm&)> recentFactors;    // F7, the factors button, "جستجوی فاکتور" (modal)
-    std::function<void(TMainFrm&)> holdInvoice;      // F11
-    std::function<void(TMainFrm&)> settleAndSave;    // F12, the save button
-    std::function<void(TMainFrm&, QMenu*)> fillHeldInvoices;  // the hold button's drop-down
-    std::function<void(TMainFrm&, QMenu*)> fillPrintMenu;     // "چاپ"
-    std::function<void(TMainFrm&, QMenu*)> fillDesignMenu;    // "طراحی"
-    std::function<void(TMainFrm&)> workingHours;     // "تنظیم پایان ساعت کاری" (modal)
-    std::function<void(TMainFrm&)> printSettings;    // "تنظیمات چاپ" (modal)
-    std::function<void(TMainFrm&, QPushButton*)> downloadGoods;      // after the question
-    std::function<void(TMainFrm&, QPushButton*)> downloadCustomers;  // after the question
-    std::function<QString(TMainFrm&)> proposeReceiptNo;  // GetNewFishNo, by ClearForm
-    std::function<void(TMainFrm&)> openByReceiptNo;      // Enter in the receipt-number box
-    std::function<void(TMainFrm&)> openCardReaders;      // when the desk is shown
-    std::function<void(TMainFrm&)> loadWebDrafts;        // when the desk is shown
+    // The settlement dialog: the split the cashier confirmed, nothing when cancelled.
+    std::function<std::optional<sales::SettlementState>(QWidget* parent, desk::DeskSession&,
+                                                        const desk::SettlementInput&)>
+        settle;
+    std::function<void(QWidget* parent, desk::DeskSession&)> recentFactors;  // F7 (modal)
+    std::function<void(QWidget* parent)> workingHours;                        // (modal)
+    std::function<void(QWidget* parent)> printSettings;                       // (modal)
+    std::function<void(desk::DeskSession&, QMenu*)> fillPrintMenu;            // "چاپ"
+    std::function<void(desk::DeskSession&, QMenu*)> fillDesignMenu;           // "طراحی"
+    // Prints a saved factor with a print layout (0: the default); for print-after-save and the
+    // print menu.
+    std::function<void(qint64 factorId, qint64 printId)> printFactor;
+    std::function<void(QPushButton*)> downloadGoods;      // after the question
+    std::function<void(QPushButton*)> downloadCustomers;  // after the question
+    std::function<void(desk::DeskSession&)> openCardReaders;  // when the desk is shown
+    // Held invoices and web drafts (F11, the hold button's drop-down, when the desk is shown).
+    std::function<void(QWidget* parent, desk::DeskSession&)> holdInvoice;
+    std::function<void(desk::DeskSession&, QMenu*)> fillHeldInvoices;
+    std::function<void(desk::DeskSession&)> loadWebDrafts;
+    // Subscribes the program to the session (uploads after a save, the waiters' tax switch).
+    std::function<void(desk::DeskSession&)> attach;
 };
 
 // The hooks every new desk starts with; the program registers them at start.
@@ -70,20 +75,57 @@ public:
 
     DeskHooks Hooks;
 
-    // --- State -------------------------------------------------------------------------------
-    desk::DeskContext Ctx;            // store, DeviceGUID, user, tax percent, clock
-    quint8 VeskTyp = 0;
-    desk::SelectedStuff Selected;     // the goods in the entry panel
-    desk::TaxSwitchView Tax;          // TaxSwitch, WithoutTax and the tax label
-    desk::DeskTotals Totals;          // as CalcList found them
-    qint64 ShownPayable = 0;
-    desk::DeskMarks Marks;
-    qint64 DefaultCustomer = -1;
+    // The working invoice; the window shows it.
+    desk::DeskSession& session() const { return *Session; }
 
-    // --- Operations ----------------------------------------------------------------------------
+    // --- Operations the program calls ------------------------------------------------------------
     void ClearForm();
-    void CalcList();
-    void StuffViewCell();
+    void ReloadCustomers();             // after a customer download
+    void RefreshLines(bool toLast = false);
+    void SetBusy(bool busy);            // the save's indicator; disables the desk meanwhile
+
+signals:
+    // The hold button is told whether the invoice has lines.
+    void linesPresenceChanged(bool present);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader(QWidget* header);
+    void buildEntryStrip(QWidget* strip);
+    void buildMiddle();
+    void buildTotals();
+    void buildButtonBar(QWidget* bar);
+    void buildMenus();
+    void FormShow();
+    void ClockTick();
+    void LayoutCards();
+    void ShowSelected(bool withBarcode);
+    void ShowHeader();
+    void ShowTotals();
+    void ShowCustomers();
+    void ReadPanel();
+    void ApplyTaxView();
+    void Apply(const desk::DeskOutcome& outcome);
+    void FilterAddresses();
+    void PlaceAddressGrid();
+    void HideAddressGrid();
+    void InvoiceDiscountChanged();
+    void RunRecentFactors();
+    void TitleClicked(int logicalIndex);
+    void SelectLineRow(int row);
+    int CurrentLineRow() const;
+    qint64 CurrentLineId() const;
+    bool handleDeskKey(QKeyEvent* key);
+    void setPagesWidth(int width);
+    void writeWindowState();
+
     void fetchScrollBoxBtns();
     void FastFoodBtnClick(qint64 goodsId);
     void AddSelected();                 // the add button, Enter in count/box/price, Ctrl+Enter
@@ -94,24 +136,18 @@ public:
     void DeleteCurrentLine();           // Del in the grid, the delete button
     void OneUnitLess();                 // Ctrl+Del
     void EditCurrentLine();             // Enter or a double click in the grid
-    bool MobileLookup(bool withMessages);
+    void StuffViewCell();
+    void MobileLookup(bool withMessages);
     void SetDefaultCustomerClick();
     void PercentConversion();
     void ThousandsTrimClick();
     void TaxSwitchClick();
+    void OpenByReceiptNo();
+    void SettleAndSave();
 
-    qint64 CustomerKey() const;         // -1 when none
-    void SetCustomerKey(qint64 id);
-    bool CustomerShown() const;
-    void ReloadCustomers();             // after a customer download
-    void RefreshLines(bool toLast = false);
-    int CurrentLineRow() const;
-    qint64 InvoiceDiscount() const;
-    void SetInvoiceDiscount(qint64 v);
-    desk::DeskInvoice Invoice() const;  // the boxes, for the save
-    void SetBusy(bool busy);            // the save's indicator; disables the desk meanwhile
+    desk::DeskSession* Session = nullptr;
 
-    // --- Controls --------------------------------------------------------------------------------
+    // --- Controls (tests find them by object name) -------------------------------------------------
     QGroupBox* CustomerGroup = nullptr;
     QComboBox* CustomerBox = nullptr;
     QPushButton* CustomerSearchBtn = nullptr;
@@ -188,50 +224,13 @@ public:
     QTimer* ClockTimer = nullptr;
     QTimer* SplitterTimer = nullptr;   // applies "splitter" 100 ms after showing
     QTimer* PagesTimer = nullptr;      // builds the group pages 100 ms later
-
-    desk::WorkingLinesModel* LinesModel = nullptr;
-    desk::CustomerListModel* CustomersModel = nullptr;
     QStringListModel* AddressModel = nullptr;
 
-signals:
-    // The hold button is told whether the invoice has lines.
-    void linesPresenceChanged(bool present);
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void buildHeader(QWidget* header);
-    void buildEntryStrip(QWidget* strip);
-    void buildMiddle();
-    void buildTotals();
-    void buildButtonBar(QWidget* bar);
-    void buildMenus();
-    void FormShow();
-    void ClockTick();
-    void LayoutCards();
-    void CustomerChanged();
-    void ShowSelected(bool withBarcode);
-    void ReadPanel();
-    void ApplyTaxView();
-    void FilterAddresses();
-    void PlaceAddressGrid();
-    void HideAddressGrid();
-    void InvoiceDiscountChanged();
-    void RunRecentFactors();
-    void TitleClicked(int logicalIndex);
-    void SelectLineRow(int row);
-    bool handleDeskKey(QKeyEvent* key);
-    void setPagesWidth(int width);
-    void writeWindowState();
-
-    QList<qint64> lastLineIds_;
+    qint64 keptLineId_ = 0;            // the current line across a refresh of the list
+    int keptRow_ = -1;
+    bool keeping_ = false;
     bool building_ = true;
+    bool rendering_ = false;           // boxes being filled from the session
     bool firstShowDone_ = false;
 };
 

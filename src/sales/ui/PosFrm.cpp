@@ -3,6 +3,7 @@
 #include "common/ButtonRow.h"
 #include "common/Messages.h"
 #include "common/ui/MoneyEdit.h"
+#include "common/ui/TypingLimit.h"
 #include "store/ConfigIni.h"
 #include "store/Paths.h"
 
@@ -34,9 +35,9 @@ TPosFrm::TPosFrm(qint64 payable, const sales::SettlementState& desk, const QList
     auto* root = new QVBoxLayout(this);
     auto* form = new QFormLayout();
     MobileEdt = new QLineEdit(mobile, this);
-    MobileEdt->setMaxLength(11);
+    LimitTyping(MobileEdt, 11);  // typed text only: what the desk hands over is shown whole
     NameEdt = new QLineEdit(buyerName, this);
-    NameEdt->setMaxLength(11);
+    LimitTyping(NameEdt, 11);
     InvoiceEdt = new MoneyEdit(this);
     InvoiceEdt->setReadOnly(true);
     RemainEdt = new MoneyEdit(this);

@@ -3,6 +3,8 @@
 #include "desk/DeskTypes.h"
 #include "desk/Goods.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
+#include "support/ShopData.h"
 #include "support/TempDb.h"
 
 #include <QSqlQuery>
@@ -10,19 +12,7 @@
 
 namespace tolka::desk::test {
 
-struct NewGoods {
-    qint64 id;
-    QString code;
-    QString name;
-    qint64 salePrice;
-    QString barcode = QString();
-    double barcodePerc = 0;
-    qint64 boxCount = 0;
-    qint64 group = 0;
-    qint64 partUnit = 0;
-    qint64 totalUnit = 0;
-    qint64 withoutTax = 0;
-};
+using tolka::test::NewGoods;
 
 class DeskFixture : public ::testing::Test {
 protected:
@@ -39,25 +29,10 @@ protected:
         ctx.now = [] { return QStringLiteral("10:20:30"); };
     }
 
-    void addGoods(const NewGoods& g) {
-        Exec(ctx.db,
-             QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice,STF_Barcode,STF_BarcodePerc,"
-                            "STF_BoxCount,STF_GRP,STF_PartUnit,STF_TotalUnit,STF_WithoutTax,STF_BuyPrice,STF_Remain) "
-                            "values(:id,:code,:name,:price,:barcode,:perc,:box,:grp,:pu,:tu,:wt,:buy,:remain)"),
-             {{"id", g.id}, {"code", g.code}, {"name", g.name}, {"price", g.salePrice}, {"barcode", g.barcode},
-              {"perc", g.barcodePerc}, {"box", g.boxCount}, {"grp", g.group}, {"pu", g.partUnit},
-              {"tu", g.totalUnit}, {"wt", g.withoutTax}, {"buy", g.salePrice / 2}, {"remain", 40.5}});
-    }
-
-    void addUnit(qint64 id, const QString& name, qint64 typ = 2) {
-        Exec(ctx.db, QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) "
-                                    "values(:id,:n,:t,-1,-1)"),
-             {{"id", id}, {"n", name}, {"t", typ}});
-    }
-
+    void addGoods(const NewGoods& g) { tolka::test::AddGoods(ctx.db, g); }
+    void addUnit(qint64 id, const QString& name, qint64 typ = 2) { tolka::test::AddGoodsDetail(ctx.db, id, name, typ); }
     void addCustomer(qint64 id, const QString& name, const QString& mobile, const QString& addr = QString()) {
-        Exec(ctx.db, QStringLiteral("insert into Customers(ID,DTD_Name,mobile,addr) values(:id,:n,:m,:a)"),
-             {{"id", id}, {"n", name}, {"m", mobile}, {"a", addr}});
+        tolka::test::AddCustomer(ctx.db, {id, name, mobile, addr});
     }
 
     // The entry panel after a desk pick of the goods.
@@ -69,10 +44,7 @@ protected:
         return s;
     }
 
-    qint64 scalar(const QString& sql) {
-        QSqlQuery q = Exec(ctx.db, sql);
-        return q.next() ? q.value(0).toLongLong() : -999;
-    }
+    qint64 scalar(const QString& sql) { return OneValue(ctx.db, sql).toLongLong(); }
 };
 
 }  // namespace tolka::desk::test

@@ -77,6 +77,18 @@ TEST_F(WorkingLinesTest, PickingGoodsAgainProposesTheOldCountPlusOne) {
     EXPECT_DOUBLE_EQ(only().StuffCount, 3);
 }
 
+// A rescan proposes the line's own boxes: 2 boxes of 12 stay 2 boxes (and one part more).
+TEST_F(WorkingLinesTest, PickingBoxedGoodsAgainKeepsTheirBoxes) {
+    EXPECT_EQ(ProposeCounts(ctx, QStringLiteral("G3")).boxes, 0);
+    AddSelectedStuff(ctx, taxOn, kCustomer, pick(3, 0, 2));
+    const ProposedCounts p = ProposeCounts(ctx, QStringLiteral("G3"));
+    EXPECT_DOUBLE_EQ(p.count, 1);
+    EXPECT_EQ(p.boxes, 2);
+    EXPECT_EQ(ProposeCounts(ctx, QStringLiteral("G1")).boxes, 0);  // other goods start without boxes
+    AddSelectedStuff(ctx, taxOn, kCustomer, pick(3, p.count, p.boxes));
+    EXPECT_EQ(only().finalCountMilli(), 25000);
+}
+
 TEST_F(WorkingLinesTest, RefusedAddsWriteNothingAndSayWhy) {
     struct Refusal {
         const char* what;
@@ -168,15 +180,38 @@ TEST_F(WorkingLinesTest, OneUnitStepsKeepTheLineSumAndCarryTheDiscount) {
     const qint64 id = only().ID;
     EXPECT_EQ(only().DisPrice, 4938);
     NameTitleClick(ctx, taxOn, id);
-    EXPECT_EQ(only().DisPrice, 6172);  // 4938 × 5 / 4 = 6172.5, truncated
+    EXPECT_EQ(only().DisPrice, 6172);  // 12345 × 10 % × 5 = 6172.5, truncated
     expectConsistent(only());
-    const qint64 carried[] = {4937, 3702, 2468};  // × 4/5, × 3/4, × 2/3
+    // The goods' percent of each new count, never a share of the share before.
+    const qint64 carried[] = {4938, 3703, 2469};
     for (const qint64 d : carried) {
         OneUnitLess(ctx, taxOn, id);
         const WorkingLine l = only();
         EXPECT_EQ(l.DisPrice, d);
         expectConsistent(l);
         EXPECT_EQ(l.StuffPrice2Sum, l.StuffPriceSum);  // the second sum follows the count too
+    }
+}
+
+// −1 then +1 gives the line back as it was, whatever its discount came from.
+TEST_F(WorkingLinesTest, ADiscountSurvivesAStepDownAndBackUp) {
+    struct Case { qint64 goods; double count; qint64 typedDiscount; };  // typed −1: the goods' percent
+    const Case cases[] = {{2, 3, -1}, {2, 7, -1}, {1, 3, 100}, {1, 4, 11}, {1, 7, 1000}};
+    for (const Case& c : cases) {
+        ClearWorkingLines(ctx);
+        AddSelectedStuff(ctx, taxOn, kCustomer, pick(c.goods, c.count));
+        if (c.typedDiscount >= 0)
+            Exec(ctx.db, QStringLiteral("update StuffListTemp set DisPrice=:d"), {{"d", c.typedDiscount}});
+        const qint64 id = only().ID;
+        const qint64 before = only().DisPrice;
+        for (int round = 0; round < 3; ++round) {
+            OneUnitLess(ctx, taxOn, id);
+            NameTitleClick(ctx, taxOn, id);
+            EXPECT_EQ(only().DisPrice, before) << c.goods << " × " << c.count << " round " << round;
+        }
+        NameTitleClick(ctx, taxOn, id);
+        CountTitleClick(ctx, taxOn, id);
+        EXPECT_EQ(only().DisPrice, before) << c.goods << " × " << c.count << " +1 −1";
     }
 }
 

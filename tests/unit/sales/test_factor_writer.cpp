@@ -2,6 +2,7 @@
 #include "sales/DeskSale.h"
 #include "sales/FactorWriter.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "store/Paths.h"
 #include "support/TempDb.h"
 
@@ -17,11 +18,6 @@ using namespace tolka::sales;
 namespace {
 
 const QString kGuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
-
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
 
 void run(const QString& sql) {
     WriteTransaction tx;
@@ -75,7 +71,7 @@ TEST_F(SalesTest, ReceiptNumbersFollowTheWorkingDay) {
         WriteTransaction tx;
         EXPECT_EQ(TakeNextFishNo(tx.db(), {QStringLiteral("1403/05/10"), QLatin1String(s.time)}), s.expected) << s.time;
         tx.commit();
-        EXPECT_EQ(one(QStringLiteral("select fishDate from Settings")).toString(), QLatin1String(s.fishDateAfter));
+        EXPECT_EQ(OneValue(Db(), QStringLiteral("select fishDate from Settings")).toString(), QLatin1String(s.fishDateAfter));
     }
     // Past midnight but before 06:00 the numbers go on; after 06:00 they restart.
     WriteTransaction tx;
@@ -103,19 +99,19 @@ TEST_F(SalesTest, NewDeskFactorWithLinesStockAndNumbers) {
     const qint64 shown = saveFactorDB(in, identity, {QStringLiteral("1403/05/10"), QStringLiteral("10:00:00")}, &saved);
     EXPECT_EQ(shown, 1);  // first receipt of the day
     EXPECT_EQ(saved.factorNo, 1);
-    EXPECT_EQ(one(QStringLiteral("select FC_FactorNo from Factor")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("select FC_StuffList from Factor")).toString(), QStringLiteral(",12,40,7,"));
-    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("select GUID from Factor")).toString(), kGuid);
-    EXPECT_EQ(one(QStringLiteral("select FC_IsLiq from Factor")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("select count(*) from StuffList where FactorID=%1").arg(saved.id)).toInt(), 3);
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("select STF_Remain from Stuff where ID=7")).toDouble(), -2);
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 97);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select FC_FactorNo from Factor")).toInt(), 1);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select FC_StuffList from Factor")).toString(), QStringLiteral(",12,40,7,"));
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select updStatus from Factor")).toInt(), 1);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select GUID from Factor")).toString(), kGuid);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select FC_IsLiq from Factor")).toInt(), 1);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from StuffList where FactorID=%1").arg(saved.id)).toInt(), 3);
+    EXPECT_DOUBLE_EQ(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff where ID=7")).toDouble(), -2);
+    EXPECT_DOUBLE_EQ(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 97);
     // Line amounts: sums truncated, the tax percent only on taxed lines.
-    EXPECT_EQ(one(QStringLiteral("select SumPriceAfterTax from StuffList where StuffID=40")).toLongLong(), 31610);
-    EXPECT_EQ(one(QStringLiteral("select FinalCount from StuffList where StuffID=7")).toDouble(), 12);
-    EXPECT_EQ(one(QStringLiteral("select TaxVal from StuffList where StuffID=7")).toDouble(), 0);
-    EXPECT_EQ(one(QStringLiteral("select TaxVal from StuffList where StuffID=12")).toDouble(), 9);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select SumPriceAfterTax from StuffList where StuffID=40")).toLongLong(), 31610);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select FinalCount from StuffList where StuffID=7")).toDouble(), 12);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select TaxVal from StuffList where StuffID=7")).toDouble(), 0);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select TaxVal from StuffList where StuffID=12")).toDouble(), 9);
 }
 
 TEST_F(SalesTest, TerminalWithoutReceiptsReportsTheFactorNumber) {
@@ -124,8 +120,8 @@ TEST_F(SalesTest, TerminalWithoutReceiptsReportsTheFactorNumber) {
     addLine(12, 1, 1250);
     SavedFactor saved;
     EXPECT_EQ(saveFactorDB(sale(), identity, SaleClock::Now(), &saved), 42);
-    EXPECT_EQ(one(QStringLiteral("select FC_FishNo from Factor where ID=%1").arg(saved.id)).toInt(), 0);
-    EXPECT_EQ(one(QStringLiteral("select fishNo from Settings")).toInt(), 0);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select FC_FishNo from Factor where ID=%1").arg(saved.id)).toInt(), 0);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select fishNo from Settings")).toInt(), 0);
 }
 
 TEST_F(SalesTest, EditingKeepsNumbersAndMovesStockBackAndForth) {
@@ -140,12 +136,12 @@ TEST_F(SalesTest, EditingKeepsNumbersAndMovesStockBackAndForth) {
     EXPECT_EQ(saveFactorDB(in, identity, SaleClock::Now(), &edited), first.fishNo);
     EXPECT_EQ(edited.id, first.id);
     EXPECT_EQ(edited.factorNo, first.factorNo);
-    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 2);
-    EXPECT_TRUE(one(QStringLiteral("select FC_RemainFactor from Factor")).isNull());
-    EXPECT_EQ(one(QStringLiteral("select group_concat(StuffID) from StuffList")).toString(), QStringLiteral("40"));
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 100);
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("select STF_Remain from Stuff where ID=40")).toDouble(), 48);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select updStatus from Factor")).toInt(), 2);
+    EXPECT_TRUE(OneValue(Db(), QStringLiteral("select FC_RemainFactor from Factor")).isNull());
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select group_concat(StuffID) from StuffList")).toString(), QStringLiteral("40"));
+    EXPECT_DOUBLE_EQ(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff where ID=40")).toDouble(), 48);
 }
 
 TEST_F(SalesTest, CardReaderDailyCeiling) {
@@ -165,7 +161,60 @@ TEST_F(SalesTest, CardReaderDailyCeiling) {
     in.posPrice = 200001;
     in.cashPrice = 0;
     EXPECT_EQ(saveFactorDB(in, identity, {today, QStringLiteral("10:00:00")}), -1);
-    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor")).toInt(), 2);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 2);
+}
+
+// Saved lines carry the amounts the working lines showed: exact decimals, the gross rounded once.
+TEST_F(SalesTest, SavedLineAmountsAreExactForFractionalCounts) {
+    struct Case { double count; qint64 price; int boxes, inBox; qint64 dis; qint64 gross; };
+    const Case cases[] = {
+        {0.3, 1000, 0, 0, 0, 300},    // a double product truncated gave 299
+        {0.7, 1000, 0, 0, 10, 700},
+        {1.5, 333, 0, 0, 0, 500},     // 499.5: halves away from zero, as the working line
+        {0.1, 30, 2, 12, 0, 723},     // 24.1 parts
+    };
+    for (const Case& c : cases) {
+        run(QStringLiteral("delete from StuffListTemp"));
+        addLine(12, c.count, c.price, c.dis, 0, c.boxes, c.inBox);
+        SavedFactor saved;
+        ASSERT_GT(saveFactorDB(sale(c.gross - c.dis), identity, SaleClock::Now(), &saved), 0);
+        QSqlQuery q = Exec(Db(), QStringLiteral("select SumPriceBeforeDis,SumPrice,SumPriceAfterTax,FinalCount "
+                                                "from StuffList where FactorID=:id"),
+                           {{"id", saved.id}});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toLongLong(), c.gross) << c.count << " × " << c.price;
+        EXPECT_EQ(q.value(1).toLongLong(), c.gross - c.dis) << c.count << " × " << c.price;
+        EXPECT_EQ(q.value(2).toLongLong(), c.gross - c.dis) << c.count << " × " << c.price;
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), c.count + c.boxes * c.inBox);
+    }
+}
+
+// An edit of a factor paid by card today counts only the change against the reader's ceiling.
+TEST_F(SalesTest, EditingACardFactorCountsOnlyWhatIsPaidNow) {
+    run(QStringLiteral("insert into PosBank(ID, PBnk_DispName, PBnk_DailyPrice) values (5, 'ملت', 5000000)"));
+    const SaleClock clock{QStringLiteral("1403/05/10"), QStringLiteral("10:00:00")};
+    addLine(12, 1, 3000000);
+    DeskSaleInput in = sale(3000000);
+    in.posId = 5;
+    in.posPrice = 3000000;
+    in.cashPrice = 0;
+    const DeskSaveOutcome first = SaveFactor(in, identity, 1, 1, in.customerText, clock);
+    ASSERT_EQ(first.kind, DeskSaveOutcome::Saved) << first.message.toStdString();
+
+    in.factorId = first.saved.id;
+    in.posPrice = 3500000;  // 500,000 more today: 3,500,000 of 5,000,000
+    const DeskSaveOutcome edited = SaveFactor(in, identity, 1, 1, in.customerText, clock);
+    EXPECT_EQ(edited.kind, DeskSaveOutcome::Saved) << edited.message.toStdString();
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select FC_PosSum from Factor")).toLongLong(), 3500000);
+
+    in.posPrice = 5000001;  // the whole day past the ceiling is still refused
+    const DeskSaveOutcome over = SaveFactor(in, identity, 1, 1, in.customerText, clock);
+    EXPECT_EQ(over.kind, DeskSaveOutcome::Refused);
+    EXPECT_EQ(over.message, QStringLiteral("سقف تراکنش روزانه دستگاه کارتخوان ملت به اتمام رسیده است"));
+    // The writer's own check inside the transaction agrees.
+    EXPECT_EQ(saveFactorDB(in, identity, clock), -1);
+    in.posPrice = 5000000;
+    EXPECT_GT(saveFactorDB(in, identity, clock), 0);
 }
 
 // A failure half-way leaves nothing: no factor, no lines, no stock move, no receipt number.
@@ -174,10 +223,10 @@ TEST_F(SalesTest, AFailedSaveLeavesNoTrace) {
     run(QStringLiteral("create trigger fail_lines before insert on StuffList begin select raise(abort, 'disk is full'); end"));
     addLine(12, 3, 1250);
     EXPECT_EQ(saveFactorDB(sale(), identity, {QStringLiteral("1403/05/10"), QStringLiteral("05:00:00")}), -1);
-    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor")).toInt(), 0);
-    EXPECT_EQ(one(QStringLiteral("select fishNo from Settings")).toInt(), 9);
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 100);
-    EXPECT_EQ(one(QStringLiteral("select count(*) from StuffListTemp")).toInt(), 1);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 0);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select fishNo from Settings")).toInt(), 9);
+    EXPECT_DOUBLE_EQ(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 100);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from StuffListTemp")).toInt(), 1);
     QFile log(AppDir() + QStringLiteral("log.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("MainFrm saveFactorDB> "));
@@ -218,11 +267,11 @@ TEST_F(SalesTest, ConcurrentSavesNeverShareANumber) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures.load(), 0);
     constexpr int total = kThreads * kEach;
-    EXPECT_EQ(one(QStringLiteral("select count(distinct FC_FactorNo) from Factor")).toInt(), total);
-    EXPECT_EQ(one(QStringLiteral("select count(distinct FC_FishNo) from Factor")).toInt(), total);
-    EXPECT_EQ(one(QStringLiteral("select max(FC_FishNo) from Factor")).toInt(), total);
-    EXPECT_EQ(one(QStringLiteral("select count(*) from StuffList")).toInt(), total);
-    EXPECT_DOUBLE_EQ(one(QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 100 - total);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(distinct FC_FactorNo) from Factor")).toInt(), total);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(distinct FC_FishNo) from Factor")).toInt(), total);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select max(FC_FishNo) from Factor")).toInt(), total);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from StuffList")).toInt(), total);
+    EXPECT_DOUBLE_EQ(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff where ID=12")).toDouble(), 100 - total);
 }
 
 TEST_F(SalesTest, DeskSaveChecksAndMessages) {

@@ -2,6 +2,7 @@
 #include "sales/ReopenFactor.h"
 #include "sales/Settlement.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "support/TempDb.h"
 
 #include <QSqlQuery>
@@ -16,23 +17,21 @@ void run(const QString& sql) {
     Exec(tx.db(), sql);
     tx.commit();
 }
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
 }  // namespace
 
 TEST(Settlement, OpeningChecksInOrder) {
-    struct Case { qint64 payable, discount; int readers, lines; const char* customer; const char* toast; };
+    // The first column is the invoice's total; the desk shows it less the discount as payable.
+    struct Case { qint64 total, discount; int readers, lines; const char* customer; const char* toast; };
     const Case cases[] = {
-        {40000, 60000, 2, 1, "x", "مبلغ تخفیف فاکتور صحیح نمی باشد"},
-        {50000, 50000, 2, 1, "x", nullptr},
+        {100000, 60000, 2, 1, "x", nullptr},  // payable 40,000 shown: a discount above half is valid
+        {100000, 100000, 2, 1, "x", nullptr},
+        {100000, 100001, 2, 1, "x", "مبلغ تخفیف فاکتور صحیح نمی باشد"},
         {50000, 0, 0, 1, "x", "لطفا حساب کارتخوان را در حسابداری تعیین نمایید"},
         {50000, 0, 2, 0, "x", "لیست کالا خالی می باشد"},
         {50000, 0, 2, 1, "", "لطفا مشتری را انتخاب نمایید"},
     };
     for (const Case& c : cases) {
-        const auto r = SettlementOpeningRefusal(c.payable, c.discount, c.readers, c.lines, QString::fromUtf8(c.customer));
+        const auto r = SettlementOpeningRefusal(c.total, c.discount, c.readers, c.lines, QString::fromUtf8(c.customer));
         if (c.toast) {
             ASSERT_TRUE(r.has_value());
             EXPECT_EQ(r->text, QString::fromUtf8(c.toast));
@@ -129,7 +128,7 @@ TEST_F(FactorSearchTest, FiltersAsBoundValues) {
     FactorFilter hostile;
     hostile.dateFrom = QStringLiteral("1403/05/10' or '1'='1");
     EXPECT_TRUE(numbers(hostile).isEmpty());
-    EXPECT_EQ(one(QStringLiteral("select count(*) from Factor")).toInt(), 5);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 5);
 }
 
 TEST_F(FactorSearchTest, RowLimitAndTotalsCoverTheSameFactors) {
@@ -176,7 +175,7 @@ TEST_F(FactorSearchTest, CardReaderReportAndReceiptLookup) {
 
 TEST_F(FactorSearchTest, ReopeningCopiesLinesAsWorkingLines) {
     run(QStringLiteral("insert into Stuff(ID, STF_Code, STF_Name, STF_SalePrice2) values (12, 'A12', 'چای', 1300)"));
-    const qint64 id = one(QStringLiteral("select ID from Factor where FC_FactorNo = 2")).toLongLong();
+    const qint64 id = OneValue(Db(), QStringLiteral("select ID from Factor where FC_FactorNo = 2")).toLongLong();
     run(QStringLiteral("insert into StuffList(FactorID, StuffID, CountNo, KolNo, countInBox, UnitPrice, DiscountPrice, "
                        "SumPriceAfterTax, TaxPrice, Des, StuffUnit) values (%1, 12, 2, 1, 12, 1000, 500, 13500, 0, 'کم شکر', 'عدد')")
             .arg(id));

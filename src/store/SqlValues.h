@@ -1,11 +1,13 @@
 #pragma once
 // Reading one column of a row: a value that cannot be read gives 0 or the empty text, each
 // column on its own.
+#include "store/Database.h"
+
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
-namespace tolka::desk {
+namespace tolka {
 
 inline qint64 IntOf(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return 0;
@@ -29,4 +31,10 @@ inline qint64 IntCol(const QSqlQuery& q, const char* name) { return IntOf(q.valu
 inline double RealCol(const QSqlQuery& q, const char* name) { return RealOf(q.value(QLatin1String(name))); }
 inline QString TextCol(const QSqlQuery& q, const char* name) { return TextOf(q.value(QLatin1String(name))); }
 
-}  // namespace tolka::desk
+// The first column of the first row of a query; an invalid QVariant when there is no row.
+inline QVariant OneValue(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds = {}) {
+    QSqlQuery q = Exec(db, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+}  // namespace tolka

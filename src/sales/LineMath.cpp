@@ -1,9 +1,9 @@
-#include "desk/LineMath.h"
+#include "sales/LineMath.h"
 
 #include <cmath>
 #include <limits>
 
-namespace tolka::desk {
+namespace tolka::sales {
 namespace {
 
 constexpr Wide kMilli = 1000;
@@ -87,4 +87,4 @@ qint64 CarryDiscount(qint64 oldDiscount, qint64 oldCountMilli, qint64 newCountMi
     return TruncRatio(Wide(oldDiscount) * newCountMilli, oldCountMilli);
 }
 
-}  // namespace tolka::desk
+}  // namespace tolka::sales

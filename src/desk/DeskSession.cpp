@@ -1,0 +1,509 @@
+#include "desk/DeskSession.h"
+
+#include "desk/CustomerListModel.h"
+
+#include "common/ErrorLog.h"
+#include "common/Messages.h"
+#include "desk/Customers.h"
+#include "desk/WorkingLinesModel.h"
+#include "dialogs/FactorSearch.h"
+#include "sales/ReopenFactor.h"
+#include "store/Database.h"
+#include "store/SettingsCache.h"
+
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+namespace tolka::desk {
+
+namespace {
+
+const QString kTitle = QStringLiteral("فاکتور تولکا");
+const QString kSaveCaption = QStringLiteral("(F12) ذخیره");
+const QString kEditCaption = QStringLiteral("(F12) ویرایش");
+const QString kChooseCustomer = QStringLiteral("لطفا مشتری را انتخاب نمایید");
+
+DeskOutcome ignored(DeskFocus focus = DeskFocus::None) { return {DeskOutcome::Ignored, focus, {}}; }
+DeskOutcome done(DeskFocus focus = DeskFocus::None) { return {DeskOutcome::Done, focus, {}}; }
+DeskOutcome refused(const QString& message, DeskFocus focus = DeskFocus::None) {
+    return {DeskOutcome::Refused, focus, message};
+}
+
+}  // namespace
+
+DeskSession::DeskSession(DeskContext ctx, quint8 veskTyp, QObject* parent)
+    : QObject(parent), ctx_(std::move(ctx)), veskTyp_(veskTyp), caption_(kTitle), saveCaption_(kSaveCaption) {
+    tax_.state = {false, 0};  // WithoutTax 0 until the desk is shown
+    lines_ = new WorkingLinesModel(ctx_.db, ctx_.tempId, this);
+    customers_ = new CustomerListModel(this);
+}
+
+DeskSession::~DeskSession() = default;
+
+DeskOutcome DeskSession::failed(const char* operation, const std::exception& e) {
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    const QString error = db ? db->text() : QString::fromUtf8(e.what());
+    // The lines are in the store and the state was changed only by steps that succeeded.
+    WriteErrorLog(QStringLiteral("MainFrm %1> %2").arg(QLatin1String(operation), error));
+    const QString text = QStringLiteral("عملیات با خطا مواجه شد");
+    ShowMessageBox(text, QStringLiteral("خطا"), false, false, MsgError);
+    return {DeskOutcome::Failed, DeskFocus::None, text};
+}
+
+// --- State -------------------------------------------------------------------------------------
+
+QString DeskSession::customerText() const {
+    const int row = customerRow(header_.customerId);
+    return row < 0 ? QString() : customers_->nameAt(row);
+}
+
+int DeskSession::customerRow(qint64 id) const {
+    return customers_->rowOf(id);
+}
+
+qint64 DeskSession::customerIdAt(int row) const {
+    return customers_->keyAt(row);
+}
+
+void DeskSession::setPanel(double count, int boxes, qint64 price) {
+    selected_.count = count;
+    selected_.boxes = boxes;
+    selected_.price = price;
+}
+
+void DeskSession::updateMobileAndName(const QString& mobile, const QString& name) {
+    header_.mobile = mobile;
+    header_.buyerName = name;
+    emit headerChanged();
+}
+
+DeskInvoice DeskSession::invoice() const {
+    DeskInvoice inv;
+    inv.customerId = header_.customerId;
+    inv.customerText = customerText();
+    inv.mobile = header_.mobile;
+    inv.address = header_.address;
+    inv.buyerName = header_.buyerName;
+    inv.description = header_.description;
+    inv.receiptNo = header_.receiptNo;
+    inv.tableNo = header_.tableNo;
+    inv.guestCount = header_.guestCount;
+    inv.sendType = header_.sendType;
+    inv.invoiceDiscount = invoiceDiscount_;
+    inv.payable = payable_;
+    inv.totals = totals_;
+    inv.tax = tax_.state;
+    inv.taxPercent = ctx_.taxPercent;
+    inv.marks = marks_;
+    return inv;
+}
+
+sales::DeskIdentity DeskSession::identity() const {
+    const SettingsValues s = Settings().snapshot();
+    sales::DeskIdentity id;
+    id.userId = ctx_.userId;
+    id.fundId = s.FundId;
+    id.storeId = s.StoreId;
+    id.deviceGuid = ctx_.tempId;
+    id.veskTyp = veskTyp_;
+    return id;
+}
+
+void DeskSession::recalc() {
+    lines_->refresh();
+    totals_ = CalcList(ctx_);
+    payable_ = Payable(totals_.DeskTotal, invoiceDiscount_);
+    emit viewChanged();
+    emit linesPresenceChanged(totals_.lineCount > 0);
+}
+
+void DeskSession::customerChanged() {
+    const bool shown = !customerText().trimmed().isEmpty();
+    const CustomerBoxes b = CustomerChanged(ctx_.db, header_.customerId, shown, marks_.loadFromDraft);
+    header_.mobile = b.mobile;
+    if (b.address) header_.address = *b.address;
+    addresses_ = shown || marks_.loadFromDraft ? RecentAddresses(ctx_.db, header_.customerId, QString()) : QStringList();
+}
+
+// --- Invoice -------------------------------------------------------------------------------------
+
+DeskOutcome DeskSession::Show() {
+    return guarded("FormShow", [&] {
+        const SettingsValues s = Settings().snapshot();
+        ctx_.taxPercent = s.TaxPercent;
+        ctx_.userId = s.UserId;
+        veskTyp_ = s.VeskTyp;
+        tax_ = TaxSwitchOnShow(ctx_.taxPercent);
+        emit taxSwitchChanged(tax_.state.taxSwitch);
+        DeskOutcome out = ReloadCustomers();
+        if (out.kind == DeskOutcome::Failed) return out;
+        return Clear();
+    });
+}
+
+DeskOutcome DeskSession::ReloadCustomers() {
+    return guarded("ReloadCustomers", [&] {
+        customers_->reload(ctx_.db);
+        if (customerRow(header_.customerId) < 0) header_.customerId = -1;
+        emit customersReloaded();
+        emit headerChanged();
+        return done();
+    });
+}
+
+void DeskSession::resetInvoice() {
+    marks_ = DeskMarks{};
+    header_ = InvoiceHeader{};
+    selected_ = SelectedStuff{};
+    selected_.count = 1;
+    invoiceDiscount_ = 0;
+    addresses_.clear();
+    caption_ = kTitle;
+    saveCaption_ = kSaveCaption;
+}
+
+DeskOutcome DeskSession::Clear() {
+    return guarded("ClearForm", [&] {
+        resetInvoice();
+        defaultCustomer_ = ReadDefaultCustomer();
+        header_.customerId = customerRow(defaultCustomer_) >= 0 ? defaultCustomer_ : -1;
+        customerChanged();
+        if (defaultCustomer_ != -1)
+            if (auto c = LoadCustomer(ctx_.db, defaultCustomer_)) header_.mobile = c->mobile;
+        header_.receiptNo = sales::ProposeFishNo(ctx_.db, veskTyp_);
+        ClearWorkingLines(ctx_);
+        emit headerChanged();
+        emit entryChanged(true);
+        recalc();
+        return done(DeskFocus::Barcode);
+    });
+}
+
+DeskOutcome DeskSession::Refresh() {
+    return guarded("CalcList", [&] {
+        recalc();
+        return done();
+    });
+}
+
+// --- Goods ---------------------------------------------------------------------------------------
+
+DeskOutcome DeskSession::pickRow(const GoodsRow& row, bool withBarcode) {
+    const ProposedCounts p = ProposeCounts(ctx_, row.STF_Code);
+    selected_ = SelectedFromGoods(ctx_.db, row, PickSource::DeskList, p.count);
+    selected_.boxes = p.boxes;
+    emit entryChanged(withBarcode);
+    return AddSelected();
+}
+
+DeskOutcome DeskSession::Scan(const QString& barcodeText) {
+    if (customerText().trimmed().isEmpty()) {
+        ShowMyToast(4, kChooseCustomer);
+        return refused(kChooseCustomer);
+    }
+    const QString barcode = barcodeText.trimmed();
+    if (barcode.isEmpty()) return ignored(DeskFocus::Lines);  // the window shows the current line
+    return guarded("BarcodePick", [&] {
+        const QList<GoodsRow> found = FindGoodsByBarcode(ctx_.db, barcode);
+        if (found.isEmpty()) return ignored(DeskFocus::Barcode);
+        const GoodsRow row = found.size() > 1 && chooseGoods ? chooseGoods(found) : found.first();
+        DeskOutcome out = pickRow(row, false);
+        if (out.focus != DeskFocus::Customer) out.focus = DeskFocus::Barcode;  // ready for the next scan
+        return out;
+    });
+}
+
+DeskOutcome DeskSession::PickGoods(qint64 goodsId) {
+    return guarded("FastFoodBtnClick", [&] {
+        const auto row = SaleGoodsById(ctx_.db, goodsId);
+        if (!row) return ignored();
+        return pickRow(*row, true);
+    });
+}
+
+DeskOutcome DeskSession::TakeSearchPick(const SelectedStuff& s, bool picked) {
+    selected_ = s;
+    if (picked) tax_.state.withoutTax = static_cast<quint8>(s.withoutTax);
+    selected_.count = s.countInBox != 0 ? 0 : 1;
+    selected_.boxes = 0;
+    emit entryChanged(true);
+    return done(s.countInBox != 0 ? DeskFocus::BoxCount : DeskFocus::Count);
+}
+
+DeskOutcome DeskSession::AddSelected() {
+    return guarded("AddSelectedStuff", [&] {
+        switch (AddSelectedStuff(ctx_, tax_.state, header_.customerId, selected_)) {
+        case AddOutcome::NoCustomer: return refused(kChooseCustomer, DeskFocus::Customer);
+        case AddOutcome::NoGoods: return refused(QStringLiteral("لطفا کالا را انتخاب نمایید"), DeskFocus::GoodsSearch);
+        case AddOutcome::NoCount: return refused(QStringLiteral("لطفا تعداد را وارد نمایید"), DeskFocus::Count);
+        case AddOutcome::NoPrice: return refused(QStringLiteral("لطفا مبلغ را وارد نمایید"), DeskFocus::Price);
+        case AddOutcome::Inserted:
+        case AddOutcome::Merged: break;
+        }
+        selected_.count = 1;
+        emit entryChanged(false);
+        recalc();
+        DeskOutcome out = done(DeskFocus::Barcode);
+        out.lastLine = true;
+        return out;
+    });
+}
+
+DeskOutcome DeskSession::ViewLine(qint64 lineId) {
+    return guarded("StuffViewCell", [&] {
+        const auto line = ReadLine(ctx_, lineId);
+        if (!line) return ignored();
+        selected_ = EntryFromLine(ctx_, *line);
+        emit entryChanged(false);
+        return done();
+    });
+}
+
+// --- Working lines -------------------------------------------------------------------------------
+
+DeskOutcome DeskSession::OneUnitLess(qint64 lineId) {
+    if (lineId == 0) return ignored();
+    return guarded("OneUnitLess", [&] {
+        const UnitChange c = desk::OneUnitLess(ctx_, tax_.state, lineId);
+        recalc();
+        // The entry panel shows the line's new count.
+        if (c == UnitChange::Changed)
+            if (const auto line = ReadLine(ctx_, lineId)) {
+                selected_ = EntryFromLine(ctx_, *line);
+                emit entryChanged(false);
+            }
+        return c == UnitChange::Ignored ? ignored() : done();
+    });
+}
+
+DeskOutcome DeskSession::TitleClicked(const QString& field, qint64 lineId) {
+    if (lineId == 0) return ignored();
+    return guarded("TitleClick", [&] {
+        UnitChange c = UnitChange::Ignored;
+        // The default grid shows the final count, not StuffCount: its title is the count's title.
+        if (field == QLatin1String("StuffCount") || field == QLatin1String("FinalCount"))
+            c = CountTitleClick(ctx_, tax_.state, lineId);
+        else if (field == QLatin1String("StuffName"))
+            c = NameTitleClick(ctx_, tax_.state, lineId);
+        if (c == UnitChange::Ignored) return ignored();
+        recalc();
+        return done();
+    });
+}
+
+DeskOutcome DeskSession::Delete(qint64 lineId) {
+    return guarded("DeleteLine", [&] {
+        if (totals_.lineCount == 0 || !DeleteLineAsked(ctx_, lineId)) return ignored();
+        recalc();
+        return done(DeskFocus::Barcode);
+    });
+}
+
+// --- Customer ------------------------------------------------------------------------------------
+
+DeskOutcome DeskSession::ChooseCustomer(qint64 customerId) {
+    return guarded("CustomerChange", [&] {
+        header_.customerId = customerRow(customerId) >= 0 ? customerId : -1;
+        customerChanged();
+        emit headerChanged();
+        return done();
+    });
+}
+
+DeskOutcome DeskSession::MobileLookup(bool withMessages) {
+    return guarded("MobileLookup", [&] {
+        if (const auto id = desk::MobileLookup(ctx_.db, header_.mobile, withMessages)) return ChooseCustomer(*id);
+        if (withMessages && header_.mobile.size() == 11) return refused(QString(), DeskFocus::Mobile);
+        return ignored();
+    });
+}
+
+DeskOutcome DeskSession::SetDefaultCustomer() {
+    defaultCustomer_ = desk::SetDefaultCustomer(header_.customerId, customerText());
+    return done();
+}
+
+DeskOutcome DeskSession::FilterAddresses(const QString& filter) {
+    return guarded("FilterAddresses", [&] {
+        addresses_ = RecentAddresses(ctx_.db, header_.customerId, filter);
+        return done();
+    });
+}
+
+// --- Discount and tax ----------------------------------------------------------------------------
+
+DeskOutcome DeskSession::SetDiscount(qint64 discount) {
+    invoiceDiscount_ = discount;
+    // A discount above the total leaves the payable as it was; the settlement refuses it.
+    if (const auto p = PayableAfterDiscountChange(totals_.DeskTotal, discount)) payable_ = *p;
+    emit viewChanged();
+    return done();
+}
+
+DeskOutcome DeskSession::DiscountFromPercent(const QString& answer) {
+    if (const auto d = desk::DiscountFromPercent(answer, totals_.DeskTotal)) return SetDiscount(*d);
+    return ignored();
+}
+
+bool DeskSession::PercentConversionOffered() const { return desk::PercentConversionOffered(payable_); }
+
+DeskOutcome DeskSession::ThousandsTrim() {
+    if (const auto d = desk::ThousandsTrim(payable_)) return SetDiscount(*d);
+    return ignored();
+}
+
+DeskOutcome DeskSession::ToggleTax() {
+    tax_ = ToggleTaxSwitch(tax_);
+    emit taxSwitchChanged(tax_.state.taxSwitch);
+    emit viewChanged();
+    return done();
+}
+
+DeskOutcome DeskSession::SetPrintAfterSave(bool on) {
+    return guarded("PrintAfterSave", [&] {
+        const int value = on ? -1 : 0;
+        Exec(ctx_.db, QStringLiteral("update Settings set printCheck=:printCheck"), {{"printCheck", value}});
+        Settings().update([&](SettingsValues& v) { v.PrintCheck = static_cast<quint8>(value); });
+        return done();
+    });
+}
+
+// --- Saved factors -------------------------------------------------------------------------------
+
+DeskOutcome DeskSession::OpenFactor(qint64 factorId) {
+    return guarded("OpenFactor", [&] {
+        const auto factor = sales::ReadFactorForDesk(ctx_.db, factorId);
+        if (!factor) return ignored();
+        if (totals_.lineCount > 0 &&
+            !ShowMessageBox(QStringLiteral("فاکتور پیشین باز است، مایل به ادامه می باشید؟"), QStringLiteral("هشدار"),
+                            true, true, MsgWarning))
+            return refused(QString());
+        DeskOutcome cleared = Clear();
+        if (cleared.kind == DeskOutcome::Failed) return cleared;
+        marks_.FactorID = factor->id;
+        marks_.FactorNo = factor->factorNo;
+        marks_.SelectFactorID = factor->id;
+        marks_.SelectFactorDate = factor->dateStr;
+        marks_.loadFromDraft = true;
+        marks_.PosID = factor->posId;
+        marks_.PosPrice = factor->posSum;
+        marks_.PosNaghdPrice = factor->cashSum;
+        saveCaption_ = kEditCaption;
+        header_.receiptNoEditable = false;
+        header_.address = factor->address;
+        header_.description = factor->description;
+        header_.buyerName = factor->buyerName;
+        header_.tableNo = factor->tableNo;
+        if (factor->custCount > 0) header_.guestCount = factor->custCount;
+        header_.receiptNo = QString::number(factor->fishNo);
+        header_.sendType = factor->sendType;
+        header_.customerId = customerRow(factor->customerId) >= 0 ? factor->customerId : -1;
+        customerChanged();
+        if (!factor->mobile.isEmpty()) header_.mobile = factor->mobile;
+        caption_ = sales::ReopenedCaption(*factor, veskTyp_);
+        invoiceDiscount_ = factor->invoiceDiscount;
+        emit headerChanged();
+        sales::CopyFactorLinesToWorkingLines(ctx_.db, factor->id, ctx_.tempId, ctx_.userId, sales::SaleClock::Now());
+        recalc();
+        return done(DeskFocus::Barcode);
+    });
+}
+
+DeskOutcome DeskSession::OpenByReceiptNo(const QString& receiptNo) {
+    return guarded("OpenByReceiptNo", [&] {
+        bool ok = false;
+        const qint64 fish = receiptNo.trimmed().toLongLong(&ok);
+        const qint64 id = ok && fish > 0 ? FindFactorByFishNo(ctx_.db, fish, ctx_.today(), veskTyp_) : 0;
+        if (id == 0) return ignored();
+        return OpenFactor(id);
+    });
+}
+
+SettlementInput DeskSession::Settlement() const {
+    SettlementInput in;
+    try {
+        in.readers = sales::LoadCardReaders(ctx_.db);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("MainFrm LoadCardReaders> ") + e.text());
+    }
+    in.refusal = sales::SettlementOpeningRefusal(totals_.DeskTotal, invoiceDiscount_, int(in.readers.size()),
+                                                 totals_.lineCount, customerText());
+    in.payable = payable_;
+    in.state.PosID = marks_.PosID;
+    in.state.PosPrice = marks_.PosPrice;
+    in.state.PosNaghdPrice = marks_.PosNaghdPrice;
+    in.mobile = header_.mobile;
+    in.buyerName = header_.buyerName;
+    in.saveCaption = saveCaption_;
+    return in;
+}
+
+DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::SaleClock& clock,
+                              sales::SavedFactor* savedFactor) {
+    return guarded("SaveFactor", [&] {
+        marks_.PosID = split.PosID;
+        marks_.PosPrice = split.PosPrice;
+        marks_.PosNaghdPrice = split.PosNaghdPrice;
+        marks_.PanelPrice = split.PanelPrice;
+        sales::DeskSaleInput in;
+        in.factorId = marks_.FactorID;
+        in.tax = tax_.state.applies() ? ctx_.taxPercent : 0;
+        in.posId = marks_.PosID;
+        in.customerText = customerText();
+        in.description = header_.description;
+        in.mobile = header_.mobile;
+        in.address = header_.address;
+        in.buyerName = header_.buyerName;
+        in.tableNo = header_.tableNo;
+        in.custCount = header_.guestCount;
+        in.sendType = header_.sendType;
+        in.lineDiscountTotal = totals_.lineDiscountTotal;
+        in.invoiceDiscount = invoiceDiscount_;
+        in.taxTotal = totals_.DeskTaxTotal;
+        in.payable = payable_;
+        in.posPrice = marks_.PosPrice;
+        in.cashPrice = marks_.PosNaghdPrice;
+        in.remain = payable_ - (marks_.PosPrice + marks_.PosNaghdPrice + marks_.PanelPrice);
+        if (const auto c = LoadCustomer(ctx_.db, header_.customerId)) {
+            in.accGrp = c->accGrp;
+            in.ldr = c->ldr;
+            in.dpt = c->dpt;
+            in.dtd = c->dtd;
+            in.accCode = c->DTD_FullCode;
+        }
+        const sales::DeskSaveOutcome out =
+            sales::SaveFactor(in, identity(), totals_.lineCount, header_.customerId, in.customerText, clock);
+        switch (out.kind) {
+        case sales::DeskSaveOutcome::Refused:
+            ShowMyToast(static_cast<quint8>(out.seconds), out.message);
+            return refused(out.message,
+                           out.focus == QLatin1String("customer") ? DeskFocus::Customer : DeskFocus::None);
+        case sales::DeskSaveOutcome::Failed:
+            ShowMessageBox(out.message, QStringLiteral("خطا"), false, false, MsgError);
+            return DeskOutcome{DeskOutcome::Failed, DeskFocus::None, out.message};
+        case sales::DeskSaveOutcome::Saved: break;
+        }
+        if (savedFactor) *savedFactor = out.saved;
+        ShowMyToast(static_cast<quint8>(out.seconds), out.message);
+        emit factorSaved(out.saved.id);
+        if (marks_.IWFaktorsID != 0) {
+            // The held invoice the lines came from is sold now.
+            try {
+                WriteTransaction tx(ctx_.db);
+                Exec(tx.db(), QStringLiteral("delete from Factor_Draft where ID=:ID"), {{"ID", marks_.IWFaktorsID}});
+                Exec(tx.db(), QStringLiteral("delete from StuffList_Draft where FactorID=:FactorID"),
+                     {{"FactorID", marks_.IWFaktorsID}});
+                tx.commit();
+            } catch (const DbError& e) {
+                WriteErrorLog(QStringLiteral("MainFrm SaveFactor> ") + e.text());
+            }
+        }
+        DeskOutcome cleared = Clear();
+        if (cleared.kind == DeskOutcome::Failed) return cleared;
+        DeskOutcome saved = done(DeskFocus::Barcode);
+        saved.message = out.message;
+        return saved;
+    });
+}
+
+}  // namespace tolka::desk

@@ -1,0 +1,174 @@
+// Whole desk scenarios on a real temporary store, without a screen: the session is what the
+// desk window drives.
+#include "DeskFixture.h"
+#include "common/ErrorLog.h"
+#include "desk/DeskSession.h"
+#include "desk/WorkingLinesModel.h"
+#include "store/ConfigIni.h"
+#include "store/Paths.h"
+#include "store/SettingsCache.h"
+
+#include <QFile>
+
+using namespace tolka;
+using namespace tolka::desk;
+using namespace tolka::desk::test;
+
+namespace {
+
+const sales::SaleClock kClock{QStringLiteral("1403/01/15"), QStringLiteral("10:20:30")};
+
+class DeskSessionTest : public DeskFixture {
+protected:
+    std::unique_ptr<DeskSession> session;
+    QList<bool> taxSwitches;
+
+    void SetUp() override {
+        DeskFixture::SetUp();
+        SettingsValues s;
+        s.DeviceGUID = ctx.tempId;
+        s.UserId = ctx.userId;
+        s.TaxPercent = 9;
+        Settings().replace(s);
+        addGoods({1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")});
+        addGoods({3, QStringLiteral("G3"), QStringLiteral("نوشابه"), 1000, QStringLiteral("333"), 0, 12});
+        addCustomer(1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه"));
+        addCustomer(2, QStringLiteral("علی"), QStringLiteral("09121234567"), QStringLiteral("تهران"));
+        Exec(ctx.db, QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("checkTax"), QStringLiteral("1"));
+        session = std::make_unique<DeskSession>(ctx, 0);
+        QObject::connect(session.get(), &DeskSession::taxSwitchChanged, [this](bool on) { taxSwitches.append(on); });
+        ASSERT_TRUE(session->Show().done());
+    }
+
+    QList<WorkingLine> lines() const { return ReadLines(ctx); }
+
+    sales::SettlementState allCash() const {
+        sales::SettlementState s;
+        s.PosNaghdPrice = session->payable();
+        return s;
+    }
+
+    bool logHas(const char* text) const {
+        QFile log(AppDir() + QStringLiteral("log.txt"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+    }
+};
+
+TEST_F(DeskSessionTest, ScanningABoxLineTwiceKeepsItsBoxes) {
+    // 2 boxes of 12 typed in the panel, then the goods scanned again.
+    ASSERT_TRUE(session->Scan(QStringLiteral("333")).done());
+    session->setPanel(0, 2, 1000);
+    ASSERT_TRUE(session->AddSelected().done());
+    EXPECT_EQ(lines().value(0).finalCountMilli(), 24000);
+    ASSERT_TRUE(session->Scan(QStringLiteral("333")).done());
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_EQ(lines().value(0).StuffBox, 2);
+    EXPECT_EQ(lines().value(0).finalCountMilli(), 25000);
+    EXPECT_EQ(session->selected().boxes, 2);
+}
+
+TEST_F(DeskSessionTest, OpenSavedFactorTakeTwoUnitsSettleAndSave) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    session->setAddress(QStringLiteral("خیابان اول"));
+    sales::SavedFactor first;
+    ASSERT_TRUE(session->Save(allCash(), kClock, &first).done());
+    EXPECT_EQ(session->totals().lineCount, 0);
+
+    ASSERT_TRUE(session->OpenFactor(first.id).done());
+    EXPECT_EQ(session->saveCaption(), QStringLiteral("(F12) ویرایش"));
+    EXPECT_EQ(session->header().address, QStringLiteral("خیابان اول"));
+    EXPECT_FALSE(session->header().receiptNoEditable);
+    const qint64 line = lines().value(0).ID;
+    ASSERT_TRUE(session->OneUnitLess(line).done());
+    ASSERT_TRUE(session->OneUnitLess(line).done());
+    EXPECT_DOUBLE_EQ(session->selected().count, 1);  // the panel shows the line's new count
+    EXPECT_EQ(session->payable(), 1250 + 113);
+
+    const SettlementInput settle = session->Settlement();
+    ASSERT_FALSE(settle.refusal.has_value());
+    EXPECT_EQ(settle.state.PosNaghdPrice, 3 * 1250 + 338);  // the stored split comes back
+    sales::SavedFactor edited;
+    ASSERT_TRUE(session->Save(allCash(), kClock, &edited).done());
+    EXPECT_EQ(edited.id, first.id);
+    EXPECT_EQ(edited.fishNo, first.fishNo);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select FC_SumPrice from Factor")), 1363);
+    EXPECT_EQ(scalar(QStringLiteral("select CountNo from StuffList")), 1);
+    // The cleared desk shows nothing of the edited factor.
+    EXPECT_EQ(session->totals().lineCount, 0);
+    EXPECT_EQ(session->marks().FactorID, 0);
+    EXPECT_EQ(session->header().address, QStringLiteral("کافه"));  // the default customer's own
+    EXPECT_TRUE(session->header().receiptNoEditable);
+    EXPECT_EQ(session->caption(), QStringLiteral("فاکتور تولکا"));
+}
+
+TEST_F(DeskSessionTest, DiscountThenTaxSwitch) {
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    EXPECT_EQ(session->payable(), 1363);
+    session->SetDiscount(1000);  // more than half: valid while the payable stays at least 0
+    EXPECT_EQ(session->payable(), 363);
+    EXPECT_FALSE(session->Settlement().refusal.has_value());
+
+    session->ToggleTax();
+    EXPECT_EQ(taxSwitches, (QList<bool>{true, false}));
+    EXPECT_EQ(session->payable(), 363);  // lines already written keep their tax
+    ASSERT_TRUE(session->Scan(QStringLiteral("333")).done());
+    EXPECT_EQ(session->totals().DeskTaxTotal, 113);
+    EXPECT_EQ(session->payable(), 1363 + 1000 - 1000);
+
+    session->SetDiscount(session->totals().DeskTotal + 1);
+    const SettlementInput refused = session->Settlement();
+    ASSERT_TRUE(refused.refusal.has_value());
+    EXPECT_EQ(refused.refusal->text, QStringLiteral("مبلغ تخفیف فاکتور صحیح نمی باشد"));
+}
+
+TEST_F(DeskSessionTest, CountTitleOfTheDefaultGridTakesOneUnit) {
+    for (int i = 0; i < 3; ++i) session->Scan(QStringLiteral("111"));
+    const qint64 id = lines().value(0).ID;
+    EXPECT_TRUE(session->TitleClicked(QStringLiteral("FinalCount"), id).done());
+    EXPECT_DOUBLE_EQ(lines().value(0).StuffCount, 2);
+    EXPECT_EQ(session->TitleClicked(QStringLiteral("StuffPrice"), id).kind, DeskOutcome::Ignored);
+}
+
+// A store that fails in the middle of the work: the action reports it, the invoice stays.
+TEST_F(DeskSessionTest, AStoreFailingHalfWayKeepsTheInvoiceAndSaysSo) {
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    const qint64 id = lines().value(0).ID;
+    Exec(ctx.db, QStringLiteral("create trigger no_adds before insert on StuffListTemp "
+                                "begin select raise(abort, 'disk I/O error'); end"));
+    Exec(ctx.db, QStringLiteral("create trigger no_changes before update on StuffListTemp "
+                                "begin select raise(abort, 'disk I/O error'); end"));
+    Exec(ctx.db, QStringLiteral("create trigger no_deletes before delete on StuffListTemp "
+                                "begin select raise(abort, 'disk I/O error'); end"));
+    Exec(ctx.db, QStringLiteral("create trigger no_lines before insert on StuffList "
+                                "begin select raise(abort, 'disk I/O error'); end"));
+    struct Step { const char* name; std::function<DeskOutcome()> run; const char* logged; };
+    const Step steps[] = {
+        {"scan", [&] { return session->Scan(QStringLiteral("333")); }, "MainFrm AddSelectedStuff> "},
+        {"rescan", [&] { return session->Scan(QStringLiteral("111")); }, "MainFrm AddSelectedStuff> "},
+        {"Ctrl+Del", [&] { return session->OneUnitLess(id); }, "MainFrm OneUnitLess> "},
+        {"title click", [&] { return session->TitleClicked(QStringLiteral("StuffName"), id); }, "MainFrm TitleClick> "},
+        {"save", [&] { return session->Save(allCash(), kClock); }, "MainFrm saveFactorDB> "},
+    };
+    for (const Step& s : steps) {
+        const int before = sink.messages().size();
+        EXPECT_EQ(s.run().kind, DeskOutcome::Failed) << s.name;
+        ASSERT_GT(sink.messages().size(), before) << s.name;
+        EXPECT_EQ(sink.messages().last().caption, QStringLiteral("خطا")) << s.name;
+        EXPECT_EQ(sink.messages().last().text, QStringLiteral("عملیات با خطا مواجه شد")) << s.name;
+        EXPECT_TRUE(logHas(s.logged)) << s.name;
+        ASSERT_EQ(lines().size(), 1) << s.name;
+        EXPECT_DOUBLE_EQ(lines().value(0).StuffCount, 1) << s.name;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), 0);
+
+    // A customer change whose look-up fails keeps the lines too.
+    Exec(ctx.db, QStringLiteral("alter table RecentAddrUsers rename to RecentAddrUsersGone"));
+    EXPECT_EQ(session->ChooseCustomer(2).kind, DeskOutcome::Failed);
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_TRUE(logHas("MainFrm CustomerChange> "));
+}
+
+}  // namespace
