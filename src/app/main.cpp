@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
     }
 
     tolka::InstallSyncRoutines(*dataModule);
+    // A web draft turned into a factor prints like any sale.
+    tolka::SetWebDraftPrinter([dataModule](qint64 factorId) { dataModule->printFactor(factorId, 0); });
     splash->AttachDataModule(dataModule);
 
     auto* formServer = new tolka::TFormServer(&app);
