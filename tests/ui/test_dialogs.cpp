@@ -202,9 +202,9 @@ void TestDialogs::enterOnAResultRowDoesTheGridsAction() {
     std::function<qint64()> taken;
     qint64 opened = 0;
     if (grid == QLatin1String("factors")) {
-        Exec(db, QStringLiteral("insert into Factor(ID,FC_FactorType,FC_FactorNo,FC_FishNo,FC_DateCreated,"
-                                "FC_TimeCreated,FC_SumPrice) values(70,1,1,1,:d,'09:00:00',1000),"
-                                "(71,1,2,2,:d,'10:00:00',2000)"),
+        Exec(db, QStringLiteral("insert into Factor(ID,FC_FactorType,FC_FactorNo,FC_FishNo,FC_DateStr,FC_DateCreated,"
+                                "FC_TimeCreated,FC_SumPrice) values(70,1,1,1,:d,:d,'09:00:00',1000),"
+                                "(71,1,2,2,:d,:d,'10:00:00',2000)"),
              {{"d", TodayJalali()}});
         auto* f = new TSearchFactorFrm(0);
         f->openOnDesk = [&](qint64 id) {
@@ -259,7 +259,7 @@ void TestDialogs::searchColumnsShowTheWholeCode() {
     open(g);
     for (int c = 0; c < g.DBGrid1->model()->columnCount(); ++c)
         if (!g.DBGrid1->isColumnHidden(c))
-            QVERIFY(g.DBGrid1->columnWidth(c) >= g.DBGrid1->sizeHintForColumn(c));
+            QVERIFY(g.DBGrid1->columnWidth(c) >= static_cast<QAbstractItemView*>(g.DBGrid1)->sizeHintForColumn(c));
 }
 
 QTEST_MAIN(TestDialogs)

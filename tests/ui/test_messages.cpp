@@ -14,7 +14,8 @@
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QMenu>
-#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -391,14 +392,10 @@ void TestMessages::flashLeavesOtherWidgetsAlone() {
 
 namespace {
 
-QImage drawn(const QString& text, const QFont& font) {
-    QImage img(260, 60, QImage::Format_ARGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(img.rect(), Qt::AlignCenter, text);
-    return img;
+// The outline a font draws for one character.
+QPainterPath shapeOf(const QRawFont& font, const QString& ch) {
+    const QList<quint32> glyphs = font.glyphIndexesForString(ch);
+    return glyphs.isEmpty() ? QPainterPath() : font.pathForGlyph(glyphs.first());
 }
 
 bool isPersian(const QString& s) {
@@ -414,15 +411,19 @@ void TestMessages::houseFontDrawsPersianDigitsAndLatinComma() {
     QCOMPARE(QFontInfo(QApplication::font()).family(), HouseFontFamily());
     // The designed family the message box asks for lands on the same font.
     QCOMPARE(QFontInfo(QFont(QStringLiteral("IRANYekanXFaNum"), 20)).family(), HouseFontFamily());
-    QFont f(HouseFontFamily(), 20);
-    const QString amount = FormatAmount(1234567);
-    QCOMPARE(amount, QStringLiteral("1,234,567"));
-    // Digits stored as ASCII look exactly like the Persian ones; the group mark stays a comma.
-    QCOMPARE(drawn(amount, f), drawn(QStringLiteral("۱,۲۳۴,۵۶۷"), f));
-    QVERIFY(drawn(amount, f) != drawn(QStringLiteral("۱،۲۳۴،۵۶۷"), f));
-    // The plain family still draws Latin digits, so the comparison above can fail.
-    QFont latin(QStringLiteral("DejaVu Sans"), 20);
-    QVERIFY(drawn(QStringLiteral("123"), latin) != drawn(QStringLiteral("۱۲۳"), latin));
+    QCOMPARE(FormatAmount(1234567), QStringLiteral("1,234,567"));
+    // Digits are stored as ASCII; the house font draws each as its Persian form, and the group
+    // mark stays a comma (not the Arabic one).
+    const QRawFont house = QRawFont::fromFont(QFont(HouseFontFamily(), 20));
+    const QRawFont plain = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    QVERIFY(house.isValid() && plain.isValid());
+    for (int d = 0; d < 10; ++d) {
+        const QString latin(QChar(u'0' + d)), persian(QChar(0x06F0 + d));
+        QVERIFY2(shapeOf(house, latin) == shapeOf(house, persian), qPrintable(latin));
+        // The plain family shows the difference the check above looks for.
+        QVERIFY(shapeOf(plain, latin) != shapeOf(plain, persian));
+    }
+    QVERIFY(shapeOf(house, QStringLiteral(",")) != shapeOf(house, QStringLiteral("،")));
 }
 
 void TestMessages::qtOwnTextsArePersian() {

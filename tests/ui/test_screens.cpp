@@ -187,11 +187,11 @@ void TestScreens::settlementAndLineDialog() {
 
 void TestScreens::searches() {
     const QString today = TodayJalali();
-    Exec(ctx.db, QStringLiteral("insert into Factor(FC_FactorType,FC_FactorNo,FC_FishNo,FC_AccCode,FC_DateCreated,"
+    Exec(ctx.db, QStringLiteral("insert into Factor(FC_FactorType,FC_FactorNo,FC_FishNo,FC_AccCode,FC_DateStr,FC_DateCreated,"
                                 "FC_TimeCreated,FC_SumPrice,FC_NaghdSum,FC_PosSum,posId,updStatus) values"
-                                "(1,101,1,'1002',:d,'09:12:40',35402500,5402500,30000000,5,1),"
-                                "(1,102,2,'1001',:d,'09:31:05',1870000,1870000,0,0,1),"
-                                "(1,103,3,'1003',:d,'10:02:17',12650000,0,12650000,6,1)"),
+                                "(1,101,1,'1002',:d,:d,'09:12:40',35402500,5402500,30000000,5,1),"
+                                "(1,102,2,'1001',:d,:d,'09:31:05',1870000,1870000,0,0,1),"
+                                "(1,103,3,'1003',:d,:d,'10:02:17',12650000,0,12650000,6,1)"),
          {{"d", today}});
     const QSize screen(1366, 768);
     {

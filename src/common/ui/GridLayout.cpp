@@ -145,7 +145,7 @@ void WidenColumnsToContent(QTableView* grid) {
     QHeaderView* header = grid->horizontalHeader();
     for (int c = 0; c < columnCount(grid); ++c) {
         if (grid->isColumnHidden(c)) continue;
-        const int wanted = std::max(grid->sizeHintForColumn(c), header->sectionSizeHint(c));
+        const int wanted = std::max(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c), header->sectionSizeHint(c));
         if (grid->columnWidth(c) < wanted) grid->setColumnWidth(c, wanted);
     }
 }
