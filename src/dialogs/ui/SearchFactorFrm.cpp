@@ -244,6 +244,7 @@ void TSearchFactorFrm::BitBtn2Click() {
         LoadGridLayout(DBGrid1);
         layoutLoaded_ = true;
     }
+    WidenColumnsToContent(DBGrid1);
     AllCountEdt->setValue(model_->rowCount());
     GridBox->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->rowCount()));
     BitBtn2->setEnabled(true);
