@@ -194,22 +194,18 @@ void TestScreens::searches() {
                                 "(1,103,3,'1003',:d,:d,'10:02:17',12650000,0,12650000,6,1)"),
          {{"d", today}});
     const QSize screen(1366, 768);
-    {
-        TSearchStuffFrm f(ctx.db);
+    // The searches open maximised; here they take the whole of a 1366×768 screen.
+    auto shootSearch = [&](QDialog& f, const QString& name) {
         f.show();
         f.setWindowState(Qt::WindowNoState);
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        shoot(&f, QStringLiteral("goods-search"), screen);
+        shoot(&f, name, screen);
         f.reject();
-    }
-    {
-        TSearchCusFrm f(ctx.db);
-        f.show();
-        f.setWindowState(Qt::WindowNoState);
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        shoot(&f, QStringLiteral("customer-search"), screen);
-        f.reject();
-    }
+    };
+    TSearchStuffFrm goods(ctx.db);
+    shootSearch(goods, QStringLiteral("goods-search"));
+    TSearchCusFrm customers(ctx.db);
+    shootSearch(customers, QStringLiteral("customer-search"));
     {
         TSearchFactorFrm f(0);
         f.show();
