@@ -53,6 +53,12 @@ struct CardLimit {
     qint64 amount = 0;    // card amount of this save
 };
 
+struct SavedFactor {
+    qint64 id = 0;
+    qint64 factorNo = 0;
+    qint64 fishNo = 0;
+};
+
 struct FactorSave {
     qint64 factorId = 0;         // 0: a new factor; else the ID of the factor rewritten
     int factorType = 1;          // 1: a sale
@@ -72,17 +78,17 @@ struct FactorSave {
     // can fold stored values into its own (the waiter's earlier payments).
     std::function<void(const StoredFactor&, FactorSave&)> onEdit;
 
+    // Runs inside the transaction once the factor and its lines are written, so a channel can
+    // record what must commit or roll back with the factor (the waiter's submission key); a
+    // throw rolls everything back.
+    std::function<void(const SavedFactor&, const QSqlDatabase&)> beforeCommit;
+
     // Identity of the saver.
     qint32 userId = 0;
     QString deviceGuid;
     qint32 fundId = 0;
 };
 
-struct SavedFactor {
-    qint64 id = 0;
-    qint64 factorNo = 0;
-    qint64 fishNo = 0;
-};
 
 // Writes the factor in one transaction; throws SaveRefused (nothing written) or DbError
 // (rolled back).

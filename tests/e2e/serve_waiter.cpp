@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     ctx.hooks.sendPrice = [&](qint64, qint64 price) {
         QMutexLocker l(&pricesLock);
         prices << QString::number(price);
+        return true;
     };
     ctx.hooks.printFactor = [](qint64) {};
     ctx.hooks.startUpload = [] {};
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     waiter::WaiterServerOptions o;
     o.webRoot = webRoot;
     o.host = QStringLiteral("127.0.0.1");
-    o.threads = 16;
+    o.threads = 4;
     waiter::WaiterServer server(o, api);
     if (!server.start(&why)) {
         std::fprintf(stderr, "start: %s\n", qPrintable(why));

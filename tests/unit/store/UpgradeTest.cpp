@@ -21,7 +21,9 @@ using namespace tolka;
 
 namespace {
 
-QString StoresDir() { return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../stores")); }
+QString StoresDir() {
+    return QFileInfo(QStringLiteral(TOLKA_SCHEMA_SQL)).absoluteDir().filePath(QStringLiteral("../tests/stores"));
+}
 
 // Every statement SQLite keeps and every row of every table, as text: equal snapshots, equal stores.
 struct Snapshot {

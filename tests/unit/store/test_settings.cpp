@@ -38,7 +38,7 @@ TEST(SettingsLoad, SuppliedDatabaseLoadsWithItsDefaults) {
     EXPECT_EQ(s.UserId, 0);
     EXPECT_EQ(s.StoreId, QStringLiteral("0"));
     EXPECT_EQ(s.FundId, 0);
-    EXPECT_EQ(s.FinId, 1);
+    EXPECT_EQ(s.FinId, 0);  // any financial period at the first login
     EXPECT_NE(s.WebServerPort, 0);
     EXPECT_EQ(s.CurrencyName, QStringLiteral("ریال"));
     EXPECT_TRUE(sink.messages().isEmpty());
