@@ -107,7 +107,7 @@ TEST_F(ServerLimits, SlowSendersFromOneAddressNeitherHoldThePhonesNorPassTheCap)
     // Each sends a request a byte at a time, slower than any phone, for a few seconds.
     std::thread trickle([&] {
         const std::string request = "POST /?cmd=viewShop HTTP/1.1\r\nHost: x\r\nX-Slow: ";
-        for (size_t k = 0; !done && k < 40; ++k) {
+        for (size_t k = 0; k < 30; ++k) {
             int open = 0;
             for (int& fd : slow) {
                 if (fd < 0) continue;
@@ -121,21 +121,25 @@ TEST_F(ServerLimits, SlowSendersFromOneAddressNeitherHoldThePhonesNorPassTheCap)
             alive = open;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        done = true;
     });
-    // Meanwhile a phone orders as usual.
+    // Meanwhile a phone orders as usual, as long as the slow senders go on.
     std::vector<double> ms;
-    for (int i = 1; i <= 20; ++i) {
+    int orders = 0;
+    for (int i = 1; i <= 200 && (i <= 20 || !done); ++i) {
+        ++orders;
         const auto t0 = std::chrono::steady_clock::now();
         const auto r = Json(asWaiter(me, "cmd=sendBasket", order(i)));
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         EXPECT_EQ(Str(r, "result"), QStringLiteral("1")) << i;
     }
-    done = true;
     trickle.join();
     EXPECT_LE(alive.load(), WaiterServerOptions().connectionsPerAddress) << "at most the cap per address stays open";
-    EXPECT_EQ(Count(QStringLiteral("Factor")), 20);
+    EXPECT_GT(alive.load(), 0) << "slow senders are not refused as such";
+    EXPECT_EQ(Count(QStringLiteral("Factor")), orders);
     std::sort(ms.begin(), ms.end());
-    std::printf("phone order under %d slow sockets: p50 %.1f ms, max %.1f ms\n", kSlow, ms[ms.size() / 2], ms.back());
+    std::printf("phone: %d orders under %d slow sockets: p50 %.1f ms, max %.1f ms\n", orders, kSlow, ms[ms.size() / 2],
+                ms.back());
     for (int fd : slow)
         if (fd >= 0) ::close(fd);
 }
