@@ -335,8 +335,8 @@ test('Enter in the order dialog saves nothing; an order whose answer is lost is 
 });
 
 test('log-out leaves nothing of the basket or the order being edited for the next waiter', async () => {
-  await openGroup(100);
-  await add(3, 2);
+  await openGroup(101);
+  await add(5, 2);
   await eventually(basketLabel, 'سبد سفارش (2)');
   await openDialog();
   await page.fill('#o-name', 'مهمان قبلی');
@@ -353,9 +353,9 @@ test('log-out leaves nothing of the basket or the order being edited for the nex
   await page.click('#btn-login');
   await page.locator('#view-shop').waitFor();
   await eventually(basketLabel, 'سبد سفارش (0)');
-  await openGroup(100);
-  assert.equal(await value('#goods .item[data-id="3"] input'), '0');
-  await add(3);
+  await openGroup(101);
+  assert.equal(await value('#goods .item[data-id="5"] input'), '0');
+  await add(5);
   await openDialog();
   assert.equal(await value('#o-name'), '', 'the previous order header is gone');
   assert.equal(await text('#btn-order-save'), 'ثبت', 'a new order, not an edit');
