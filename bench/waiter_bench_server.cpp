@@ -126,6 +126,8 @@ int Serve(int deskPauseMs) {
     o.webRoot = dir.filePath(QStringLiteral("web"));
     o.host = QStringLiteral("127.0.0.1");
     if (const char* t = std::getenv("WAITER_THREADS")) o.threads = std::atoi(t);
+    // wrk plays every phone from one address.
+    o.connectionsPerAddress = o.maxConnections;
     waiter::WaiterServer server(o, api);
     QString error;
     if (!server.start(&error)) {

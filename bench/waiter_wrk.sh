@@ -40,7 +40,10 @@ http {
 }
 CONF
 "$NGINX" -c "$TMP/nginx.conf" -p "$TMP"
-sleep 0.5
+for _ in $(seq 1 50); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$NPORT") 2>/dev/null && break
+  sleep 0.1
+done
 
 run_wrk() {  # label, then wrk arguments; prints "rps p99_ms"
   local out
@@ -104,6 +107,7 @@ TICK=$(getconf CLK_TCK)
 # The same without the menu of the last moment: every answer read from the store.
 export WAITER_MENU_CACHE_MS=0
 start_server
+MENU_URL="http://127.0.0.1:$WPORT/?cmd=viewStuff&catId=100&gId=$GID"
 read -r U_RPS U_P99 U_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" -H "Authorization: Bearer $TOKEN" "$MENU_URL")
 stop_server >/dev/null
 unset WAITER_MENU_CACHE_MS

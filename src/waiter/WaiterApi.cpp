@@ -155,6 +155,24 @@ void MenuCache::store(const QString& key, qint64 nowMs, std::shared_ptr<const st
     entries_.insert(key, {nowMs, std::move(body)});
 }
 
+std::optional<SessionCheck> SessionCache::find(const QString& tokenHash, qint64 nowMs, int maxAgeMs) {
+    QMutexLocker l(&lock_);
+    const auto it = entries_.constFind(tokenHash);
+    if (it == entries_.constEnd() || nowMs - it->at >= maxAgeMs || nowMs < it->at) return std::nullopt;
+    return it->check;
+}
+
+void SessionCache::store(const QString& tokenHash, qint64 nowMs, const SessionCheck& check) {
+    QMutexLocker l(&lock_);
+    if (entries_.size() > 1000) entries_.clear();  // a shop has a few dozen phones; anything else is noise
+    entries_.insert(tokenHash, {nowMs, check});
+}
+
+void SessionCache::forget(const QString& tokenHash) {
+    QMutexLocker l(&lock_);
+    entries_.remove(tokenHash);
+}
+
 WaiterApi::WaiterApi(WaiterContext context) : ctx_(std::move(context)) {
     if (!ctx_.now) ctx_.now = [] { return QDateTime::currentDateTime(); };
     if (!ctx_.settings) ctx_.settings = [] { return Settings().snapshot(); };
@@ -173,13 +191,19 @@ namespace {
 
 class Commands {
 public:
-    Commands(const WaiterContext& ctx, LoginThrottle& throttle, MenuCache& menu, const QSqlDatabase& db)
-        : ctx_(ctx), throttle_(throttle), menu_(menu), db_(db), now_(ctx.now()) {}
+    Commands(const WaiterContext& ctx, LoginThrottle& throttle, MenuCache& menu, SessionCache& sessions,
+             const QSqlDatabase& db)
+        : ctx_(ctx), throttle_(throttle), menu_(menu), sessions_(sessions), db_(db), now_(ctx.now()) {}
 
     // The check before every command but "loginUser": the waiter is the session's.
     std::optional<ApiReply> checkWaiter(const ApiRequest& req, qint64 gId) {
         token_ = TokenFromAuthorization(req.authorization);
-        const SessionCheck c = CheckSession(db_, token_, now_.date());
+        const QString hash = TokenHash(token_);
+        const qint64 nowMs = ctx_.monotonicMs();
+        std::optional<SessionCheck> cached =
+            ctx_.menuCacheMs > 0 ? sessions_.find(hash, nowMs, ctx_.menuCacheMs) : std::nullopt;
+        const SessionCheck c = cached ? *cached : CheckSession(db_, token_, now_.date());
+        if (!cached && ctx_.menuCacheMs > 0 && c.state == SessionState::Valid) sessions_.store(hash, nowMs, c);
         if (c.state == SessionState::Unknown || c.waiter.garsonId != gId) return Error(kWaiterUnknown);
         if (c.state == SessionState::Disabled) return Error(kWaiterDisabled);
         w_.id = c.waiter.garsonId;
@@ -230,6 +254,7 @@ public:
     }
 
     ApiReply logoutUser() {
+        sessions_.forget(TokenHash(token_));
         EndSession(db_, token_);
         JsonWriter w;
         w.beginObject().key("result").text(QByteArray("1")).key("msg").text(QByteArray()).endObject();
@@ -474,6 +499,7 @@ private:
     const WaiterContext& ctx_;
     LoginThrottle& throttle_;
     MenuCache& menu_;
+    SessionCache& sessions_;
     QSqlDatabase db_;
     QDateTime now_;
     QString token_;
@@ -487,7 +513,7 @@ ApiReply WaiterApi::HandleApiRequest(const ApiRequest& req) {
     const QString cmd = req.param(QStringLiteral("cmd"));
     const qint64 gId = ParamInt(req.param(QStringLiteral("gId")));
     try {
-        Commands c(ctx_, throttle_, menu_, Db());
+        Commands c(ctx_, throttle_, menu_, sessions_, Db());
         // Exactly "loginUser" skips the check; any other spelling is checked first.
         if (cmd != QLatin1String("loginUser"))
             if (auto refused = c.checkWaiter(req, gId)) return *refused;

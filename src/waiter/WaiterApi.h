@@ -4,6 +4,7 @@
 // "loginUser" needs the session token of a login (Authorization: Bearer <token>); the waiter is
 // the token's, and a "gId" that names anyone else is refused.
 #include "store/SettingsCache.h"
+#include "waiter/WaiterSessions.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tolka::waiter {
@@ -103,6 +105,24 @@ private:
     QHash<QString, State> names_;
     QHash<QString, State> addresses_;
 };
+// Sessions checked in the last moment, by token hash: every phone reads the menu many times a
+// second in a rush, and the store need not be asked each time. A log-out through the server
+// ends its entry at once; a change made at the desk is seen within the moment.
+class SessionCache {
+public:
+    std::optional<SessionCheck> find(const QString& tokenHash, qint64 nowMs, int maxAgeMs);
+    void store(const QString& tokenHash, qint64 nowMs, const SessionCheck& check);
+    void forget(const QString& tokenHash);
+
+private:
+    struct Entry {
+        qint64 at = 0;
+        SessionCheck check;
+    };
+    QMutex lock_;
+    QHash<QString, Entry> entries_;
+};
+
 class WaiterApi {
 public:
     explicit WaiterApi(WaiterContext context = {});
@@ -113,6 +133,7 @@ private:
     WaiterContext ctx_;
     LoginThrottle throttle_;
     MenuCache menu_;
+    SessionCache sessions_;
 };
 
 }  // namespace tolka::waiter

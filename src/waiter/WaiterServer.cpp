@@ -80,10 +80,17 @@ QString PeerOf(struct MHD_Connection* c) {
     return QString::fromLatin1(text);
 }
 
-MHD_Result Send(struct MHD_Connection* c, unsigned status, const std::string& body, const char* type,
+void FreeBody(void* body) { delete static_cast<std::string*>(body); }
+
+// The body is handed to the server as it is, not copied again.
+MHD_Result Send(struct MHD_Connection* c, unsigned status, std::string body, const char* type,
                 std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
-    MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
-    if (!r) return MHD_NO;
+    auto* owned = new std::string(std::move(body));
+    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(owned->size(), owned->data(), &FreeBody, owned);
+    if (!r) {
+        delete owned;
+        return MHD_NO;
+    }
     MHD_add_response_header(r, "Access-Control-Allow-Origin", "*");
     MHD_add_response_header(r, "Access-Control-Allow-Methods", "GET, POST, OPTIONS");
     MHD_add_response_header(r, "Access-Control-Allow-Headers", "Content-Type, Authorization, X-Requested-With");
@@ -177,7 +184,9 @@ struct WaiterServerGlue {
             QueryScan scan;
             MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, &CollectParam, &scan);
             if (std::strlen(url) + scan.rawBytes > o.maxTargetBytes) return TooLarge(c, MHD_HTTP_URI_TOO_LONG);
-            if (std::strcmp(method, "POST") != 0) return serve(self, c, url, method, scan, *static_cast<Request*>(*state));
+            // Answered on the next call, once the request is complete: an answer queued earlier
+            // makes the server close the connection instead of keeping it alive.
+            if (std::strcmp(method, "POST") != 0) return MHD_YES;
             const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
             if (length && std::strtoull(length, nullptr, 10) > o.maxBodyBytes)
                 return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
@@ -225,7 +234,7 @@ struct WaiterServerGlue {
             a.authorization = QByteArray(MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION));
             a.peer = PeerOf(c);
             ApiReply reply = self->api_->HandleApiRequest(a);
-            return Send(c, unsigned(reply.status), reply.body, kJson, {{"Cache-Control", "no-store"}});
+            return Send(c, unsigned(reply.status), std::move(reply.body), kJson, {{"Cache-Control", "no-store"}});
         }
         const StaticTarget t = ResolveStaticPath(self->canonicalRoot_, path);
         switch (t.kind) {
@@ -285,7 +294,7 @@ bool WaiterServer::start(QString* error) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
 
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &WaiterServerGlue::onRequest, this,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &WaiterServerGlue::onRequest, this,
         MHD_OPTION_LISTEN_SOCKET, fd,
         MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned int>(qMax(1, options_.threads)),
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(options_.maxConnections),
