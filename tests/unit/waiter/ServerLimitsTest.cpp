@@ -8,6 +8,8 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <QDir>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -182,6 +184,40 @@ TEST_F(ServerLimits, OversizedBodiesAndHeadersAreRefusedBeforeTheyAreKept) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(Str(Json(asWaiter(me, "cmd=sendBasket", order(1))), "result"), QStringLiteral("1"));
+}
+
+// The process runs out of descriptors while phones connect: accepting fails for a while, the
+// server says so in the log, and it answers again once descriptors are free.
+TEST_F(ServerLimits, AcceptFailuresAreLoggedAndTheServerListensOn) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(open + 6);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ConnectFrom("127.0.0.5", server->port());
+        if (fd >= 0) fds.push_back(fd);
+    }
+    // Wait for the server to meet the limit (its log says so), then give the descriptors back.
+    const QString log = db.dir() + QStringLiteral("log.txt");
+    bool logged = false;
+    for (int i = 0; i < 2000 && !logged; ++i) {
+        QFile f(log);
+        logged = f.open(QIODevice::ReadOnly) && f.readAll().contains("WaiterServer>");
+        if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int fd : fds) ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(logged) << "the failed accept is in the log";
+    bool answered = false;
+    for (int i = 0; i < 200 && !answered; ++i) {
+        auto r = client->Get("/index.html");
+        answered = r && r->status == 200;
+        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(answered) << "the server listens on";
 }
 
 }  // namespace
