@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <mutex>
 #include <cstring>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -63,7 +65,23 @@ MHD_Result CollectParam(void* cls, enum MHD_ValueKind, const char* key, const ch
 
 size_t KeepEscaped(void*, struct MHD_Connection*, char* s) { return std::strlen(s); }
 
+// The server's own complaints, at most kLogLinesPerMinute a minute: a flood of refused
+// connections must not fill the disk with the same line.
+constexpr int kLogLinesPerMinute = 30;
+
 void LogServer(void*, const char* format, va_list args) {
+    static std::mutex lock;
+    static std::chrono::steady_clock::time_point windowStart;
+    static int lines = 0;
+    {
+        std::lock_guard l(lock);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - windowStart > std::chrono::minutes(1)) {
+            windowStart = now;
+            lines = 0;
+        }
+        if (++lines > kLogLinesPerMinute) return;
+    }
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     WriteErrorLog(QStringLiteral("WaiterServer> ") + QString::fromLocal8Bit(text).trimmed());
