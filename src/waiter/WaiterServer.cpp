@@ -188,7 +188,11 @@ StaticTarget ResolveStaticPath(const QString& canonicalRoot, const QString& requ
 struct WaiterServerGlue {
     struct Request {
         std::string body;
+        size_t dropped = 0;  // bytes past the limit, read and thrown away
     };
+    // A body a little over the limit is read and thrown away, so that the client, still
+    // writing, gets the refusal; far beyond it the connection simply ends.
+    static size_t discardLimit(const WaiterServerOptions& o) { return 8 * o.maxBodyBytes; }
 
     static MHD_Result onRequest(void* cls, struct MHD_Connection* c, const char* url, const char* method, const char*,
                                 const char* upload, size_t* uploadSize, void** state) {
@@ -206,21 +210,28 @@ struct WaiterServerGlue {
             // makes the server close the connection instead of keeping it alive.
             if (std::strcmp(method, "POST") != 0) return MHD_YES;
             const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-            if (length && std::strtoull(length, nullptr, 10) > o.maxBodyBytes)
+            if (length && std::strtoull(length, nullptr, 10) > discardLimit(o))
                 return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
             return MHD_YES;  // the body comes first
         }
         Request& r = *static_cast<Request*>(*state);
         if (*uploadSize > 0) {
-            if (r.body.size() + *uploadSize > o.maxBodyBytes) {
-                // A chunked body past the limit: nothing more is read, the connection ends.
-                WriteErrorLog(QStringLiteral("WaiterServer> a body over %1 bytes from %2 refused").arg(o.maxBodyBytes).arg(PeerOf(c)));
-                return MHD_NO;
+            if (r.dropped > 0 || r.body.size() + *uploadSize > o.maxBodyBytes) {
+                r.dropped += *uploadSize;
+                r.body.clear();
+                r.body.shrink_to_fit();
+                *uploadSize = 0;
+                if (r.dropped > discardLimit(o)) {
+                    WriteErrorLog(QStringLiteral("WaiterServer> a body over %1 bytes from %2 refused").arg(o.maxBodyBytes).arg(PeerOf(c)));
+                    return MHD_NO;
+                }
+                return MHD_YES;
             }
             r.body.append(upload, *uploadSize);
             *uploadSize = 0;
             return MHD_YES;
         }
+        if (r.dropped > 0) return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
         QueryScan scan;
         MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, &CollectParam, &scan);
         return serve(self, c, url, method, scan, r);
