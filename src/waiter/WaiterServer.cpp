@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <map>
 #include <mutex>
 #include <cstring>
 #include <microhttpd.h>
@@ -65,22 +66,22 @@ MHD_Result CollectParam(void* cls, enum MHD_ValueKind, const char* key, const ch
 
 size_t KeepEscaped(void*, struct MHD_Connection*, char* s) { return std::strlen(s); }
 
-// The server's own complaints, at most kLogLinesPerMinute a minute: a flood of refused
-// connections must not fill the disk with the same line.
+// The server's own complaints, at most kLogLinesPerMinute a minute of each kind: a flood of
+// refused connections must not fill the disk with the same line, nor hide another kind.
 constexpr int kLogLinesPerMinute = 30;
 
 void LogServer(void*, const char* format, va_list args) {
     static std::mutex lock;
     static std::chrono::steady_clock::time_point windowStart;
-    static int lines = 0;
+    static std::map<const char*, int> lines;
     {
         std::lock_guard l(lock);
         const auto now = std::chrono::steady_clock::now();
         if (now - windowStart > std::chrono::minutes(1)) {
             windowStart = now;
-            lines = 0;
+            lines.clear();
         }
-        if (++lines > kLogLinesPerMinute) return;
+        if (++lines[format] > kLogLinesPerMinute) return;
     }
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
