@@ -1,5 +1,5 @@
 // The goods and customer searches, the shared-barcode choice and the new-customer dialog, by keys.
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 #include "dialogs/CustomerSearch.h"
 #include "dialogs/GoodsSearch.h"
 #include "dialogs/ui/NewCustFrm.h"

@@ -6,7 +6,7 @@
 #include "common/ui/FormattedProxyModel.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/MoneyEdit.h"
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 #include "dialogs/WorkingHours.h"
 #include "sales/Settlement.h"
 #include "store/DataModule.h"
