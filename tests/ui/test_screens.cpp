@@ -15,6 +15,7 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "support/FindWidget.h"
 #include "support/TempDb.h"
 
 #include <QApplication>
@@ -149,9 +150,10 @@ void TestScreens::startDesk(QSize size) {
     desk->show();
     desk->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(desk.get()));
-    for (const Goods& g : kBasket) scan(desk->BarcodeEdt, QString::fromUtf8(g.barcode));
-    scan(desk->BarcodeEdt, QString::fromUtf8(kBasket[0].barcode));  // two of the first
-    QCOMPARE(desk->LinesModel->rowCount(), 12);
+    auto* barcode = W<QLineEdit>(desk.get(), "BarcodeEdt");
+    for (const Goods& g : kBasket) scan(barcode, QString::fromUtf8(g.barcode));
+    scan(barcode, QString::fromUtf8(kBasket[0].barcode));  // two of the first
+    QCOMPARE(W<QTableView>(desk.get(), "LinesGrid")->model()->rowCount(), 12);
 }
 
 void TestScreens::deskWithTwelveLines() {
