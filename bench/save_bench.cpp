@@ -116,7 +116,7 @@ void BM_SaveFactorRawSqlite(benchmark::State& state) {
     const QByteArray path = QFile::encodeName(freshDb(dir));
     const tolka::sales::DeskIdentity id = bench::BenchDesk();
     const tolka::sales::DeskSaleInput in = bench::BenchCashSale();
-    const tolka::sales::FactorSave desk = tolka::sales::BuildDeskFactor(in, id, tolka::Db());
+    const tolka::sales::FactorSave desk = tolka::sales::BuildDeskFactor(in, id, {QStringLiteral("1403/05/10"), QStringLiteral("10:00:00")}, tolka::Db());
     tolka::CloseThreadConnection();
 
     QStringList factorNames = {QStringLiteral("FC_DateCreated"), QStringLiteral("FC_TimeCreated"), QStringLiteral("FC_UserCreated"),
