@@ -170,8 +170,8 @@ void BM_CustomerBoxOnTheDesk(benchmark::State& state) {
     desk.resize(1200, 800);
     desk.show();
     QApplication::processEvents();
-    listAndSearch(state, *desk.CustomerBox, "box");
-    if (desk.CustomerBox->currentText().isEmpty()) state.SkipWithError("type-to-search found nobody");
+    listAndSearch(state, *desk.findChild<QComboBox*>(QStringLiteral("CustomerBox")), "box");
+    if (desk.findChild<QComboBox*>(QStringLiteral("CustomerBox"))->currentText().isEmpty()) state.SkipWithError("type-to-search found nobody");
 }
 
 // The floor: a bare combo box over the same names held in memory.
@@ -208,17 +208,20 @@ void measureResidentMemory(const QString& path) {
         desk.resize(1200, 800);
         desk.show();
         QTest::qWait(500);
-        desk.CustomerBox->showPopup();
+        auto* box = desk.findChild<QComboBox*>(QStringLiteral("CustomerBox"));
+        auto* customers = qobject_cast<tolka::desk::CustomerListModel*>(box->model());
+        auto* pages = desk.findChild<tolka::GoodsPages*>(QStringLiteral("GoodsPages"));
+        box->showPopup();
         QApplication::processEvents();
-        desk.CustomerBox->hidePopup();
-        typeInto(desk.CustomerBox, QStringLiteral("سا"));
+        box->hidePopup();
+        typeInto(box, QStringLiteral("سا"));
         QApplication::processEvents();
-        const int shown = desk.GroupPages->gridOf(0) ? desk.GroupPages->gridOf(0)->goods()->count() : 0;
+        const int shown = pages->gridOf(0) ? pages->gridOf(0)->goods()->count() : 0;
         const double at = residentMb("VmRSS:");
         std::printf("rss %.3f %.3f\n", at, before);
         std::printf("\nResident memory: %.1f MB with the desk open (%d goods on its first page, %d customers, "
                     "%d names read); %.1f MB before the desk (Qt, fonts, no store read); peak %.1f MB\n",
-                    at, shown, desk.CustomersModel->rowCount(), desk.CustomersModel->namesRead(), before,
+                    at, shown, customers->rowCount(), customers->namesRead(), before,
                     residentMb("VmHWM:"));
     }
 }
