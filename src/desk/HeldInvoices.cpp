@@ -4,7 +4,7 @@
 #include "common/ErrorLog.h"
 #include "desk/DeskInvoice.h"
 #include "desk/LineMath.h"
-#include "desk/SqlValues.h"
+#include "store/SqlValues.h"
 #include "store/Database.h"
 
 #include <QSqlRecord>
