@@ -69,11 +69,11 @@ const QColor kRowSelected(0x96, 0xC0, 0xEB);
 const QColor kRowEven(0xDC, 0xF2, 0xE8);
 const QColor kGridText(0x1E, 0x38, 0x53);
 
-// Columns the working-lines grid shows until the cashier stores a layout of his own.
-const QStringList kShownLineFields = {
-    QStringLiteral("StuffCode"),  QStringLiteral("StuffName"), QStringLiteral("FinalCount"),
-    QStringLiteral("StuffPrice"), QStringLiteral("DisPrice"),  QStringLiteral("TaxPrice"),
-    QStringLiteral("StuffPriceSum"), QStringLiteral("StuffDes")};
+// Columns the working-lines grid shows, in this order, until the cashier stores a layout of his
+// own: what a cashier reads, the count beside the name.
+const QStringList kShownLineFields = {QStringLiteral("StuffName"), QStringLiteral("FinalCount"),
+                                      QStringLiteral("StuffPrice"), QStringLiteral("DisPrice"),
+                                      QStringLiteral("TaxPrice"), QStringLiteral("StuffPriceSum")};
 
 QString countText(double v) { return QString::number(v, 'g', 12); }
 
@@ -220,7 +220,11 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     });
     for (int c = 0; c < lines->columnCount(); ++c)
         LinesGrid->setColumnHidden(c, !kShownLineFields.contains(lines->record().fieldName(c)));
-    LinesGrid->setColumnWidth(0, 70);
+    for (int i = 0; i < kShownLineFields.size(); ++i) {
+        const int c = lines->columnOf(kShownLineFields[i]);
+        if (c >= 0) LinesGrid->horizontalHeader()->moveSection(LinesGrid->horizontalHeader()->visualIndex(c), i);
+    }
+    if (const int name = lines->columnOf(QStringLiteral("StuffName")); name >= 0) LinesGrid->setColumnWidth(name, 260);
     connect(LinesGrid, &QTableView::clicked, this, [this] { StuffViewCell(); });
     connect(LinesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) EditCurrentLine();
@@ -237,7 +241,8 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     auto* keys = new DeskKeysFilter(this);
     keys->handle = [this](QKeyEvent* k) { return handleDeskKey(k); };
     qApp->installEventFilter(keys);
-    if (ReadConfigBool(QStringLiteral("MainFrm"), false)) setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximised unless the cashier left it smaller (a fresh installation opens maximised).
+    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) setWindowState(windowState() | Qt::WindowMaximized);
     building_ = false;
 }
 
