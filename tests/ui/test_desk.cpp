@@ -16,6 +16,7 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "store/SqlValues.h"
 #include "support/FindWidget.h"
 #include "support/ShopData.h"
 #include "support/TempDb.h"
@@ -182,8 +183,10 @@ void TestDesk::init() {
     for (const NewGoods& g : goods) tolka::test::AddGoods(ctx.db, g);
     tolka::test::AddGoodsDetail(ctx.db, 8, QStringLiteral("نوشیدنی گرم"), 8);
     tolka::test::AddGoodsDetail(ctx.db, 9, QStringLiteral("سرد"), 8);
-    tolka::test::AddCustomer(ctx.db, {1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه")});
-    tolka::test::AddCustomer(ctx.db, {2, QStringLiteral("علی"), QStringLiteral("09121234567"), QStringLiteral("تهران")});
+    tolka::test::AddCustomer(ctx.db, {1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه"),
+                                      QStringLiteral("103010001")});
+    tolka::test::AddCustomer(ctx.db, {2, QStringLiteral("علی"), QStringLiteral("09121234567"), QStringLiteral("تهران"),
+                                      QStringLiteral("103010002")});
     WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
     WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));  // sized by the tests
 }

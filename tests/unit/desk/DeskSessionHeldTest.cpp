@@ -34,9 +34,13 @@ protected:
         Settings().replace(s);
         addGoods({1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")});
         addGoods({3, QStringLiteral("G3"), QStringLiteral("نوشابه"), 1000, QStringLiteral("333")});
-        addCustomer(1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه"));
-        addCustomer(2, QStringLiteral("علی"), QStringLiteral("09121234567"), QStringLiteral("تهران"));
-        addCustomer(5, QStringLiteral("مشتری پنج"), QStringLiteral("09120000005"));
+        // A held invoice finds its customer again by the account code.
+        tolka::test::AddCustomer(ctx.db, {1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"),
+                                          QStringLiteral("کافه"), QStringLiteral("103010001")});
+        tolka::test::AddCustomer(ctx.db, {2, QStringLiteral("علی"), QStringLiteral("09121234567"),
+                                          QStringLiteral("تهران"), QStringLiteral("103010002")});
+        tolka::test::AddCustomer(ctx.db, {5, QStringLiteral("مشتری پنج"), QStringLiteral("09120000005"), QString(),
+                                          QStringLiteral("103010005")});
         WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
         session = std::make_unique<DeskSession>(ctx, 0);
         ASSERT_TRUE(session->Show().done());
@@ -71,7 +75,7 @@ TEST_F(DeskHeldTest, HoldResumeAndSaveTakesTheHeldInvoiceAway) {
     ASSERT_TRUE(session->Scan(QStringLiteral("333")).done());
     ASSERT_TRUE(session->ChooseCustomer(2).done());
     session->setDescription(QStringLiteral("بیرون بر"));
-    session->setTableNo(QStringLiteral("4"));
+    session->setBuyerName(QStringLiteral("رضا"));
     ASSERT_TRUE(session->SetDiscount(100).done());
     const qint64 payable = session->payable();
 
@@ -100,7 +104,8 @@ TEST_F(DeskHeldTest, HoldResumeAndSaveTakesTheHeldInvoiceAway) {
     EXPECT_EQ(session->invoiceDiscount(), 100);
     EXPECT_EQ(session->header().customerId, 2);
     EXPECT_EQ(session->header().description, QStringLiteral("بیرون بر"));
-    EXPECT_EQ(session->header().tableNo, QStringLiteral("4"));
+    EXPECT_EQ(session->header().buyerName, QStringLiteral("رضا"));
+    EXPECT_EQ(session->header().address, QStringLiteral("تهران"));  // the customer's, none was held
     EXPECT_FALSE(session->header().receiptNoEditable);
     EXPECT_EQ(session->heldId(), id);
     EXPECT_EQ(session->holdCaption(), held::DeleteCaption());
