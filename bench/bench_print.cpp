@@ -145,7 +145,7 @@ RushResult Rush(bool printing) {
     QDir().mkpath(outDir);
     waiter::WaiterContext ctx;
     ctx.taxSwitch = [] { return false; };
-    ctx.hooks.sendPrice = [](qint64, qint64) {};
+    ctx.hooks.sendPrice = [](qint64, qint64) { return true; };
     ctx.hooks.startUpload = [] {};
     if (printing) {
         ctx.hooks.printFactor = [outDir](qint64 id) {

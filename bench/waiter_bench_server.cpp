@@ -119,14 +119,15 @@ int Serve(int deskPauseMs) {
 
     waiter::WaiterContext ctx;
     ctx.taxSwitch = [] { return true; };
-    ctx.hooks.sendPrice = [](qint64, qint64) {};
+    ctx.hooks.sendPrice = [](qint64, qint64) { return true; };
     if (const char* m = std::getenv("WAITER_MENU_CACHE_MS")) ctx.menuCacheMs = std::atoi(m);
     auto api = std::make_shared<waiter::WaiterApi>(ctx);
     waiter::WaiterServerOptions o;
     o.webRoot = dir.filePath(QStringLiteral("web"));
     o.host = QStringLiteral("127.0.0.1");
     if (const char* t = std::getenv("WAITER_THREADS")) o.threads = std::atoi(t);
-    if (const char* k = std::getenv("WAITER_KEEPALIVE_REQUESTS")) o.keepAliveRequests = std::atoi(k);
+    // wrk plays every phone from one address.
+    o.connectionsPerAddress = o.maxConnections;
     waiter::WaiterServer server(o, api);
     QString error;
     if (!server.start(&error)) {

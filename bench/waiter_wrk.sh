@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Load on the waiter server with wrk, on loopback, as ratios to floors measured in the same run:
-#  1. "viewStuff" of a 50-goods group at 64 keep-alive connections against nginx serving a small
-#     static file with the same wrk settings (requests per second, and p99 latency);
+#  1. "viewStuff" of a 50-goods group at 64 keep-alive connections against nginx serving the same
+#     bytes as a static file with the same wrk settings (requests per second, and p99 latency);
+#     then the server's threads and its CPU with 200 idle keep-alive connections;
 #  2. "sendBasket" of 5 lines at 16 connections while the desk saves a sale every 100 ms (ten a
 #     second, far more than a cashier), against raw SQLite doing the writes of one such order per
 #     transaction (orders per second).
@@ -27,7 +28,6 @@ trap cleanup EXIT
 # nginx on a free port with a small file (the size of a short menu answer).
 NPORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 18080)
 mkdir -p "$TMP/www" "$TMP/logs"
-head -c 1024 /dev/zero | tr '\0' 'x' > "$TMP/www/small.html"
 cat > "$TMP/nginx.conf" <<CONF
 worker_processes 2;
 pid $TMP/nginx.pid;
@@ -40,7 +40,10 @@ http {
 }
 CONF
 "$NGINX" -c "$TMP/nginx.conf" -p "$TMP"
-sleep 0.5
+for _ in $(seq 1 50); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$NPORT") 2>/dev/null && break
+  sleep 0.1
+done
 
 run_wrk() {  # label, then wrk arguments; prints "rps p99_ms"
   local out
@@ -71,23 +74,51 @@ stop_server() {  # prints the server's closing counts
   SPID=
 }
 
-echo "== viewStuff (50 goods) vs nginx static file: wrk -t2 -c64 -d${SECONDS_PER_RUN}s"
-read -r N_RPS N_P99 N_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" "http://127.0.0.1:$NPORT/small.html")
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+threads_of() { awk '/^Threads:/ {print $2}' "/proc/$1/status"; }
+
+echo "== viewStuff (50 goods) vs nginx serving the same bytes: wrk -t2 -c64 -d${SECONDS_PER_RUN}s"
 start_server
-read -r W_RPS W_P99 W_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" -H "Authorization: Bearer $TOKEN" \
-  "http://127.0.0.1:$WPORT/?cmd=viewStuff&catId=100&gId=$GID")
+MENU_URL="http://127.0.0.1:$WPORT/?cmd=viewStuff&catId=100&gId=$GID"
+curl -s -H "Authorization: Bearer $TOKEN" "$MENU_URL" > "$TMP/www/menu.json"
+MENU_BYTES=$(wc -c < "$TMP/www/menu.json")
+read -r N_RPS N_P99 N_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" "http://127.0.0.1:$NPORT/menu.json")
+read -r W_RPS W_P99 W_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" -H "Authorization: Bearer $TOKEN" "$MENU_URL")
+W_THREADS=$(threads_of "$SPID")
+
+# Idle keep-alive phones: the server's CPU over 4 s with none and with 200 open connections.
+T0=$(cpu_ticks "$SPID"); sleep 4; T1=$(cpu_ticks "$SPID")
+python3 - "$WPORT" 200 4 <<'PY' &
+import socket, sys, time
+port, n, hold = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+socks = []
+for _ in range(n):
+    s = socket.create_connection(("127.0.0.1", port))
+    socks.append(s)
+time.sleep(hold + 0.5)
+PY
+IDLE_PID=$!
+sleep 0.3
+T2=$(cpu_ticks "$SPID"); sleep 4; T3=$(cpu_ticks "$SPID")
+wait "$IDLE_PID" || true
 stop_server >/dev/null
+TICK=$(getconf CLK_TCK)
+
 # The same without the menu of the last moment: every answer read from the store.
 export WAITER_MENU_CACHE_MS=0
 start_server
-read -r U_RPS U_P99 U_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" -H "Authorization: Bearer $TOKEN" \
-  "http://127.0.0.1:$WPORT/?cmd=viewStuff&catId=100&gId=$GID")
+MENU_URL="http://127.0.0.1:$WPORT/?cmd=viewStuff&catId=100&gId=$GID"
+read -r U_RPS U_P99 U_ERR < <(run_wrk -t2 -c64 -d"${SECONDS_PER_RUN}s" -H "Authorization: Bearer $TOKEN" "$MENU_URL")
 stop_server >/dev/null
 unset WAITER_MENU_CACHE_MS
-printf 'nginx                  %10.1f req/s  p99 %7.2f ms %s\n' "$N_RPS" "$N_P99" "$N_ERR"
+printf 'nginx, %d bytes         %10.1f req/s  p99 %7.2f ms %s\n' "$MENU_BYTES" "$N_RPS" "$N_P99" "$N_ERR"
 printf 'viewStuff              %10.1f req/s  p99 %7.2f ms %s\n' "$W_RPS" "$W_P99" "$W_ERR"
 printf 'viewStuff, no menu cache %8.1f req/s  p99 %7.2f ms %s\n' "$U_RPS" "$U_P99" "$U_ERR"
-awk -v w="$W_RPS" -v u="$U_RPS" -v n="$N_RPS" 'BEGIN { printf "ratio viewStuff/nginx = %.3f (goal >= 0.25); without the menu cache %.3f\n", w/n, u/n }'
+awk -v w="$W_RPS" -v u="$U_RPS" -v n="$N_RPS" 'BEGIN { printf "ratio viewStuff/nginx = %.3f (goal >= 0.5); without the menu cache %.3f\n", w/n, u/n }'
+awk -v w="$W_P99" -v n="$N_P99" 'BEGIN { printf "ratio p99 viewStuff/nginx = %.3f (goal <= 1.5)\n", w/n }'
+printf 'server threads after the load: %s (serving threads = store connections: WAITER_THREADS or 4)\n' "$W_THREADS"
+awk -v a="$T0" -v b="$T1" -v c="$T2" -v d="$T3" -v t="$TICK" \
+  'BEGIN { printf "server CPU: %.2f ms/s idle, %.2f ms/s with 200 idle keep-alive connections\n", (b-a)*1000/t/4, (d-c)*1000/t/4 }'
 
 echo "== sendBasket (5 lines) with the desk saving every 100 ms: wrk -t2 -c16 -d${SECONDS_PER_RUN}s"
 FLOOR=$("$SERVER" floor "$SECONDS_PER_RUN" | awk '/FLOOR_TPS/ {print $2}')

@@ -1,12 +1,13 @@
-# The waiter web server and the card-reader requests: cpp-httplib and libzip for the logic
-# layer, and the packaged waiter web app ("WEB_ZIP"), built from resources/waiter when the
+# The waiter web server and the card-reader requests: libmicrohttpd (the server), cpp-httplib
+# (tests and tools) and libzip for the logic layer, and the packaged waiter web app ("WEB_ZIP"), built from resources/waiter when the
 # program is built and embedded into it as a Qt resource.
 #
 # Included by the top-level CMakeLists.txt after the program (TolkaVesk) is defined.
 
 pkg_check_modules(TOLKA_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(TOLKA_LIBZIP REQUIRED IMPORTED_TARGET libzip)
-target_link_libraries(tolka_core PUBLIC PkgConfig::TOLKA_HTTPLIB PkgConfig::TOLKA_LIBZIP)
+pkg_check_modules(TOLKA_MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
+target_link_libraries(tolka_core PUBLIC PkgConfig::TOLKA_HTTPLIB PkgConfig::TOLKA_LIBZIP PkgConfig::TOLKA_MHD)
 
 # The packing tool: the folder's files, the 110 category pictures and the placeholder picture.
 set(TOLKA_WEB_SOURCE ${CMAKE_SOURCE_DIR}/resources/waiter)

@@ -1,5 +1,7 @@
--- The local store of the terminal. The program never creates or alters tables; the build makes
--- the supplied Tolka.db from this file. Every column that the program reads as a number defaults
+-- The local store of the terminal as of schema version 1. The build makes the supplied Tolka.db
+-- from this file and then runs the later upgrade steps of src/store/SchemaUpgrade.cpp on it, the
+-- same steps that bring a shop's older store up to date at start: never edit this file, add a
+-- step. Every column that the program reads as a number defaults
 -- to 0 and every text column to the empty text, so rows inserted without them stay readable,
 -- uploadable ("updTry < 15") and visible to numeric comparisons.
 CREATE TABLE Settings (
@@ -9,7 +11,7 @@ CREATE TABLE Settings (
   pSid TEXT DEFAULT '',
   GUID TEXT DEFAULT '',
   pcName TEXT DEFAULT '',
-  finId INTEGER DEFAULT 1,
+  finId INTEGER DEFAULT 0,
   fundId INTEGER,
   storeId INTEGER,
   veskTyp INTEGER DEFAULT 0,
@@ -517,13 +519,12 @@ CREATE INDEX ix_posbank_params_bankId ON posbank_params(bankId);
 CREATE INDEX ix_RecentAddrUsers ON RecentAddrUsers(RAU_ID);
 CREATE UNIQUE INDEX ux_Garsons_un ON Garsons(un);
 
--- Rows every installation needs.
+-- Rows every installation needs (finId 0: the first login may choose any financial period).
+-- No waiter, card-reader template or account code: those belong to the shop (tolka-mkdb --demo
+-- adds the demo ones).
 INSERT INTO Settings (tolkaId, finId, fundId, storeId, userId, webServerPort, updNo, timeWork)
-VALUES (0, 1, 0, 0, 0, 8085, 0, 0);
+VALUES (0, 0, 0, 0, 0, 8085, 0, 0);
 INSERT INTO invoice_drafts (id) VALUES (0);
--- An example card-reader template: amount in the query and in a JSON body, posted.
-INSERT INTO posbank_params (bankId, pParams, pBody, pMethod, resJsonVal)
-VALUES (1, 'amount=%price%&type=sale', '{"amount":"%price%","type":"sale"}', 1, 'result');
 
 -- Waiter sessions of the local web server: the SHA-256 of each token a logged-in phone holds
 -- (never the token itself), the waiter it belongs to, a hash of the waiter's stored password at

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("TolkaVesk"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     tolka::LoadBundledFonts();
+    tolka::LoadQtPersianTexts();
     tolka::InstallUiMessageSink();
     tolka::InstallPrintDialog();
     tolka::InstallLoginWindowRunner();

@@ -5,8 +5,14 @@
 #include "sync/Answers.h"
 #include "sync/Requests.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace tolka::cardreader {
 
@@ -34,7 +40,7 @@ QString FillPriceTemplate(const QString& text, qint64 price) {
 }
 
 std::optional<CardReaderRequest> BuildCardReaderRequest(const QSqlDatabase& db, qint64 posId, qint64 price) {
-    if (price == 0 || posId == 0) return std::nullopt;
+    if (price <= 0 || posId == 0) return std::nullopt;
     QSqlQuery bank = Exec(db, QStringLiteral("select bankId from PosBank where ID=:ID"), {{"ID", posId}});
     if (!bank.next()) return std::nullopt;
     bool ok = false;
@@ -63,29 +69,118 @@ std::optional<CardReaderRequest> BuildCardReaderRequest(const QSqlDatabase& db, 
     return r;
 }
 
-CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price) {
+namespace {
+
+CardReaderOutcome Deliver(const CardReaderRequest& r, int deadlineMs) {
     CardReaderOutcome out;
+    out.sent = true;
+    // No cookie: the card reader is not the online service.
+    const RequestResult res =
+        SendHttpRequest(r.isPost, r.address, r.query, r.isPost ? r.body : QString(), QString(), deadlineMs);
+    out.answered = res.IsSuccess;
+    if (res.IsSuccess && !r.resJsonVal.isEmpty())
+        if (AnswerPtr a = ParseAnswerBytes(res.body)) out.confirmation = a->text(r.resJsonVal.toUtf8().constData());
+    if (!res.IsSuccess) WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + res.ResText.left(200));
+    return out;
+}
+
+// A few threads for every reader of the shop; the requests never touch the store (they are
+// built by the caller), so nothing they use ends before they do.
+class ReaderPool {
+public:
+    ~ReaderPool() { stop(); }
+
+    bool post(qint64 posId, CardReaderRequest r) {
+        std::lock_guard l(lock_);
+        if (stopping_ || busy_.count(posId) || queue_.size() >= size_t(kReaderQueue)) return false;
+        if (workers_.empty()) {
+            for (int i = 0; i < kReaderWorkers; ++i) workers_.emplace_back([this] { work(); });
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { StopCardReaderRequests(); },
+                                 Qt::DirectConnection);
+        }
+        busy_.insert(posId);
+        queue_.push_back({posId, std::move(r)});
+        wake_.notify_one();
+        return true;
+    }
+
+    void stop() {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard l(lock_);
+            stopping_ = true;
+            for (const Job& j : queue_) busy_.erase(j.posId);
+            queue_.clear();
+            workers.swap(workers_);
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers) t.join();
+        std::lock_guard l(lock_);
+        stopping_ = false;  // a later request starts the pool again
+    }
+
+private:
+    struct Job {
+        qint64 posId;
+        CardReaderRequest request;
+    };
+    void work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock l(lock_);
+                wake_.wait(l, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            Deliver(job.request, kReaderDeadlineMs);
+            std::lock_guard l(lock_);
+            busy_.erase(job.posId);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::set<qint64> busy_;
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
+};
+
+ReaderPool& Pool() {
+    static ReaderPool pool;
+    return pool;
+}
+
+}  // namespace
+
+CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price) {
     std::optional<CardReaderRequest> r;
     try {
         r = BuildCardReaderRequest(Db(), posId, price);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + e.text());
-        return out;
+        return {};
     }
-    if (!r) return out;
-    out.sent = true;
-    // No cookie: the card reader is not the online service.
-    const RequestResult res = SendHttpRequest(r->isPost, r->address, r->query, r->isPost ? r->body : QString(), QString(),
-                                              CurrentTransportTimeouts().waitMs);
-    out.answered = res.IsSuccess;
-    if (res.IsSuccess && !r->resJsonVal.isEmpty())
-        if (AnswerPtr a = ParseAnswerBytes(res.body)) out.confirmation = a->text(r->resJsonVal.toUtf8().constData());
-    if (!res.IsSuccess) WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + res.ResText.left(200));
-    return out;
+    if (!r) return {};
+    return Deliver(*r, CurrentTransportTimeouts().waitMs);
 }
 
-void sendPriceToPosDevice(qint64 posId, qint64 price) {
-    std::thread([posId, price] { SendPriceToPosDeviceNow(posId, price); }).detach();
+bool sendPriceToPosDevice(qint64 posId, qint64 price) {
+    if (price <= 0) return true;  // nothing to ask the reader for
+    std::optional<CardReaderRequest> r;
+    try {
+        r = BuildCardReaderRequest(Db(), posId, price);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + e.text());
+        return true;
+    }
+    if (!r) return true;
+    return Pool().post(posId, std::move(*r));
 }
+
+void StopCardReaderRequests() { Pool().stop(); }
 
 }  // namespace tolka::cardreader

@@ -36,8 +36,19 @@ struct CardReaderOutcome {
 // online service (10 s to connect, 300 s in all). For tests and for sendPriceToPosDevice.
 CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price);
 
-// Returns at once; the request runs on a thread of its own, and its outcome is only logged
-// when it fails.
-void sendPriceToPosDevice(qint64 posId, qint64 price);
+// Returns at once: the request is built here and sent by a small pool of threads, and its
+// outcome is only logged when it fails. A reader takes one request at a time: false while an
+// earlier request to the same reader is waiting or under way (or the pool's queue is full, or
+// the program is ending). An amount of 0 or less is never sent.
+bool sendPriceToPosDevice(qint64 posId, qint64 price);
+
+// Ends the pool: requests not yet started are dropped, those under way are awaited (each has
+// kReaderDeadlineMs at most). Runs when the application quits, and at the latest at exit.
+void StopCardReaderRequests();
+
+inline constexpr int kReaderWorkers = 2;
+inline constexpr int kReaderQueue = 16;
+// A payment waits for the customer at the reader; longer than that is a reader that is gone.
+inline constexpr int kReaderDeadlineMs = 120000;
 
 }  // namespace tolka::cardreader

@@ -253,7 +253,7 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
             ExecPrepared(line);
         }
     }
-    if (save.beforeCommit) save.beforeCommit(out);
+    if (save.beforeCommit) save.beforeCommit(out, db);
     tx.commit();
     return out;
 }

@@ -53,7 +53,11 @@ struct CardLimit {
     qint64 amount = 0;    // card amount of this save
 };
 
-struct SavedFactor;
+struct SavedFactor {
+    qint64 id = 0;
+    qint64 factorNo = 0;
+    qint64 fishNo = 0;
+};
 
 struct FactorSave {
     qint64 factorId = 0;         // 0: a new factor; else the ID of the factor rewritten
@@ -76,9 +80,10 @@ struct FactorSave {
 
     int updStatus = 0;            // 0: the writer's own (1 new, 2 rewritten); else stored as given
     bool renumberOnEdit = false;  // a rewritten factor takes the next factor number too
-    // Runs inside the transaction after the lines, so a channel's own bookkeeping commits or
-    // rolls back with the factor.
-    std::function<void(const SavedFactor&)> beforeCommit;
+    // Runs inside the transaction once the factor and its lines are written, so a channel can
+    // record what must commit or roll back with the factor (the waiter's submission key); a
+    // throw rolls everything back.
+    std::function<void(const SavedFactor&, const QSqlDatabase&)> beforeCommit;
 
     // Identity of the saver.
     qint32 userId = 0;
@@ -86,11 +91,6 @@ struct FactorSave {
     qint32 fundId = 0;
 };
 
-struct SavedFactor {
-    qint64 id = 0;
-    qint64 factorNo = 0;
-    qint64 fishNo = 0;
-};
 
 // Writes the factor in one transaction; throws SaveRefused (nothing written) or DbError
 // (rolled back).

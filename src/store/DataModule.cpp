@@ -7,6 +7,7 @@
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"
+#include "store/SchemaUpgrade.h"
 #include "store/SettingsCache.h"
 
 #include <QDir>
@@ -43,6 +44,14 @@ bool TDataModule1::DataModuleCreate() {
     SetCipherKeys(ReadConfigValue(ConfigIniPath(), QStringLiteral("accountCipherKey")).trimmed(),
                   ReadConfigValue(ConfigIniPath(), QStringLiteral("waiterCipherKey")).trimmed());
 
+    // Before anything opens the store: a shop's older store is brought up to date, a newer one
+    // or a failed upgrade stops the start with the store as it was.
+    const UpgradeOutcome up = UpgradeStore(DatabasePath());
+    if (!up.ok) {
+        WriteErrorLog(QStringLiteral("Upgrade> ") + DatabasePath() + QStringLiteral(": ") + up.detail);
+        ShowMessageBox(up.message, QStringLiteral("خطا"), false, false, MsgError);
+        return false;
+    }
     if (!ConnectAndLoadSettings()) return false;
 
     Running().StuffSyncRunning = 0;

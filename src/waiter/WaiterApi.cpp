@@ -36,6 +36,7 @@ const QString kNoLines = QStringLiteral("لیست کالاها در فاکتور
 const QString kNoCardReader = QStringLiteral("حساب شما به دستگاه کارتخوان متصل نمی باشد");
 const QString kBadPrice = QStringLiteral("مبلغ ارسالی صحیح نمی باشد");
 const QString kEmptyBasket = QStringLiteral("سبد سفارش خالی است");
+const QString kReaderBusy = QStringLiteral("دستگاه کارتخوان در حال انجام تراکنش دیگری است، لطفا چند لحظه بعد مجددا تلاش نمایید");
 
 std::atomic<bool> g_taxSwitch{true};
 
@@ -75,12 +76,10 @@ QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toU
 ApiReply Reply(std::string body) { return {200, std::move(body)}; }
 ApiReply Error(const QString& msg) { return Reply(ErrorAnswer(msg)); }
 
-// The price of goods as the phone shows it: the goods' discount off, then the tax on, each
-// step truncated towards zero.
+// The price of goods as the phone shows it (the same function prices an order).
 qint64 WaiterPrice(qint64 price, double discountPercent, double taxPercent) {
-    if (discountPercent > 0) price -= TruncPercentOf(price, PercentMicro(discountPercent));
-    if (taxPercent > 0) price += TruncPercentOf(price, PercentMicro(taxPercent));
-    return price;
+    return WaiterUnitPrice(price, discountPercent > 0 ? PercentMicro(discountPercent) : 0,
+                           taxPercent > 0 ? PercentMicro(taxPercent) : 0);
 }
 
 QString PercentSuffix(double percent) { return QStringLiteral(" (") + GeneralNumber(percent) + QStringLiteral("%)"); }
@@ -97,23 +96,50 @@ bool WaiterTaxSwitch() { return g_taxSwitch.load(); }
 void SetWaiterTaxSwitch(bool on) { g_taxSwitch = on; }
 void LoadWaiterTaxSwitch() { g_taxSwitch = ReadConfigInt(QStringLiteral("checkTax"), 1) == 1; }
 
-bool LoginThrottle::locked(const QString& user, qint64 nowMs) {
+bool LoginThrottle::locked(const QString& user, const QString& address, qint64 nowMs) {
     QMutexLocker l(&lock_);
-    const auto it = states_.constFind(user);
-    return it != states_.constEnd() && it->failures >= kLoginFailures && nowMs < it->lockedUntil;
+    const auto name = names_.constFind(user);
+    if (name != names_.constEnd() && name->failures >= kLoginFailures && nowMs < name->lockedUntil) return true;
+    const auto from = addresses_.constFind(address);
+    return from != addresses_.constEnd() && nowMs < from->lockedUntil;
 }
 
-void LoginThrottle::failed(const QString& user, qint64 nowMs) {
+LoginThrottle::State* LoginThrottle::track(QHash<QString, State>& table, const QString& key, qint64 nowMs) {
+    auto it = table.find(key);
+    if (it != table.end()) return &it.value();
+    if (table.size() >= kMaxEntries) {
+        // Room from the oldest failure that holds no lock; a table of locks only takes no one new.
+        auto victim = table.end();
+        for (auto e = table.begin(); e != table.end(); ++e)
+            if (e->lockedUntil <= nowMs && (victim == table.end() || e->last < victim->last)) victim = e;
+        if (victim == table.end()) return nullptr;
+        table.erase(victim);
+    }
+    return &table.insert(key, State{}).value();
+}
+
+void LoginThrottle::failed(const QString& user, const QString& address, qint64 nowMs) {
     QMutexLocker l(&lock_);
-    // Names that are only guesses must not grow the table without end.
-    if (states_.size() > 10000) states_.clear();
-    State& s = states_[user];
-    if (++s.failures >= kLoginFailures) s.lockedUntil = nowMs + kLoginLockMs;
+    if (State* s = track(names_, user, nowMs)) {
+        s->last = nowMs;
+        if (++s->failures >= kLoginFailures) s->lockedUntil = nowMs + kLoginLockMs;
+    }
+    if (State* a = track(addresses_, address, nowMs)) {
+        if (a->failures == 0 || nowMs - a->first > kAddressWindowMs) {
+            a->failures = 0;
+            a->first = nowMs;
+        }
+        a->last = nowMs;
+        if (++a->failures >= kAddressFailures) {
+            a->lockedUntil = nowMs + kLoginLockMs;
+            a->failures = 0;
+        }
+    }
 }
 
 void LoginThrottle::succeeded(const QString& user) {
     QMutexLocker l(&lock_);
-    states_.remove(user);
+    names_.remove(user);
 }
 
 std::shared_ptr<const std::string> MenuCache::find(const QString& key, qint64 nowMs, int maxAgeMs) {
@@ -129,6 +155,24 @@ void MenuCache::store(const QString& key, qint64 nowMs, std::shared_ptr<const st
     entries_.insert(key, {nowMs, std::move(body)});
 }
 
+std::optional<SessionCheck> SessionCache::find(const QString& tokenHash, qint64 nowMs, int maxAgeMs) {
+    QMutexLocker l(&lock_);
+    const auto it = entries_.constFind(tokenHash);
+    if (it == entries_.constEnd() || nowMs - it->at >= maxAgeMs || nowMs < it->at) return std::nullopt;
+    return it->check;
+}
+
+void SessionCache::store(const QString& tokenHash, qint64 nowMs, const SessionCheck& check) {
+    QMutexLocker l(&lock_);
+    if (entries_.size() > 1000) entries_.clear();  // a shop has a few dozen phones; anything else is noise
+    entries_.insert(tokenHash, {nowMs, check});
+}
+
+void SessionCache::forget(const QString& tokenHash) {
+    QMutexLocker l(&lock_);
+    entries_.remove(tokenHash);
+}
+
 WaiterApi::WaiterApi(WaiterContext context) : ctx_(std::move(context)) {
     if (!ctx_.now) ctx_.now = [] { return QDateTime::currentDateTime(); };
     if (!ctx_.settings) ctx_.settings = [] { return Settings().snapshot(); };
@@ -139,7 +183,7 @@ WaiterApi::WaiterApi(WaiterContext context) : ctx_(std::move(context)) {
         ctx_.monotonicMs = [timer] { return timer->elapsed(); };
     }
     if (!ctx_.hooks.sendPrice) ctx_.hooks.sendPrice = [](qint64 posId, qint64 price) {
-        cardreader::sendPriceToPosDevice(posId, price);
+        return cardreader::sendPriceToPosDevice(posId, price);
     };
 }
 
@@ -147,13 +191,19 @@ namespace {
 
 class Commands {
 public:
-    Commands(const WaiterContext& ctx, LoginThrottle& throttle, MenuCache& menu, const QSqlDatabase& db)
-        : ctx_(ctx), throttle_(throttle), menu_(menu), db_(db), now_(ctx.now()) {}
+    Commands(const WaiterContext& ctx, LoginThrottle& throttle, MenuCache& menu, SessionCache& sessions,
+             const QSqlDatabase& db)
+        : ctx_(ctx), throttle_(throttle), menu_(menu), sessions_(sessions), db_(db), now_(ctx.now()) {}
 
     // The check before every command but "loginUser": the waiter is the session's.
     std::optional<ApiReply> checkWaiter(const ApiRequest& req, qint64 gId) {
         token_ = TokenFromAuthorization(req.authorization);
-        const SessionCheck c = CheckSession(db_, token_, now_.date());
+        const QString hash = TokenHash(token_);
+        const qint64 nowMs = ctx_.monotonicMs();
+        std::optional<SessionCheck> cached =
+            ctx_.menuCacheMs > 0 ? sessions_.find(hash, nowMs, ctx_.menuCacheMs) : std::nullopt;
+        const SessionCheck c = cached ? *cached : CheckSession(db_, token_, now_.date());
+        if (!cached && ctx_.menuCacheMs > 0 && c.state == SessionState::Valid) sessions_.store(hash, nowMs, c);
         if (c.state == SessionState::Unknown || c.waiter.garsonId != gId) return Error(kWaiterUnknown);
         if (c.state == SessionState::Disabled) return Error(kWaiterDisabled);
         w_.id = c.waiter.garsonId;
@@ -173,7 +223,7 @@ public:
         const QString un = Decoded(req.param(QStringLiteral("un")));
         const QString pw = Decoded(req.param(QStringLiteral("pw")));
         const QString user = un.toLower();
-        if (throttle_.locked(user, ctx_.monotonicMs())) return Error(kBadLogin);
+        if (throttle_.locked(user, req.peer, ctx_.monotonicMs())) return Error(kBadLogin);
         QSqlQuery q = Exec(db_, QStringLiteral("select id,unactive,pw from Garsons where un=:un and pw=:pw"),
                            {{"un", un}, {"pw", EncipherText(un + pw, WaiterCipherKey())}});
         int rows = 0;
@@ -187,7 +237,7 @@ public:
         }
         q.finish();
         if (rows != 1) {
-            throttle_.failed(user, ctx_.monotonicMs());
+            throttle_.failed(user, req.peer, ctx_.monotonicMs());
             return Error(kBadLogin);
         }
         throttle_.succeeded(user);
@@ -204,6 +254,7 @@ public:
     }
 
     ApiReply logoutUser() {
+        sessions_.forget(TokenHash(token_));
         EndSession(db_, token_);
         JsonWriter w;
         w.beginObject().key("result").text(QByteArray("1")).key("msg").text(QByteArray()).endObject();
@@ -285,7 +336,7 @@ public:
         int rows = 0;
         while (q.next()) {
             ++rows;
-            const qint64 salePrice = IntOf(q.value(2));
+            const qint64 salePrice = StoredPrice(q.value(2));
             const double d = RealOf(q.value(4));
             const double r = (IntOf(q.value(5)) != 1 && taxSwitch) ? static_cast<double>(s.TaxPercent) : 0.0;
             const QString name = q.value(1).toString();
@@ -351,9 +402,11 @@ public:
 
     ApiReply oneOrder(qint64 id) {
         if (w_.editFactor == 0) return Error(kNoEditRight);
+        // Only this waiter's orders of the waiter channel: never a desk sale or another's order.
         QSqlQuery f = Exec(db_, QStringLiteral("select ID,FC_Des,FC_PosSum,FC_NaghdSum,FC_TableNo,FC_CustCount,FC_Mobile,"
-                                               "FC_NameFamily,FC_FishNo,posBackNo from Factor where ID=:ID and updStatus <> 3"),
-                           {{"ID", id}});
+                                               "FC_NameFamily,FC_FishNo,posBackNo from Factor where ID=:ID and updStatus <> 3 "
+                                               "and factorSaveTyp=2 and FC_GarsonID=:g"),
+                           {{"ID", id}, {"g", w_.id}});
         if (!f.next()) return Error(kFactorDeleted);
         JsonWriter w;
         w.beginArray().beginObject().key("factorId").number(id).key("tableNo");
@@ -379,7 +432,7 @@ public:
         int rows = 0;
         while (q.next()) {
             ++rows;
-            const qint64 unit = IntOf(q.value(2));
+            const qint64 unit = StoredPrice(q.value(2));
             const double tax = RealOf(q.value(3));
             const double dis = RealOf(q.value(4));
             const QString name = q.value(5).toString();
@@ -398,30 +451,33 @@ public:
         return Reply(w.take());
     }
 
+    // The amount goes to the reader only when it is above 0 and within the order the phone holds
+    // (the body, as for "sendBasket"), priced by the server; the reader takes one request at a time.
     ApiReply sendPriceToPosDevice(const ApiRequest& req) {
         if (w_.posId == 0) return Error(kNoCardReader);
         const qint64 price = ParamInt(req.param(QStringLiteral("price")));
-        if (price == 0) return Error(kBadPrice);
-        if (ctx_.hooks.sendPrice) ctx_.hooks.sendPrice(w_.posId, price);
+        if (price <= 0) return Error(kBadPrice);
+        rapidjson::Document inner;
+        const rapidjson::Value* order = parseOrder(req.body, inner);
+        const std::optional<qint64> total = order ? PricedOrderTotal(*order, orderEnv()) : std::nullopt;
+        if (!total || price > *total) return Error(kBadPrice);
+        if (ctx_.hooks.sendPrice && !ctx_.hooks.sendPrice(w_.posId, price)) return Error(kReaderBusy);
         JsonWriter w;
         w.beginObject().key("result").text(QByteArray("1")).key("posBackNo").text(QByteArray()).endObject();
         return Reply(SpacedAfterResult(w.take()));
     }
 
-    ApiReply sendBasket(const ApiRequest& req) {
-        rapidjson::Document doc;
+    // The order array of a body: the array itself, or the app's JSON string holding its text.
+    const rapidjson::Value* parseOrder(const QByteArray& body, rapidjson::Document& inner) {
         // Iterative: a body of nested brackets cannot exhaust the stack.
-        doc.Parse<rapidjson::kParseIterativeFlag>(req.body.constData(), static_cast<size_t>(req.body.size()));
-        if (doc.HasParseError()) return Error(kEmptyBasket);
-        rapidjson::Document inner;
-        const rapidjson::Value* order = &doc;
-        // The app sends the array's text as a JSON string.
-        if (doc.IsString()) {
-            inner.Parse<rapidjson::kParseIterativeFlag>(doc.GetString(), doc.GetStringLength());
-            if (inner.HasParseError()) return Error(kEmptyBasket);
-            order = &inner;
-        }
-        if (!order->IsArray() || order->Size() <= 1) return Error(kEmptyBasket);
+        doc_.Parse<rapidjson::kParseIterativeFlag>(body.constData(), static_cast<size_t>(body.size()));
+        if (doc_.HasParseError()) return nullptr;
+        if (!doc_.IsString()) return &doc_;
+        inner.Parse<rapidjson::kParseIterativeFlag>(doc_.GetString(), doc_.GetStringLength());
+        return inner.HasParseError() ? nullptr : &inner;
+    }
+
+    OrderEnv orderEnv() const {
         OrderEnv env;
         env.settings = ctx_.settings();
         env.clock = {JalaliDateText(now_.date()), TimeText(now_.time())};
@@ -429,17 +485,26 @@ public:
         env.sessionGarsonId = w_.id;
         env.printFactor = ctx_.hooks.printFactor;
         env.startUpload = ctx_.hooks.startUpload;
-        return Reply(saveFactorGarson(*order, w_.editFactor, w_.posId, env));
+        return env;
+    }
+
+    ApiReply sendBasket(const ApiRequest& req) {
+        rapidjson::Document inner;
+        const rapidjson::Value* order = parseOrder(req.body, inner);
+        if (!order || !order->IsArray() || order->Size() <= 1) return Error(kEmptyBasket);
+        return Reply(saveFactorGarson(*order, w_.editFactor, w_.posId, orderEnv()));
     }
 
 private:
     const WaiterContext& ctx_;
     LoginThrottle& throttle_;
     MenuCache& menu_;
+    SessionCache& sessions_;
     QSqlDatabase db_;
     QDateTime now_;
     QString token_;
     Waiter w_;
+    rapidjson::Document doc_;
 };
 
 }  // namespace
@@ -448,7 +513,7 @@ ApiReply WaiterApi::HandleApiRequest(const ApiRequest& req) {
     const QString cmd = req.param(QStringLiteral("cmd"));
     const qint64 gId = ParamInt(req.param(QStringLiteral("gId")));
     try {
-        Commands c(ctx_, throttle_, menu_, Db());
+        Commands c(ctx_, throttle_, menu_, sessions_, Db());
         // Exactly "loginUser" skips the check; any other spelling is checked first.
         if (cmd != QLatin1String("loginUser"))
             if (auto refused = c.checkWaiter(req, gId)) return *refused;

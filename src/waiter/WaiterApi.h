@@ -4,6 +4,7 @@
 // "loginUser" needs the session token of a login (Authorization: Bearer <token>); the waiter is
 // the token's, and a "gId" that names anyone else is refused.
 #include "store/SettingsCache.h"
+#include "waiter/WaiterSessions.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tolka::waiter {
@@ -23,6 +25,7 @@ struct ApiRequest {
     QList<QPair<QString, QString>> params;  // query parameters, decoded once, in order
     QByteArray body;                        // POST only
     QByteArray authorization;               // the Authorization header
+    QString peer;                           // the phone's address (login throttle)
     // The first value of `name`, or "" (names compared exactly).
     QString param(const QString& name) const;
 };
@@ -37,7 +40,8 @@ struct ApiReply {
 struct WaiterHooks {
     std::function<void(qint64 factorId)> printFactor;           // printFactor(id, 0)
     std::function<void()> startUpload;                          // syncFactors
-    std::function<void(qint64 posId, qint64 price)> sendPrice;  // sendPriceToPosDevice
+    // sendPriceToPosDevice; false when that reader is still busy with an earlier request.
+    std::function<bool(qint64 posId, qint64 price)> sendPrice;
 };
 
 struct WaiterContext {
@@ -74,22 +78,49 @@ void SetWaiterTaxSwitch(bool on);
 void LoadWaiterTaxSwitch();
 
 // Slows down password guessing: after kLoginFailures wrong logins in a row for one user name,
-// that name gets one try per kLoginLockMs; the answer stays the usual wrong-login text.
+// that name gets one try per kLoginLockMs; after kAddressFailures wrong logins from one address
+// within kAddressWindowMs, that address waits kLoginLockMs for every name. The answer stays the
+// usual wrong-login text. Both tables are bounded: when full, the entry whose last failure is the
+// oldest and that holds no lock makes room, so made-up names cannot lift a lock.
 class LoginThrottle {
 public:
     static constexpr int kLoginFailures = 5;
     static constexpr qint64 kLoginLockMs = 30000;
-    bool locked(const QString& user, qint64 nowMs);
-    void failed(const QString& user, qint64 nowMs);
+    static constexpr int kAddressFailures = 20;
+    static constexpr qint64 kAddressWindowMs = 60000;
+    static constexpr int kMaxEntries = 10000;
+    bool locked(const QString& user, const QString& address, qint64 nowMs);
+    void failed(const QString& user, const QString& address, qint64 nowMs);
     void succeeded(const QString& user);
 
 private:
     struct State {
         int failures = 0;
+        qint64 first = 0;        // the first failure of the count
+        qint64 last = 0;         // the latest failure
         qint64 lockedUntil = 0;
     };
+    static State* track(QHash<QString, State>& table, const QString& key, qint64 nowMs);
     QMutex lock_;
-    QHash<QString, State> states_;
+    QHash<QString, State> names_;
+    QHash<QString, State> addresses_;
+};
+// Sessions checked in the last moment, by token hash: every phone reads the menu many times a
+// second in a rush, and the store need not be asked each time. A log-out through the server
+// ends its entry at once; a change made at the desk is seen within the moment.
+class SessionCache {
+public:
+    std::optional<SessionCheck> find(const QString& tokenHash, qint64 nowMs, int maxAgeMs);
+    void store(const QString& tokenHash, qint64 nowMs, const SessionCheck& check);
+    void forget(const QString& tokenHash);
+
+private:
+    struct Entry {
+        qint64 at = 0;
+        SessionCheck check;
+    };
+    QMutex lock_;
+    QHash<QString, Entry> entries_;
 };
 
 class WaiterApi {
@@ -102,6 +133,7 @@ private:
     WaiterContext ctx_;
     LoginThrottle throttle_;
     MenuCache menu_;
+    SessionCache sessions_;
 };
 
 }  // namespace tolka::waiter

@@ -1,6 +1,8 @@
 #include "waiter/WaiterOrder.h"
 
 #include "common/ErrorLog.h"
+#include "common/Jalali.h"
+#include "desk/LineMath.h"
 #include "store/Database.h"
 #include "waiter/WaiterJson.h"
 
@@ -31,6 +33,10 @@ const QString kWaiterUnknown = QStringLiteral("گارسون شناسایی نش�
 const QString kNoCustomer = QStringLiteral("حساب تفضیلی مشتری به حساب کاربری شما تخصیص داده نشده است");
 const QString kDeleted = QStringLiteral("فاکتور فوق از سیستم حذف شده است!");
 const QString kSaveFailed = QStringLiteral("عملیات با خطا مواجه شد");
+const QString kTotalDiffers = QStringLiteral("مبلغ سفارش با جمع مبلغ کالاهای سبد برابر نیست، لطفا سبد سفارش را مجددا بررسی نمایید");
+
+// Days a submission key is kept: far longer than a phone retries an unanswered order.
+constexpr int kOrderKeyDays = 7;
 
 struct Malformed {};
 
@@ -114,8 +120,17 @@ qint64 Checked(Wide v) {
 
 struct Header {
     qint64 factorId = 0, gId = 0, sumPrice = 0, pos = 0, cash = 0, prePaid = 0, tableNo = 0, tableCount = 0;
-    QString orderDes, custName, custMobile, posBackNo;
+    QString orderDes, custName, custMobile, posBackNo, orderKey;
 };
+
+// The app's submission key: up to 64 letters, digits, "-" or "_"; anything else is no order.
+QString ReadOrderKey(const rapidjson::Value& h) {
+    const QString key = ReadText(h, "orderKey").trimmed();
+    if (key.size() > 64) throw Malformed{};
+    for (const QChar c : key)
+        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))) throw Malformed{};
+    return key;
+}
 
 Header ReadHeader(const rapidjson::Value& h) {
     Header out;
@@ -131,6 +146,7 @@ Header ReadHeader(const rapidjson::Value& h) {
     out.custName = Decoded(ReadText(h, "custName"));
     out.custMobile = ReadText(h, "custMobile");
     out.posBackNo = ReadText(h, "posBackNo");
+    out.orderKey = ReadOrderKey(h);
     return out;
 }
 
@@ -162,28 +178,58 @@ std::string ListAnswer(const char* result, const QStringList& ids) {
 
 }  // namespace
 
-qint64 CountMilli(double count) { return std::llround(count * 1000.0); }
+qint64 CountMilli(double count) { return desk::CountMilli(count); }
 
-qint64 PercentMicro(long double percent) { return std::llround(static_cast<double>(percent * 1000000.0L)); }
+qint64 PercentMicro(long double percent) { return desk::PercentMicro(percent); }
 
-qint64 TruncGross(qint64 unitPrice, qint64 countMilli) {
-    return static_cast<qint64>(Wide(unitPrice) * countMilli / 1000);
-}
+qint64 TruncGross(qint64 unitPrice, qint64 countMilli) { return desk::TruncRatio(Wide(unitPrice) * countMilli, 1000); }
 
 qint64 TruncPercentOf(qint64 amount, qint64 percentMicro) {
-    return static_cast<qint64>(Wide(amount) * percentMicro / Wide(100'000'000));
+    return desk::TruncRatio(Wide(amount) * percentMicro, Wide(100'000'000));
 }
 
-std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint64 posId, const OrderEnv& env) {
-    if (!order.IsArray() || order.Size() < 2) return ErrorAnswer(kEmptyBasket);
-    const SettingsValues& s = env.settings;
+qint64 StoredPrice(const QVariant& value) {
+    if (value.isNull()) return 0;
+    bool ok = false;
+    if (value.typeId() != QMetaType::Double) {
+        const qint64 n = value.toLongLong(&ok);
+        if (ok) return n;
+    }
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return 0;
+    return desk::RoundRatio(desk::CountMilli(d), 1000);
+}
+
+qint64 WaiterUnitPrice(qint64 price, qint64 discountMicro, qint64 taxMicro) {
+    if (discountMicro > 0) price -= TruncPercentOf(price, discountMicro);
+    if (taxMicro > 0) price += TruncPercentOf(price, taxMicro);
+    return price;
+}
+
+namespace {
+
+// The first pass over an order: the header's rules, then every line against the goods as they
+// are now. `refusal` is set when the order is answered without saving.
+struct PricedOrder {
     Header h;
     QList<Line> lines;
-    QStringList removed, priceChanged, discountChanged, taxChanged;
     Wide discountTotal = 0, taxTotal = 0;
+    qint64 total = 0;  // as the server prices it
+    std::optional<std::string> refusal;
+};
+
+PricedOrder PriceOrder(const rapidjson::Value& order, int editFactor, const OrderEnv& env) {
+    PricedOrder out;
+    if (!order.IsArray() || order.Size() < 2) {
+        out.refusal = ErrorAnswer(kEmptyBasket);
+        return out;
+    }
+    const SettingsValues& s = env.settings;
+    Header& h = out.h;
+    QStringList removed, priceChanged, discountChanged, taxChanged;
+    Wide total = 0;
     try {
         const QSqlDatabase db = Db();
-        // First pass: the header's rules, then every line against the goods as they are now.
         QSqlQuery goods = Prepare(db, QStringLiteral(
             "select s.STF_SalePrice,s.STF_BarcodePerc,s.STF_WithoutTax,pu.STFD_Name,tu.STFD_Name from Stuff s "
             "left join StuffDetails pu on pu.ID=s.STF_PartUnit left join StuffDetails tu on tu.ID=s.STF_TotalUnit "
@@ -194,10 +240,19 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
             if (!e.IsObject()) continue;
             if (i == 0) {
                 h = ReadHeader(e);
-                if (env.sessionGarsonId >= 0 && h.gId != env.sessionGarsonId) return ErrorAnswer(kWaiterUnknown);
-                if (editFactor == 0 && h.factorId != 0) return ErrorAnswer(kNoEditRight);
+                if (env.sessionGarsonId >= 0 && h.gId != env.sessionGarsonId) {
+                    out.refusal = ErrorAnswer(kWaiterUnknown);
+                    return out;
+                }
+                if (editFactor == 0 && h.factorId != 0) {
+                    out.refusal = ErrorAnswer(kNoEditRight);
+                    return out;
+                }
                 const qint64 now = h.pos + h.cash;
-                if (now != 0 && now + h.prePaid != h.sumPrice) return ErrorAnswer(kRemainder);
+                if (now != 0 && now + h.prePaid != h.sumPrice) {
+                    out.refusal = ErrorAnswer(kRemainder);
+                    return out;
+                }
                 continue;
             }
             Line l;
@@ -215,7 +270,7 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
                 goods.finish();
                 continue;
             }
-            const qint64 price = static_cast<qint64>(std::trunc(goods.value(0).toDouble()));
+            const qint64 price = StoredPrice(goods.value(0));
             const qint64 disMicro = PercentMicro(goods.value(1).toDouble());
             bool withoutOk = false;
             const qint64 without = goods.value(2).toLongLong(&withoutOk);
@@ -234,27 +289,89 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
             const qint64 g = Checked(Wide(price) * l.countMilli / 1000);
             const qint64 d = disMicro > 0 ? TruncPercentOf(g, disMicro) : 0;
             const qint64 t = taxMicro > 0 ? TruncPercentOf(g - d, taxMicro) : 0;
-            discountTotal += d;
-            taxTotal += t;
+            out.discountTotal += d;
+            out.taxTotal += t;
+            // The phone totals count × shown unit price and truncates once.
+            total += Wide(WaiterUnitPrice(price, disMicro, taxMicro)) * l.countMilli;
+            Checked(total / 1000);
 
             // The StuffList row comes from the phone's own values.
             l.gross = Checked(Wide(l.pprice) * l.countMilli / 1000);
             l.discount = l.dis > 0 ? TruncPercentOf(l.gross, PercentMicro(l.dis)) : 0;
             l.taxAmount = l.tax > 0 ? TruncPercentOf(l.gross - l.discount, PercentMicro(l.tax)) : 0;
-            lines.append(l);
+            out.lines.append(l);
         }
-        Checked(discountTotal);
-        Checked(taxTotal);
+        Checked(out.discountTotal);
+        Checked(out.taxTotal);
+    } catch (const Malformed&) {
+        out.refusal = ErrorAnswer(kEmptyBasket);
+        return out;
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
+        out.refusal = ErrorAnswer(kSaveFailed);
+        return out;
+    }
+    if (!removed.isEmpty()) out.refusal = ListAnswer("2", removed);
+    else if (!priceChanged.isEmpty()) out.refusal = ListAnswer("3", priceChanged);
+    else if (!discountChanged.isEmpty()) out.refusal = ListAnswer("4", discountChanged);
+    else if (!taxChanged.isEmpty()) out.refusal = ListAnswer("5", taxChanged);
+    else if (out.lines.isEmpty()) out.refusal = ErrorAnswer(kEmptyBasket);
+    out.total = desk::TruncRatio(total, 1000);
+    return out;
+}
+
+// The first answer to a submission key of this waiter; nothing when the key is new.
+std::optional<std::string> AnswerOfKey(const QSqlDatabase& db, const QString& key, qint64 garsonId) {
+    QSqlQuery q = Exec(db, QStringLiteral("select garsonId, answer from WaiterOrderKeys where orderKey=:k"), {{"k", key}});
+    if (!q.next()) return std::nullopt;
+    if (q.value(0).toLongLong() != garsonId) return ErrorAnswer(kSaveFailed);
+    return q.value(1).toString().toStdString();
+}
+
+}  // namespace
+
+std::optional<qint64> PricedOrderTotal(const rapidjson::Value& order, const OrderEnv& env) {
+    const PricedOrder p = PriceOrder(order, 1, env);
+    if (p.refusal) return std::nullopt;
+    return p.total;
+}
+
+std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint64 posId, const OrderEnv& env) {
+    if (!order.IsArray() || order.Size() < 2) return ErrorAnswer(kEmptyBasket);
+    const SettingsValues& s = env.settings;
+    // A submission seen before answers as it did then, whatever changed since.
+    QString key;
+    try {
+        if (order[0].IsObject()) key = ReadOrderKey(order[0]);
+        if (!key.isEmpty())
+            if (auto first = AnswerOfKey(Db(), key, env.sessionGarsonId >= 0 ? env.sessionGarsonId : ReadInt(order[0], "gId", 0, 0)))
+                return *first;
     } catch (const Malformed&) {
         return ErrorAnswer(kEmptyBasket);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
         return ErrorAnswer(kSaveFailed);
     }
-    if (!removed.isEmpty()) return ListAnswer("2", removed);
-    if (!priceChanged.isEmpty()) return ListAnswer("3", priceChanged);
-    if (!discountChanged.isEmpty()) return ListAnswer("4", discountChanged);
-    if (!taxChanged.isEmpty()) return ListAnswer("5", taxChanged);
+
+    PricedOrder priced = PriceOrder(order, editFactor, env);
+    if (priced.refusal) return *priced.refusal;
+    const Header& h = priced.h;
+    const QList<Line>& lines = priced.lines;
+    const Wide discountTotal = priced.discountTotal, taxTotal = priced.taxTotal;
+    if (h.sumPrice != priced.total) return ErrorAnswer(kTotalDiffers);
+
+    const auto answerOf = [&s](const sales::SavedFactor& saved) {
+        const qint64 billNo = s.VeskTyp != 0 ? saved.factorNo : saved.fishNo;
+        JsonWriter w;
+        w.beginObject()
+            .key("result").text(QByteArray("1"))
+            .key("msg").text(QByteArray())
+            .key("factorId").text(QString::number(saved.id))
+            .key("factorNo").text(QString::number(saved.factorNo))
+            .key("billNo").text(QString::number(billNo))
+            .endObject();
+        return w.take();
+    };
 
     sales::SavedFactor saved;
     try {
@@ -269,6 +386,12 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
         const qint64 accGrp = (grpOk && !g.value(4).isNull()) ? grp : 1;
         g.finish();
         if (ldr.isEmpty()) return ErrorAnswer(kNoCustomer);
+        // A waiter edits only what the waiter channel saved for that waiter, never a desk sale.
+        if (h.factorId != 0 &&
+            !Exec(db, QStringLiteral("select 1 from Factor where ID=:id and factorSaveTyp=2 and FC_GarsonID=:g"),
+                  {{"id", h.factorId}, {"g", h.gId}})
+                 .next())
+            return ErrorAnswer(kDeleted);
 
         sales::FactorSave f;
         f.factorId = h.factorId;
@@ -332,6 +455,16 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
                 col("UserID", s.UserId),
             });
         }
+        if (!key.isEmpty()) {
+            const QString today = env.clock.date;
+            f.beforeCommit = [&, today](const sales::SavedFactor& done, const QSqlDatabase& tx) {
+                Exec(tx, QStringLiteral("delete from WaiterOrderKeys where createdDate < :d"),
+                     {{"d", JalaliStepDays(today, kOrderKeyDays, false)}});
+                Exec(tx, QStringLiteral("insert into WaiterOrderKeys(orderKey,garsonId,factorId,answer,createdDate) "
+                                        "values(:k,:g,:f,:a,:d)"),
+                     {{"k", key}, {"g", h.gId}, {"f", done.id}, {"a", QString::fromStdString(answerOf(done))}, {"d", today}});
+            };
+        }
         // Phones take turns here, in the order they came, rather than in SQLite's busy wait, which
         // sleeps and retries and lets one order wait a second behind a dozen others.
         static FifoLock orderWrites;
@@ -340,23 +473,22 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
     } catch (const sales::SaveRefused& e) {
         return ErrorAnswer(e.text());
     } catch (const DbError& e) {
+        // The same submission, committed meanwhile by a request that overtook this one.
+        if (!key.isEmpty()) {
+            try {
+                if (auto first = AnswerOfKey(Db(), key, h.gId)) return *first;
+            } catch (const DbError&) {
+            }
+        }
         WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
+        return ErrorAnswer(kSaveFailed);
+    } catch (const std::invalid_argument&) {
         return ErrorAnswer(kSaveFailed);
     }
 
     if (env.printFactor) env.printFactor(saved.id);
     if (env.startUpload) env.startUpload();
-
-    const qint64 billNo = s.VeskTyp != 0 ? saved.factorNo : saved.fishNo;
-    JsonWriter w;
-    w.beginObject()
-        .key("result").text(QByteArray("1"))
-        .key("msg").text(QByteArray())
-        .key("factorId").text(QString::number(saved.id))
-        .key("factorNo").text(QString::number(saved.factorNo))
-        .key("billNo").text(QString::number(billNo))
-        .endObject();
-    return w.take();
+    return answerOf(saved);
 }
 
 }  // namespace tolka::waiter

@@ -5,14 +5,20 @@
 //   discount, tax) and answered with "2" to "5" and the affected ids, saving nothing;
 // - payments now must be 0 or add up, with what was paid before, to the phone's total;
 // - amounts are truncated towards zero, not rounded; the stock is not moved;
-// - the customer account is the waiter's own (Garsons), FC_SumPrice is the phone's total;
+// - the customer account is the waiter's own (Garsons); the server prices the lines itself and
+//   refuses a basket without lines or whose header total differs from them;
+// - a waiter edits only the orders the waiter channel saved for that waiter;
+// - a submission key (header "orderKey") is stored with the answer in the factor's transaction:
+//   a repeat answers the first answer and writes nothing (an answer lost on the Wi-Fi);
 // - an edit adds the payments stored in the factor to the ones of this call;
 // - the card reader's daily ceiling is checked inside the save's transaction;
 // - after the commit the factor is always printed and the upload always started.
 #include "sales/FactorWriter.h"
 #include "store/SettingsCache.h"
 
+#include <QVariant>
 #include <functional>
+#include <optional>
 #include <rapidjson/document.h>
 #include <string>
 
@@ -32,8 +38,19 @@ struct OrderEnv {
 // The answer text of "sendBasket" for the parsed order array (header, then lines).
 std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint64 posId, const OrderEnv& env);
 
-// Exact money steps of the waiter channel, on integers: counts in thousandths, percents in
-// millionths, every step truncated towards zero. 33333 × 1.5 is 49999.
+// The total of an order as the server prices it from the goods as they are now; nothing when
+// the order is malformed, has no lines, or names goods that changed or no longer exist.
+std::optional<qint64> PricedOrderTotal(const rapidjson::Value& order, const OrderEnv& env);
+
+// A sale price as stored (an integer, or a real from an older download) as a whole amount:
+// halves away from zero, the one rule for the price the phone shows and the order check.
+qint64 StoredPrice(const QVariant& value);
+// The price of one unit as the phone shows and totals it: the goods' discount off, then the tax
+// on, each truncated towards zero.
+qint64 WaiterUnitPrice(qint64 price, qint64 discountMicro, qint64 taxMicro);
+
+// Exact money steps of the waiter channel, on the desk's exact decimals (LineMath): counts in
+// thousandths, percents in millionths, every step truncated towards zero. 33333 × 1.5 is 49999.
 qint64 CountMilli(double count);
 qint64 PercentMicro(long double percent);
 qint64 TruncGross(qint64 unitPrice, qint64 countMilli);

@@ -1,57 +1,134 @@
 #include "waiter/WaiterServer.h"
 
+#include "common/ErrorLog.h"
 #include "waiter/WaiterJson.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <map>
+#include <mutex>
 #include <cstring>
-#include <httplib.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tolka::waiter {
 
 namespace {
 
-// httplib::Server keeps its listening socket to itself; the backlog it asks for (5) is far too
-// short for sixty phones and browsers opening connections at once.
-class Server : public httplib::Server {
-public:
-    void widenBacklog() {
-        const socket_t s = svr_sock_;
-        if (s != INVALID_SOCKET) ::listen(s, 256);
+const char* const kJson = "application/json; charset=utf-8";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// %XX decoded once; in a query "+" is a blank as well.
+std::string Unescaped(const char* s, bool plusIsBlank) {
+    std::string out;
+    if (!s) return out;
+    for (size_t i = 0; s[i]; ++i) {
+        if (s[i] == '%' && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out.push_back(char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
+            i += 2;
+        } else if (plusIsBlank && s[i] == '+') {
+            out.push_back(' ');
+        } else {
+            out.push_back(s[i]);
+        }
     }
-};
-
-void AddCorsHeaders(httplib::Response& res) {
-    res.set_header("Access-Control-Allow-Origin", "*");
-    res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Requested-With");
-}
-
-void PlainText(httplib::Response& res, int status, const QString& text) {
-    res.status = status;
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(text.toStdString(), "text/plain; charset=utf-8");
-}
-
-// Only the query of the request line: a form-encoded body never supplies a command.
-QList<QPair<QString, QString>> QueryParams(const std::string& target) {
-    QList<QPair<QString, QString>> out;
-    const auto q = target.find('?');
-    if (q == std::string::npos) return out;
-    httplib::Params params;
-    httplib::detail::parse_query_text(target.substr(q + 1), params);
-    for (const auto& [k, v] : params) out.append({QString::fromStdString(k), QString::fromStdString(v)});
     return out;
 }
 
-QString FirstParam(const QList<QPair<QString, QString>>& params, const QString& name) {
-    for (const auto& p : params)
-        if (p.first == name) return p.second;
-    return {};
+QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+struct QueryScan {
+    QList<QPair<QString, QString>> params;
+    size_t rawBytes = 0;
+};
+
+// The query's parameters in order, each decoded once (the path and the query arrive undecoded).
+MHD_Result CollectParam(void* cls, enum MHD_ValueKind, const char* key, const char* value) {
+    auto* scan = static_cast<QueryScan*>(cls);
+    scan->rawBytes += std::strlen(key) + (value ? std::strlen(value) + 1 : 0) + 1;
+    if (*key) scan->params.append({FromUtf8(Unescaped(key, true)), FromUtf8(Unescaped(value, true))});
+    return MHD_YES;
+}
+
+size_t KeepEscaped(void*, struct MHD_Connection*, char* s) { return std::strlen(s); }
+
+// The server's own complaints, at most kLogLinesPerMinute a minute of each kind: a flood of
+// refused connections must not fill the disk with the same line, nor hide another kind.
+constexpr int kLogLinesPerMinute = 30;
+
+void LogServer(void*, const char* format, va_list args) {
+    static std::mutex lock;
+    static std::chrono::steady_clock::time_point windowStart;
+    static std::map<const char*, int> lines;
+    {
+        std::lock_guard l(lock);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - windowStart > std::chrono::minutes(1)) {
+            windowStart = now;
+            lines.clear();
+        }
+        if (++lines[format] > kLogLinesPerMinute) return;
+    }
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    WriteErrorLog(QStringLiteral("WaiterServer> ") + QString::fromLocal8Bit(text).trimmed());
+}
+
+QString PeerOf(struct MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (info->client_addr->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, text, sizeof text);
+    else if (info->client_addr->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+void FreeBody(void* body) { delete static_cast<std::string*>(body); }
+
+// The body is handed to the server as it is, not copied again.
+MHD_Result Send(struct MHD_Connection* c, unsigned status, std::string body, const char* type,
+                std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
+    auto* owned = new std::string(std::move(body));
+    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(owned->size(), owned->data(), &FreeBody, owned);
+    if (!r) {
+        delete owned;
+        return MHD_NO;
+    }
+    MHD_add_response_header(r, "Access-Control-Allow-Origin", "*");
+    MHD_add_response_header(r, "Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+    MHD_add_response_header(r, "Access-Control-Allow-Headers", "Content-Type, Authorization, X-Requested-With");
+    if (type) MHD_add_response_header(r, "Content-Type", type);
+    for (const auto& [name, value] : headers) MHD_add_response_header(r, name, value);
+    const MHD_Result ok = MHD_queue_response(c, status, r);
+    MHD_destroy_response(r);
+    return ok;
+}
+
+MHD_Result PlainText(struct MHD_Connection* c, unsigned status, const QString& text, const char* allow = nullptr) {
+    if (allow)
+        return Send(c, status, text.toStdString(), "text/plain; charset=utf-8",
+                    {{"X-Content-Type-Options", "nosniff"}, {"Allow", allow}});
+    return Send(c, status, text.toStdString(), "text/plain; charset=utf-8", {{"X-Content-Type-Options", "nosniff"}});
+}
+
+MHD_Result TooLarge(struct MHD_Connection* c, unsigned status) {
+    return Send(c, status, ErrorAnswer(QStringLiteral("Request Too Large")), kJson);
 }
 
 bool InsideRoot(const QString& root, const QString& path) { return path.startsWith(root + QLatin1Char('/')); }
@@ -107,12 +184,112 @@ StaticTarget ResolveStaticPath(const QString& canonicalRoot, const QString& requ
     return t;
 }
 
+
+// What libmicrohttpd calls: one request's state lives from its headers to its answer.
+struct WaiterServerGlue {
+    struct Request {
+        std::string body;
+        size_t dropped = 0;  // bytes past the limit, read and thrown away
+    };
+    // A body a little over the limit is read and thrown away, so that the client, still
+    // writing, gets the refusal; far beyond it the connection simply ends.
+    static size_t discardLimit(const WaiterServerOptions& o) { return 8 * o.maxBodyBytes; }
+
+    static MHD_Result onRequest(void* cls, struct MHD_Connection* c, const char* url, const char* method, const char*,
+                                const char* upload, size_t* uploadSize, void** state) {
+        auto* self = static_cast<WaiterServer*>(cls);
+        const WaiterServerOptions& o = self->options_;
+        if (!*state) {
+            // The headers are in: every limit that does not need the body is checked now.
+            *state = new Request;
+            if (MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr) > o.maxHeaders)
+                return TooLarge(c, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+            QueryScan scan;
+            MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, &CollectParam, &scan);
+            if (std::strlen(url) + scan.rawBytes > o.maxTargetBytes) return TooLarge(c, MHD_HTTP_URI_TOO_LONG);
+            // Answered on the next call, once the request is complete: an answer queued earlier
+            // makes the server close the connection instead of keeping it alive.
+            if (std::strcmp(method, "POST") != 0) return MHD_YES;
+            const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+            if (length && std::strtoull(length, nullptr, 10) > discardLimit(o))
+                return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
+            return MHD_YES;  // the body comes first
+        }
+        Request& r = *static_cast<Request*>(*state);
+        if (*uploadSize > 0) {
+            if (r.dropped > 0 || r.body.size() + *uploadSize > o.maxBodyBytes) {
+                r.dropped += *uploadSize;
+                r.body.clear();
+                r.body.shrink_to_fit();
+                *uploadSize = 0;
+                if (r.dropped > discardLimit(o)) {
+                    WriteErrorLog(QStringLiteral("WaiterServer> a body over %1 bytes from %2 refused").arg(o.maxBodyBytes).arg(PeerOf(c)));
+                    return MHD_NO;
+                }
+                return MHD_YES;
+            }
+            r.body.append(upload, *uploadSize);
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (r.dropped > 0) return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
+        QueryScan scan;
+        MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, &CollectParam, &scan);
+        return serve(self, c, url, method, scan, r);
+    }
+
+    static void onCompleted(void*, struct MHD_Connection*, void** state, enum MHD_RequestTerminationCode) {
+        delete static_cast<Request*>(*state);
+        *state = nullptr;
+    }
+
+    static MHD_Result serve(WaiterServer* self, struct MHD_Connection* c, const char* url, const char* method,
+                            const QueryScan& scan, Request& r) {
+        const std::string m = method;
+        const QString path = FromUtf8(Unescaped(url, false));
+        QString cmd;
+        for (const auto& p : scan.params)
+            if (p.first == QLatin1String("cmd")) {
+                cmd = p.second;
+                break;
+            }
+        const bool known = m == "GET" || m == "HEAD" || m == "POST";
+        if (m == "OPTIONS") return Send(c, MHD_HTTP_OK, std::string(), nullptr);
+        if (!known) return PlainText(c, MHD_HTTP_METHOD_NOT_ALLOWED, QStringLiteral("Method Not Allowed"), "GET, POST, HEAD, OPTIONS");
+        if (IsApiRequest(path, cmd)) {
+            ApiRequest a;
+            a.method = QByteArray::fromStdString(m);
+            a.params = scan.params;
+            if (m == "POST") a.body = QByteArray::fromStdString(r.body);
+            a.authorization = QByteArray(MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION));
+            a.peer = PeerOf(c);
+            ApiReply reply = self->api_->HandleApiRequest(a);
+            return Send(c, unsigned(reply.status), std::move(reply.body), kJson, {{"Cache-Control", "no-store"}});
+        }
+        const StaticTarget t = ResolveStaticPath(self->canonicalRoot_, path);
+        switch (t.kind) {
+        case StaticTarget::BadRequest:
+            return PlainText(c, MHD_HTTP_BAD_REQUEST, QStringLiteral("Bad Request"));
+        case StaticTarget::Forbidden:
+            return PlainText(c, MHD_HTTP_FORBIDDEN, QStringLiteral("Access Denied"));
+        case StaticTarget::NotFound:
+            return PlainText(c, MHD_HTTP_NOT_FOUND, QStringLiteral("File Not Found: ") + t.fileName);
+        case StaticTarget::File:
+            break;
+        }
+        QFile f(t.path);
+        if (!f.open(QIODevice::ReadOnly)) return PlainText(c, MHD_HTTP_NOT_FOUND, QStringLiteral("File Not Found: ") + t.fileName);
+        const QByteArray data = f.readAll();
+        return Send(c, MHD_HTTP_OK, data.toStdString(), MimeTypeOf(t.path).toUtf8().constData());
+    }
+};
+
 WaiterServer::WaiterServer(WaiterServerOptions options, std::shared_ptr<WaiterApi> api)
     : options_(std::move(options)), api_(std::move(api)) {}
 
 WaiterServer::~WaiterServer() { stop(); }
 
-bool WaiterServer::running() const { return server_ && server_->is_running(); }
+bool WaiterServer::running() const { return daemon_ != nullptr; }
 
 bool WaiterServer::start(QString* error) {
     auto fail = [error](const QString& why) {
@@ -123,119 +300,52 @@ bool WaiterServer::start(QString* error) {
     if (canonicalRoot_.isEmpty() || !QFileInfo(canonicalRoot_).isDir())
         return fail(QStringLiteral("The web root does not exist: ") + options_.webRoot);
 
-    auto server = std::make_unique<Server>();
-    Server& s = *server;
-    const int threads = options_.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    s.set_keep_alive_max_count(static_cast<size_t>(options_.keepAliveRequests));
-    s.set_keep_alive_timeout(options_.keepAliveSeconds);
-    s.set_read_timeout(5, 0);
-    s.set_write_timeout(5, 0);
-    s.set_payload_max_length(options_.maxBodyBytes);
-    s.set_tcp_nodelay(true);
-    // Not SO_REUSEPORT: a second program on the same port must fail, not share the port.
-    s.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-        AddCorsHeaders(res);
-        const QString path = QString::fromUtf8(req.path.data(), static_cast<qsizetype>(req.path.size()));
-        const auto params = QueryParams(req.target);
-        if (IsApiRequest(path, FirstParam(params, QStringLiteral("cmd")))) {
-            ApiRequest a;
-            a.method = QByteArray::fromStdString(req.method);
-            a.params = params;
-            if (req.method == "POST") a.body = QByteArray::fromStdString(req.body);
-            a.authorization = QByteArray::fromStdString(req.get_header_value("Authorization"));
-            ApiReply r = api_->HandleApiRequest(a);
-            res.status = r.status;
-            res.set_header("Cache-Control", "no-store");
-            res.set_content(std::move(r.body), "application/json; charset=utf-8");
-            return;
-        }
-        const StaticTarget t = ResolveStaticPath(canonicalRoot_, path);
-        switch (t.kind) {
-        case StaticTarget::BadRequest:
-            return PlainText(res, 400, QStringLiteral("Bad Request"));
-        case StaticTarget::Forbidden:
-            return PlainText(res, 403, QStringLiteral("Access Denied"));
-        case StaticTarget::NotFound:
-            return PlainText(res, 404, QStringLiteral("File Not Found: ") + t.fileName);
-        case StaticTarget::File:
-            break;
-        }
-        QFile f(t.path);
-        if (!f.open(QIODevice::ReadOnly)) return PlainText(res, 404, QStringLiteral("File Not Found: ") + t.fileName);
-        const QByteArray data = f.readAll();
-        res.status = 200;
-        res.set_content(data.constData(), static_cast<size_t>(data.size()), MimeTypeOf(t.path).toStdString());
-    };
-
-    const size_t maxTarget = options_.maxTargetBytes;
-    s.set_pre_routing_handler([handle, maxTarget](const httplib::Request& req, httplib::Response& res) {
-        if (req.target.size() > maxTarget) {
-            AddCorsHeaders(res);
-            res.status = 414;
-            res.set_content(ErrorAnswer(QStringLiteral("Request Too Large")), "application/json; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.method == "POST") return httplib::Server::HandlerResponse::Unhandled;  // the body comes first
-        if (req.method == "GET" || req.method == "HEAD") {
-            handle(req, res);
-        } else if (req.method == "OPTIONS") {
-            AddCorsHeaders(res);
-            res.status = 200;
-        } else {
-            AddCorsHeaders(res);
-            res.set_header("Allow", "GET, POST, HEAD, OPTIONS");
-            PlainText(res, 405, QStringLiteral("Method Not Allowed"));
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    s.Post(".*", handle);
-    // Answers the server makes itself (a body or a request line too large, a malformed request).
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        AddCorsHeaders(res);
-        if (res.status == 413 || res.status == 414) {
-            res.set_content(ErrorAnswer(QStringLiteral("Request Too Large")), "application/json; charset=utf-8");
-        } else {
-            res.set_content(res.status == 400 ? "Bad Request" : "Request Failed", "text/plain; charset=utf-8");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-
-    const std::string host = options_.host.toStdString();
-    errno = 0;
-    int port = options_.port;
-    if (port == 0) {
-        port = s.bind_to_any_port(host);
-    } else if (!s.bind_to_port(host, port)) {
-        port = -1;
-    }
-    if (port <= 0) {
+    // The listening socket is ours: its bind error is reported as it is, its backlog fits sixty
+    // phones opening connections at once, and it is never shared with a second program
+    // (SO_REUSEADDR, not SO_REUSEPORT).
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(options_.port));
+    if (inet_pton(AF_INET, options_.host.toLatin1().constData(), &addr.sin_addr) != 1)
+        return fail(QStringLiteral("Could not bind socket on %1:%2. Not an address").arg(options_.host).arg(options_.port));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(QStringLiteral("Could not create a socket. ") + QString::fromLocal8Bit(std::strerror(errno)));
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 256) != 0) {
         const int err = errno;
+        ::close(fd);
         return fail(QStringLiteral("Could not bind socket on %1:%2. %3")
                         .arg(options_.host)
                         .arg(options_.port)
-                        .arg(err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("Address in use")));
+                        .arg(QString::fromLocal8Bit(std::strerror(err))));
     }
-    s.widenBacklog();
-    port_ = port;
-    server_ = std::move(server);
-    thread_ = std::thread([srv = server_.get()] { srv->listen_after_bind(); });
-    // httplib's stop() does nothing until the serving loop has begun; wait for it, so a stop
-    // right after the start cannot be lost.
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+
+    daemon_ = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &WaiterServerGlue::onRequest, this,
+        MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned int>(qMax(1, options_.threads)),
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(options_.maxConnections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned int>(options_.connectionsPerAddress),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(options_.keepAliveSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.headerBytes,
+        MHD_OPTION_NOTIFY_COMPLETED, &WaiterServerGlue::onCompleted, this,
+        MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
+        MHD_OPTION_EXTERNAL_LOGGER, &LogServer, nullptr,
+        MHD_OPTION_END);
+    if (!daemon_) {
+        ::close(fd);
+        return fail(QStringLiteral("Could not start the server on %1:%2").arg(options_.host).arg(options_.port));
+    }
+    port_ = ntohs(addr.sin_port);
     return true;
 }
 
 void WaiterServer::stop() {
-    if (server_) server_->stop();
-    if (thread_.joinable()) thread_.join();
-    server_.reset();
+    if (daemon_) MHD_stop_daemon(daemon_);  // closes the listening socket too
+    daemon_ = nullptr;
 }
 
 }  // namespace tolka::waiter

@@ -1,17 +1,16 @@
 #pragma once
 // The waiter web server: the packaged app's files from the web root and the command interface,
-// on one port, with the cross-origin headers on every answer. Each connection is served on a
-// thread of a pool; each thread has its own database connection.
+// on one port, with the cross-origin headers on every answer. Event-driven (libmicrohttpd with
+// epoll): a few threads serve every connection, so an idle or slow phone holds no thread, and
+// each thread has its own database connection. Limits are checked before anything is kept:
+// connections per address, the request line, header count and size, and the body, chunked or not.
 #include "waiter/WaiterApi.h"
 
 #include <QString>
 #include <atomic>
 #include <memory>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
 
 namespace tolka::waiter {
 
@@ -36,13 +35,15 @@ struct WaiterServerOptions {
     QString webRoot;
     QString host = QStringLiteral("0.0.0.0");  // tests listen on 127.0.0.1
     int port = 0;                               // 0: any free port
-    int threads = 128;                          // connections served at once
+    int threads = 4;                            // serving threads (and store connections)
     size_t maxBodyBytes = 1 << 20;              // a basket of thousands of lines still fits
     size_t maxTargetBytes = 4096;               // path and query together
-    int keepAliveSeconds = 5;
-    int keepAliveRequests = 1000;               // requests on one connection before it is closed
+    int maxHeaders = 64;                        // header lines of one request
+    size_t headerBytes = 32 * 1024;             // request line and headers together, per connection
+    int keepAliveSeconds = 5;                   // silence before a connection is closed (any state)
+    int connectionsPerAddress = 32;             // a shop's phone opens a few; a flood opens many
+    int maxConnections = 512;
 };
-
 class WaiterServer {
 public:
     WaiterServer(WaiterServerOptions options, std::shared_ptr<WaiterApi> api);
@@ -58,11 +59,12 @@ public:
     bool running() const;
 
 private:
+    friend struct WaiterServerGlue;
+
     WaiterServerOptions options_;
     std::shared_ptr<WaiterApi> api_;
     QString canonicalRoot_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
 };
 

@@ -49,6 +49,9 @@ QString TokenFromAuthorization(const QByteArray& header) {
 
 QString IssueSession(const QSqlDatabase& db, qint64 garsonId, const QString& pw, const QDate& today) {
     const QString token = NewSessionToken();
+    // Every login clears the sessions that can no longer be used, so the table holds only live ones.
+    Exec(db, QStringLiteral("delete from GarsonSessions where lastUsed < :cutoff or lastUsed is null or lastUsed = ''"),
+         {{"cutoff", today.addDays(-kSessionIdleDays).toString(Qt::ISODate)}});
     Exec(db,
          QStringLiteral("insert into GarsonSessions(tokenHash,garsonId,pwHash,createdDate,lastUsed) "
                         "values(:tokenHash,:garsonId,:pwHash,:createdDate,:lastUsed)"),

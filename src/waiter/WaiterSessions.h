@@ -23,6 +23,7 @@ QString TokenHash(const QString& token);
 QString TokenFromAuthorization(const QByteArray& header);
 
 // Stores a new session of waiter `garsonId` whose stored password value is `pw`; returns the token.
+// Sessions unused for more than kSessionIdleDays are removed first.
 QString IssueSession(const QSqlDatabase& db, qint64 garsonId, const QString& pw, const QDate& today);
 
 struct SessionWaiter {

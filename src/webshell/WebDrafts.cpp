@@ -335,7 +335,7 @@ std::optional<sales::SavedFactor> saveInvoiceDraftToFactor(const DraftConversion
         if (!f) return std::nullopt;
         const QSqlDatabase db = env.db;
         // The draft is taken with the factor: a second request finds nothing to convert.
-        f->beforeCommit = [db](const sales::SavedFactor&) { desk::ClearWebDraft(db); };
+        f->beforeCommit = [](const sales::SavedFactor&, const QSqlDatabase& tx) { desk::ClearWebDraft(tx); };
         saved = sales::WriteFactor(std::move(*f), clock, env.db);
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("saveInvoiceDraftToFactor> ") + e.text());

@@ -1,6 +1,6 @@
 // The real waiter server on 127.0.0.1 (a free port) for the browser tests and the page-load
-// benchmark: a copy of the supplied database with a small café menu, the supplied demo waiter
-// given a customer account and a card reader, and the web app packed from its source folder and
+// benchmark: a copy of the supplied database with a small café menu, a waiter (garson/1234)
+// with a customer account and a card reader, and the web app packed from its source folder and
 // unpacked into a temporary web root, exactly as the program does it.
 //
 //   serve_waiter [template.db] [web source folder]
@@ -10,6 +10,7 @@
 //   ROW <statement>     prints "ROW " and the first row's values joined by "|" (empty without one)
 //   PRICES              prints "PRICES " and the amounts sent to the card reader, joined by ","
 // The shop changing its menu while a phone holds a basket is done with SQL. Ends at end of input.
+#include "common/Cipher.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
@@ -47,9 +48,12 @@ void PrepareMenu() {
     sql(QStringLiteral("update Settings set shopName=:n, tolkaId=5001, veskTyp=0, timeWork=0, fishNo=0, fishDate=''"),
         {{"n", QStringLiteral("کافه نمونه")}});
     sql(QStringLiteral("insert into PosBank(ID,PBnk_DispName,PBnk_DailyPrice) values(1,'کارتخوان سالن',0)"));
-    sql(QStringLiteral("update Garsons set custLDR='10', custDPT='20', custDTD='30', custAccName=:a, custAccGrp=1, "
-                       "posId=1, editFactor=1 where un='garson'"),
-        {{"a", QStringLiteral("مشتری سالن")}});
+    // The supplied store has no waiter: the tests' own, with a customer account and a reader.
+    sql(QStringLiteral("insert into Garsons(un,pw,dispName,unactive,custLDR,custDPT,custDTD,custAccName,custAccGrp,posId,"
+                       "editFactor) values('garson',:pw,:d,0,'10','20','30',:a,1,1,1)"),
+        {{"pw", EncipherText(QStringLiteral("garson1234"), WaiterCipherKey())},
+         {"d", QStringLiteral("گارسون نمونه")},
+         {"a", QStringLiteral("مشتری سالن")}});
     sql(QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) values "
                        "(100,:a,8,-1,-1),(101,:b,8,-1,-1)"),
         {{"a", QStringLiteral("نوشیدنی گرم")}, {"b", QStringLiteral("کیک و دسر")}});
@@ -126,6 +130,7 @@ int main(int argc, char** argv) {
     ctx.hooks.sendPrice = [&](qint64, qint64 price) {
         QMutexLocker l(&pricesLock);
         prices << QString::number(price);
+        return true;
     };
     ctx.hooks.printFactor = [](qint64) {};
     ctx.hooks.startUpload = [] {};
@@ -133,7 +138,7 @@ int main(int argc, char** argv) {
     waiter::WaiterServerOptions o;
     o.webRoot = webRoot;
     o.host = QStringLiteral("127.0.0.1");
-    o.threads = 16;
+    o.threads = 4;
     waiter::WaiterServer server(o, api);
     if (!server.start(&why)) {
         std::fprintf(stderr, "start: %s\n", qPrintable(why));

@@ -287,3 +287,77 @@ test('an order reopened from the recent orders is edited and its payments accumu
   assert.equal(await edited.locator('.paid').textContent(), 'پرداختی: 20,000 تومان');
   assert.equal(await edited.locator('.paid-full').count(), 1);
 });
+
+test('Enter in the order dialog saves nothing; an order whose answer is lost is saved once', async () => {
+  await page.click('#btn-back');
+  await openGroup(101);
+  await add(4);
+  await eventually(basketLabel, 'سبد سفارش (1)');
+  await openDialog();
+  const sent = [];
+  const watch = (r) => { if (r.url().includes('cmd=sendBasket')) sent.push(r.url()); };
+  page.on('request', watch);
+  await page.fill('#o-table', '3');
+  await page.press('#o-table', 'Enter');
+  await page.press('#o-cash', 'Enter');
+  assert.ok(await visible('#order-dlg'), 'the dialog stays open');
+  assert.deepEqual(sent, [], 'Enter sent no order');
+
+  // The terminal saves the order, but its answer never reaches the phone.
+  const before = await factorCount();
+  let lost = 0;
+  const drop = async (route) => {
+    if (lost++ === 0) {
+      await route.fetch();
+      await route.abort('failed');
+    } else {
+      await route.continue();
+    }
+  };
+  const isOrder = (url) => url.search.includes('cmd=sendBasket');
+  await page.route(isOrder, drop);
+  await page.click('#btn-order-save');
+  await eventually(factorCount, before + 1, 'the terminal saved it');
+  assert.ok(await visible('#order-dlg'), 'the phone saw no answer and keeps the order');
+  await eventually(() => page.evaluate(() => localStorage.getItem('waiter_basket')).then((b) => JSON.parse(b).length), 1);
+
+  // The waiter taps save again: the first answer, no second factor, no second ticket.
+  await page.click('#btn-order-save');
+  const t = await savedNotice();
+  const [bill] = await server.row('select FC_FishNo from Factor order by ID desc');
+  assert.equal(t, `سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`);
+  assert.equal(await factorCount(), before + 1, 'saved once');
+  assert.equal(sent.length, 2);
+  assert.equal(await page.evaluate(() => localStorage.getItem('order_key')), null, 'the key ends with its answer');
+  await page.unroute(isOrder, drop);
+  page.off('request', watch);
+  await eventually(basketLabel, 'سبد سفارش (0)');
+});
+
+test('log-out leaves nothing of the basket or the order being edited for the next waiter', async () => {
+  await openGroup(101);
+  await add(5, 2);
+  await eventually(basketLabel, 'سبد سفارش (2)');
+  await openDialog();
+  await page.fill('#o-name', 'مهمان قبلی');
+  await page.click('#btn-order-cancel');
+  if (await visible('#sheet')) await page.click('#btn-sheet-close');
+  await page.click('#btn-logout');
+  await confirmYes();
+  await page.locator('#view-login').waitFor();
+  assert.equal(await page.evaluate(() => localStorage.getItem('waiter_basket')), '[]');
+  assert.equal(await page.evaluate(() => localStorage.getItem('info_order')), null);
+
+  await page.fill('#login-un', 'garson');
+  await page.fill('#login-pw', '1234');
+  await page.click('#btn-login');
+  await page.locator('#view-shop').waitFor();
+  await eventually(basketLabel, 'سبد سفارش (0)');
+  await openGroup(101);
+  assert.equal(await value('#goods .item[data-id="5"] input'), '0');
+  await add(5);
+  await openDialog();
+  assert.equal(await value('#o-name'), '', 'the previous order header is gone');
+  assert.equal(await text('#btn-order-save'), 'ثبت', 'a new order, not an edit');
+  await page.click('#btn-order-cancel');
+});

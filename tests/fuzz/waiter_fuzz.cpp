@@ -45,7 +45,7 @@ struct World {
         waiter::WaiterContext ctx;
         ctx.taxSwitch = [] { return true; };
         ctx.menuCacheMs = 0;
-        ctx.hooks.sendPrice = [](qint64, qint64) {};
+        ctx.hooks.sendPrice = [](qint64, qint64) { return true; };
         api = std::make_unique<waiter::WaiterApi>(ctx);
         waiter::ApiRequest login;
         login.params = {{QStringLiteral("cmd"), QStringLiteral("loginUser")}, {QStringLiteral("un"), QStringLiteral("f")},

@@ -1,7 +1,11 @@
 // The goods and customer searches, the shared-barcode choice and the new-customer dialog, by keys.
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
+#include "dialogs/CustomerSearch.h"
+#include "dialogs/GoodsSearch.h"
 #include "dialogs/ui/NewCustFrm.h"
+#include "common/Jalali.h"
 #include "dialogs/ui/SearchCusFrm.h"
+#include "dialogs/ui/SearchFactorFrm.h"
 #include "dialogs/ui/SearchStuffFrm.h"
 #include "dialogs/ui/SelectBarcodeFrm.h"
 #include "store/Database.h"
@@ -9,6 +13,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -31,6 +36,9 @@ private slots:
     void customerSearchLooksAtNamesOnly();
     void sharedBarcodeEnterAndEscapeBothClose();
     void newCustomerTakesDigitsAndSavesNothing();
+    void enterOnAResultRowDoesTheGridsAction_data();
+    void enterOnAResultRowDoesTheGridsAction();
+    void searchColumnsShowTheWholeCode();
 
 private:
     template <typename Dialog>
@@ -176,6 +184,82 @@ void TestDialogs::newCustomerTakesDigitsAndSavesNothing() {
     QCOMPARE(q.value(0).toInt(), 2);
     QTest::keyClick(f.CustMobileEdt, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
+}
+
+// Enter on a row of a result grid opens or picks that row, although everywhere else Enter moves on
+// like Tab: the recent factors hold no focus mark of their own.
+void TestDialogs::enterOnAResultRowDoesTheGridsAction_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("recent factors open") << QStringLiteral("factors");
+    QTest::newRow("goods search picks") << QStringLiteral("goods");
+    QTest::newRow("customer search picks") << QStringLiteral("customers");
+}
+
+void TestDialogs::enterOnAResultRowDoesTheGridsAction() {
+    QFETCH(QString, grid);
+    std::unique_ptr<QDialog> dlg;
+    QTableView* view = nullptr;
+    std::function<qint64()> taken;
+    qint64 opened = 0;
+    if (grid == QLatin1String("factors")) {
+        Exec(db, QStringLiteral("insert into Factor(ID,FC_FactorType,FC_FactorNo,FC_FishNo,FC_DateStr,FC_DateCreated,"
+                                "FC_TimeCreated,FC_SumPrice) values(70,1,1,1,:d,:d,'09:00:00',1000),"
+                                "(71,1,2,2,:d,:d,'10:00:00',2000)"),
+             {{"d", TodayJalali()}});
+        auto* f = new TSearchFactorFrm(0);
+        f->openOnDesk = [&](qint64 id) {
+            opened = id;
+            return true;
+        };
+        dlg.reset(f);
+        view = f->DBGrid1;
+        taken = [&] { return opened; };
+    } else if (grid == QLatin1String("goods")) {
+        auto* f = new TSearchStuffFrm(db);
+        dlg.reset(f);
+        view = f->DBGrid1;
+        taken = [f] { return f->Picked ? f->Selected.stuffId : 0; };
+    } else {
+        auto* f = new TSearchCusFrm(db);
+        dlg.reset(f);
+        view = f->DBGrid1;
+        taken = [f] { return f->Picked ? f->PickedId : 0; };
+    }
+    open(*dlg);
+    QVERIFY(view->model()->rowCount() >= 2);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    const int row = view->currentIndex().row();
+    QCOMPARE(row, 1);
+    qint64 want = 0;
+    if (auto* f = qobject_cast<TSearchFactorFrm*>(dlg.get())) want = f->currentFactorId();
+    if (auto* m = qobject_cast<dialogs::GoodsSearchModel*>(view->model())) want = m->idAt(row);
+    if (auto* m = qobject_cast<dialogs::CustomerSearchModel*>(view->model())) want = m->idAt(row);
+    QVERIFY(want != 0);
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY2(!dlg->isVisible(), "Enter left the dialog open");
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(taken(), want);
+    QVERIFY(!FocusMarkSet());
+}
+
+void TestDialogs::searchColumnsShowTheWholeCode() {
+    const QString code = QStringLiteral("6260100012345678901");
+    Exec(db, QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice) values(9,:c,'دوغ محلی',120000)"),
+         {{"c", code}});
+    TSearchStuffFrm f(db);
+    open(f);
+    const int codeColumn = 0;
+    QCOMPARE(f.DBGrid1->model()->index(0, codeColumn).data().toString(), code);
+    QVERIFY(f.DBGrid1->columnWidth(codeColumn) >= f.DBGrid1->fontMetrics().horizontalAdvance(code));
+    for (int c = 0; c < f.DBGrid1->model()->columnCount(); ++c)
+        if (!f.DBGrid1->isColumnHidden(c))
+            QVERIFY(f.DBGrid1->columnWidth(c) >= f.DBGrid1->horizontalHeader()->sectionSizeHint(c));
+    TSearchCusFrm g(db);
+    open(g);
+    for (int c = 0; c < g.DBGrid1->model()->columnCount(); ++c)
+        if (!g.DBGrid1->isColumnHidden(c))
+            QVERIFY(g.DBGrid1->columnWidth(c) >= static_cast<QAbstractItemView*>(g.DBGrid1)->sizeHintForColumn(c));
 }
 
 QTEST_MAIN(TestDialogs)

@@ -1,5 +1,5 @@
 // The goods group pages: where each goods sits, and picking by mouse and by keys.
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 #include "desk/ui/GoodsPages.h"
 #include "store/Database.h"
 #include "support/TempDb.h"

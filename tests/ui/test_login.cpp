@@ -213,6 +213,8 @@ void TestLogin::escapeClosesWithoutLogin() {
     QVERIFY(!frm.isVisible());
     QVERIFY(!frm.loginSuccess);
     QCOMPARE(StoredTolkaId(), qint64(0));
+    // The window was wide enough for its whole title, not only for its boxes.
+    QVERIFY(frm.width() >= frm.fontMetrics().horizontalAdvance(frm.windowTitle()) + 100);
 }
 
 void TestLogin::captchaFailureLeavesLoginDisabled() {

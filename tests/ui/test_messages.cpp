@@ -1,13 +1,21 @@
 // The message box, the standard messages, the toast and the blinking input box, driven the way
 // a cashier drives them: keys, clicks and what the windows show.
 #include "common/Messages.h"
+#include "common/DisplayFormat.h"
+#include "common/ui/AppFont.h"
 #include "common/ui/FlashControl.h"
+#include "common/ui/InputBox.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ToastFrm.h"
 #include "common/ui/UiMessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -80,6 +88,10 @@ private slots:
 
     void flashEnablesFocusesAndEndsInSecondColour();
     void flashLeavesOtherWidgetsAlone();
+
+    void houseFontDrawsPersianDigitsAndLatinComma();
+    void qtOwnTextsArePersian();
+    void askTextHasPersianButtonsAndShowsItsTitle();
 };
 
 // -- the program's message box ------------------------------------------------------------------
@@ -374,6 +386,82 @@ void TestMessages::flashLeavesOtherWidgetsAlone() {
     FlashControl(&label, Qt::red, Qt::yellow);
     QVERIFY(!label.isEnabled());
     QCOMPARE(label.palette(), before);
+}
+
+// -- Persian throughout ---------------------------------------------------------------------------
+
+namespace {
+
+// The outline a font draws for one character.
+QPainterPath shapeOf(const QRawFont& font, const QString& ch) {
+    const QList<quint32> glyphs = font.glyphIndexesForString(ch);
+    return glyphs.isEmpty() ? QPainterPath() : font.pathForGlyph(glyphs.first());
+}
+
+bool isPersian(const QString& s) {
+    for (const QChar c : s)
+        if (c.script() == QChar::Script_Arabic) return true;
+    return false;
+}
+
+}  // namespace
+
+void TestMessages::houseFontDrawsPersianDigitsAndLatinComma() {
+    LoadBundledFonts();
+    QCOMPARE(QFontInfo(QApplication::font()).family(), HouseFontFamily());
+    // The designed family the message box asks for lands on the same font.
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("IRANYekanXFaNum"), 20)).family(), HouseFontFamily());
+    QCOMPARE(FormatAmount(1234567), QStringLiteral("1,234,567"));
+    // Digits are stored as ASCII; the house font draws each as its Persian form, and the group
+    // mark stays a comma (not the Arabic one).
+    const QRawFont house = QRawFont::fromFont(QFont(HouseFontFamily(), 20));
+    const QRawFont plain = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    QVERIFY(house.isValid() && plain.isValid());
+    for (int d = 0; d < 10; ++d) {
+        const QString latin(QChar(u'0' + d)), persian(QChar(0x06F0 + d));
+        QVERIFY2(shapeOf(house, latin) == shapeOf(house, persian), qPrintable(latin));
+        // The plain family shows the difference the check above looks for.
+        QVERIFY(shapeOf(plain, latin) != shapeOf(plain, persian));
+    }
+    QVERIFY(shapeOf(house, QStringLiteral(",")) != shapeOf(house, QStringLiteral("،")));
+}
+
+void TestMessages::qtOwnTextsArePersian() {
+    if (!LoadQtPersianTexts()) QSKIP("Qt's Persian translation is not installed (scripts/setup installs it)");
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                             QDialogButtonBox::No);
+    for (QAbstractButton* b : buttons.buttons()) QVERIFY2(isPersian(b->text()), qPrintable(b->text()));
+    QLineEdit edit;
+    edit.setText(QStringLiteral("متن"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    int shown = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        ++shown;
+        QVERIFY2(isPersian(a->text()), qPrintable(a->text()));
+    }
+    QVERIFY(shown >= 5);
+}
+
+void TestMessages::askTextHasPersianButtonsAndShowsItsTitle() {
+    const QString title = QStringLiteral("تبدیل درصد تخفیف");
+    QStringList texts;
+    int width = 0, wanted = 0;
+    whenModal([&](QWidget* w) {
+        auto* dlg = qobject_cast<QInputDialog*>(w);
+        QVERIFY(dlg);
+        for (QPushButton* b : dlg->findChildren<QPushButton*>()) texts << b->text();
+        width = dlg->width();
+        wanted = dlg->fontMetrics().horizontalAdvance(title);
+        dlg->setTextValue(QStringLiteral("10"));
+        dlg->accept();
+    });
+    bool ok = false;
+    QCOMPARE(AskText(nullptr, title, QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), &ok), QStringLiteral("10"));
+    QVERIFY(ok);
+    texts.sort();
+    QCOMPARE(texts, QStringList({QStringLiteral("انصراف"), QStringLiteral("تایید")}));
+    QVERIFY2(width > wanted + 100, qPrintable(QStringLiteral("%1 for a title of %2").arg(width).arg(wanted)));
 }
 
 QTEST_MAIN(TestMessages)

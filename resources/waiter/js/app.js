@@ -7,6 +7,9 @@
   const HOURS_999 = 999 * 3600;
   const BASKET_KEY = 'waiter_basket';
   const HEADER_KEY = 'info_order';
+  // The key of the order submission waiting for its answer: a retry after a lost answer sends the
+  // same key, and the terminal answers it without saving the order twice.
+  const ORDER_KEY = 'order_key';
 
   // ---------- small helpers ----------
 
@@ -234,6 +237,11 @@
     if (!(await ask('مایل به خروج از حساب کاربری خود می باشید؟'))) return;
     await command('logoutUser');
     removeCookie('token');
+    // The next waiter on this phone starts with nothing of this one's: no basket, no order.
+    saveBasket([]);
+    localStorage.removeItem(HEADER_KEY);
+    localStorage.removeItem(ORDER_KEY);
+    removeCookie('selpay');
     location.reload();
   }
 
@@ -431,6 +439,17 @@
     $('btn-sheet-save').textContent = editing ? 'ویرایش' : 'ثبت';
   }
 
+  function submissionKey() {
+    let key = localStorage.getItem(ORDER_KEY);
+    if (!key || !/^[A-Za-z0-9_-]{8,64}$/.test(key)) {
+      const bytes = new Uint8Array(16);
+      crypto.getRandomValues(bytes);
+      key = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+      localStorage.setItem(ORDER_KEY, key);
+    }
+    return key;
+  }
+
   function clearEditing() {
     state.factorId = 0;
     state.billNo = 0;
@@ -447,6 +466,7 @@
     if (!(await ask('مطمئن به خالی کردن سبد سفارش هستید؟'))) return;
     saveBasket([]);
     localStorage.removeItem(HEADER_KEY);
+    localStorage.removeItem(ORDER_KEY);
     clearEditing();
     resetCounters();
     fillBoxes(null);
@@ -544,7 +564,8 @@
     if (!paymentRuleHolds()) return;
     state.sendingPos = true;
     try {
-      const a = await command('sendPriceToPosDevice', '&price=' + paidNow().card);
+      // The order rides along: the terminal sends no amount above it to the reader.
+      const a = await command('sendPriceToPosDevice', '&price=' + paidNow().card, orderText());
       if (!a) return;
       if (ok(a)) {
         state.posBackNo = String(a.posBackNo ?? '');
@@ -573,6 +594,7 @@
       pos: String(p.card),
       cash: String(p.cash),
       prePaidPrice: state.prePaid,
+      orderKey: submissionKey(),
     };
     const lines = basket().map((l) => JSON.stringify({
       id: Number(l.id) || 0, qty: Number(l.qty) || 0, pprice: Number(l.pprice) || 0,
@@ -600,7 +622,8 @@
       storeHeader();
       const edited = state.factorId !== 0;
       const a = await command('sendBasket', '', orderText());
-      if (!a) return;
+      if (!a) return;  // no answer: the key stays for the retry
+      localStorage.removeItem(ORDER_KEY);
       const result = String(a.result);
       if (result === '1') {
         fillBoxes(null);
@@ -740,7 +763,9 @@
     $('btn-sheet-save').addEventListener('click', openOrderDialog);
     $('btn-order-cancel').addEventListener('click', () => { $('order-dlg').hidden = true; });
     $('btn-order-pos').addEventListener('click', sendToCardReader);
-    $('order-form').addEventListener('submit', (e) => { e.preventDefault(); saveOrder(); });
+    // Enter in a box of the order dialog saves nothing: only the save button does.
+    $('order-form').addEventListener('submit', (e) => e.preventDefault());
+    $('btn-order-save').addEventListener('click', saveOrder);
     for (const id of ['o-table', 'o-count', 'o-name', 'o-mobile', 'o-des', 'o-cash', 'o-card']) {
       $(id).addEventListener('input', () => {
         if (id === 'o-cash' || id === 'o-card') refreshRemain();

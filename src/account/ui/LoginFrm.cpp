@@ -2,6 +2,7 @@
 
 #include "account/Captcha.h"
 #include "common/Messages.h"
+#include "common/ui/InputBox.h"
 
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -94,6 +95,7 @@ TLoginFrm::TLoginFrm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowSta
     root->addLayout(form);
     root->addLayout(picture);
     root->addLayout(buttons);
+    setMinimumWidth(WidthForTitle(this));
 
     connect(btnLogin, &QPushButton::clicked, this, &TLoginFrm::login);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTableView>
+#include <algorithm>
 #include <memory>
 
 namespace tolka {
@@ -133,6 +134,20 @@ void ShowColumnMenu(QTableView* grid, QWidget* placeAt, const QString& iniFile) 
     const QPoint at = (!placeAt || placeAt == grid) ? QCursor::pos()
                                                     : placeAt->mapToGlobal(QPoint(0, placeAt->height()));
     menu->exec(at);
+}
+
+}  // namespace tolka
+
+namespace tolka {
+
+void WidenColumnsToContent(QTableView* grid) {
+    if (!grid || !grid->model()) return;
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < columnCount(grid); ++c) {
+        if (grid->isColumnHidden(c)) continue;
+        const int wanted = std::max(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c), header->sectionSizeHint(c));
+        if (grid->columnWidth(c) < wanted) grid->setColumnWidth(c, wanted);
+    }
 }
 
 }  // namespace tolka

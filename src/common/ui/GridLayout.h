@@ -21,6 +21,10 @@ void SaveGridLayout(QTableView* grid, const QString& iniFile = {});
 // Restores what SaveGridLayout wrote; ignores the section whole when its column count differs.
 void LoadGridLayout(QTableView* grid, const QString& iniFile = {});
 
+// Widens every shown column to its title and the rows in view, never narrowing a wider one
+// (a code or barcode is never cut; a width the user chose stays).
+void WidenColumnsToContent(QTableView* grid);
+
 // The menu of columns in visual order, checked when shown; choosing one toggles it. nullptr
 // when the grid is null, has no columns or is not inside a window. The caller owns the menu.
 QMenu* BuildColumnMenu(QTableView* grid, const QString& iniFile = {}, QWidget* parent = nullptr);

@@ -3,7 +3,7 @@
 #include "common/Amounts.h"
 #include "common/ErrorLog.h"
 #include "store/Database.h"
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

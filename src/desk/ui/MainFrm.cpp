@@ -12,7 +12,7 @@
 #include "desk/Customers.h"
 #include "desk/Goods.h"
 #include "desk/WorkingLinesModel.h"
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 #include "desk/ui/GoodsPages.h"
 #include "desk/CustomerListModel.h"
 #include "desk/ui/CustomerBoxView.h"

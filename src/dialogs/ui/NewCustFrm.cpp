@@ -30,9 +30,9 @@ TNewCustFrm::TNewCustFrm(QWidget* parent) : QDialog(parent) {
     CustMobileEdt->installEventFilter(this);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral(":نام مشتری"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("نام مشتری:"), this), 0, 0);
     grid->addWidget(CustNameEdt, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral(":تلفن همراه"), this), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("تلفن همراه:"), this), 1, 0);
     grid->addWidget(CustMobileEdt, 1, 1);
 
     BitBtn1 = new QPushButton(QStringLiteral("(Enter) ذخیره"), this);

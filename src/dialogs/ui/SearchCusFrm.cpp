@@ -26,7 +26,7 @@ TSearchCusFrm::TSearchCusFrm(QSqlDatabase db, QWidget* parent) : QDialog(parent)
     eDAdvEdit1->setObjectName(QStringLiteral("eDAdvEdit1"));
     eDAdvEdit1->setPlaceholderText(QStringLiteral("نام مشتری / تلفن همراه"));
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(new QLabel(QStringLiteral(":نام مشتری / تلفن همراه"), this));
+    boxes->addWidget(new QLabel(QStringLiteral("نام مشتری / تلفن همراه:"), this));
     boxes->addWidget(eDAdvEdit1, 1);
 
     model_ = new dialogs::CustomerSearchModel(db_, this);
@@ -37,6 +37,7 @@ TSearchCusFrm::TSearchCusFrm(QSqlDatabase db, QWidget* parent) : QDialog(parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
+    KeepEnterMeaning(DBGrid1);  // Enter picks the row
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this] { ShowColumnMenu(DBGrid1, DBGrid1); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { BitBtn1Click(); });
@@ -90,6 +91,7 @@ void TSearchCusFrm::done(int r) {
 void TSearchCusFrm::search(const QString& text) {
     model_->search(text);
     if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(0, 0));
+    WidenColumnsToContent(DBGrid1);
     GroupBox1->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->matchCount()));
 }
 

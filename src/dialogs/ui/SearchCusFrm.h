@@ -1,6 +1,6 @@
 #pragma once
 // TSearchCusFrm ("جستجوی مشتری"): customers searched by name; the pick sets the desk's customer.
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 
 #include <QDialog>
 #include <QSqlDatabase>

@@ -6,6 +6,7 @@
 #include "common/ui/FormattedProxyModel.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/MoneyEdit.h"
+#include "common/ui/EnterAsTab.h"
 #include "dialogs/WorkingHours.h"
 #include "sales/Settlement.h"
 #include "store/DataModule.h"
@@ -140,6 +141,11 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     gridLayout->addWidget(DBGrid1);
     root->addWidget(GridBox, 1);
+    // Enter opens the factor of the row, and searches from the number and date boxes.
+    for (QWidget* w : {static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(FC_FactorNo),
+                       static_cast<QWidget*>(FC_FishNo), static_cast<QWidget*>(FC_Date),
+                       static_cast<QWidget*>(FC_DateTo)})
+        KeepEnterMeaning(w);
 
     auto* totals = new QGridLayout();
     auto money = [this](QGridLayout* g, int row, int col, const QString& label) {
@@ -268,6 +274,7 @@ void TSearchFactorFrm::BitBtn2Click() {
         LoadGridLayout(DBGrid1);
         layoutLoaded_ = true;
     }
+    WidenColumnsToContent(DBGrid1);
     AllCountEdt->setValue(model_->rowCount());
     GridBox->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->rowCount()));
     BitBtn2->setEnabled(true);

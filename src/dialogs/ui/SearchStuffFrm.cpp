@@ -32,9 +32,9 @@ TSearchStuffFrm::TSearchStuffFrm(QSqlDatabase db, QWidget* parent) : QDialog(par
     eDAdvEdit2->setObjectName(QStringLiteral("eDAdvEdit2"));
     eDAdvEdit2->setPlaceholderText(QStringLiteral("کد کالا"));
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(new QLabel(QStringLiteral(":نام کالا"), this));
+    boxes->addWidget(new QLabel(QStringLiteral("نام کالا:"), this));
     boxes->addWidget(eDAdvEdit1, 3);
-    boxes->addWidget(new QLabel(QStringLiteral(":کد کالا"), this));
+    boxes->addWidget(new QLabel(QStringLiteral("کد کالا:"), this));
     boxes->addWidget(eDAdvEdit2, 1);
 
     model_ = new dialogs::GoodsSearchModel(db_, this);
@@ -45,6 +45,7 @@ TSearchStuffFrm::TSearchStuffFrm(QSqlDatabase db, QWidget* parent) : QDialog(par
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
+    KeepEnterMeaning(DBGrid1);  // Enter picks the row
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this] { ShowColumnMenu(DBGrid1, DBGrid1); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { BitBtn1Click(); });
@@ -90,7 +91,6 @@ void TSearchStuffFrm::showEvent(QShowEvent* e) {
     eDAdvEdit1->clear();
     eDAdvEdit2->clear();
     refilter();
-    DBGrid1->setColumnWidth(0, 70);
     GroupBox1->setTitle(QStringLiteral("رکورد: ") + QString::number(model_->rowCount()));
     eDAdvEdit1->setFocus();
 }
@@ -112,6 +112,7 @@ void TSearchStuffFrm::refilter() {
     auto& index = dialogs::SharedGoodsIndex(db_);
     model_->setIds(index.match(nameText_, eDAdvEdit2->text()));
     if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(0, 0));
+    WidenColumnsToContent(DBGrid1);
     GroupBox1->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->rowCount()));
 }
 

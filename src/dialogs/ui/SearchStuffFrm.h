@@ -2,7 +2,7 @@
 // TSearchStuffFrm ("جستجوی کالا"): goods searched by name words and code; Enter, the pick button
 // or a double click takes the current goods into the desk's entry panel.
 #include "desk/DeskTypes.h"
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 
 #include <QDialog>
 #include <QSqlDatabase>

@@ -2,7 +2,7 @@
 
 #include "common/Amounts.h"
 #include "desk/DisplayFormats.h"
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

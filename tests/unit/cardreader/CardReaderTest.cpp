@@ -40,6 +40,11 @@ public:
                                 req.body, req.get_header_value("Content-Type"), req.has_header("Cookie")});
             }
             cv.notify_all();
+            {
+                // A reader waiting for the customer's card until the test lets it answer.
+                std::unique_lock l(lock);
+                cv.wait_for(l, std::chrono::seconds(30), [&] { return !hold; });
+            }
             res.set_content("{\"result\":\"1\",\"data\":{\"rrn\":\"RRN-42\"}}", "application/json");
         };
         server.Get(".*", record);
@@ -48,6 +53,7 @@ public:
         thread = std::thread([this] { server.listen_after_bind(); });
     }
     ~FakeReader() {
+        letGo();
         server.stop();
         thread.join();
     }
@@ -59,7 +65,15 @@ public:
         std::unique_lock l(lock);
         return cv.wait_for(l, std::chrono::seconds(20), [&] { return seen.size() >= n; });
     }
+    void letGo() {
+        {
+            std::lock_guard l(lock);
+            hold = false;
+        }
+        cv.notify_all();
+    }
     httplib::Server server;
+    bool hold = false;
     std::mutex lock;
     std::condition_variable cv;
     std::vector<Seen> seen;
@@ -80,6 +94,9 @@ protected:
                            "(6,'','',0,'')"));
     }
     void TearDown() override {
+        // No request outlives the reader, the store or the test.
+        reader.letGo();
+        StopCardReaderRequests();
         Settings().update([](SettingsValues& v) { v.SessionCookie.clear(); });
     }
     tolka::test::TempDb db;
@@ -101,7 +118,7 @@ TEST_F(CardReaders, PostTemplateCarriesTheAmountAndNoCookie) {
 }
 
 TEST_F(CardReaders, EmptyQueryTemplateGetsTheAddressAlone) {
-    EXPECT_TRUE(SendPriceToPosDeviceNow(10, -700).sent);  // a negative amount is the reader's to judge
+    EXPECT_TRUE(SendPriceToPosDeviceNow(10, 700).sent);
     const auto seen = reader.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
@@ -116,7 +133,7 @@ TEST_F(CardReaders, NothingIsSentWhenAPieceIsMissing) {
         const char* why;
     };
     const Case cases[] = {
-        {9, 0, "amount 0"},           {0, 1500, "no card reader"},    {11, 1500, "no template for the bank"},
+        {9, 0, "amount 0"},           {9, -700, "a negative amount"}, {0, 1500, "no card reader"},    {11, 1500, "no template for the bank"},
         {12, 1500, "bank 0"},         {99, 1500, "no such reader"},   {13, 1500, "empty address"},
     };
     for (const Case& c : cases) EXPECT_FALSE(SendPriceToPosDeviceNow(c.posId, c.price).sent) << c.why;
@@ -143,9 +160,43 @@ TEST_F(CardReaders, AddressAndTemplates) {
 }
 
 TEST_F(CardReaders, TheCallerDoesNotWait) {
-    sendPriceToPosDevice(9, 3000);
+    EXPECT_TRUE(sendPriceToPosDevice(9, 3000));
     ASSERT_TRUE(reader.waitFor(1));
     EXPECT_EQ(reader.requests()[0].query, "amount=3000&again=3000&keep=%PRICE%&winApp=1");
+}
+
+TEST_F(CardReaders, OneRequestAtATimePerReaderAndOnlyAmountsAboveZero) {
+    {
+        std::lock_guard l(reader.lock);
+        reader.hold = true;
+    }
+    EXPECT_TRUE(sendPriceToPosDevice(9, 3000));
+    ASSERT_TRUE(reader.waitFor(1));
+    EXPECT_FALSE(sendPriceToPosDevice(9, 4000)) << "the reader is still waiting for the first card";
+    EXPECT_TRUE(sendPriceToPosDevice(10, 500)) << "another reader is free";
+    ASSERT_TRUE(reader.waitFor(2));
+    for (const qint64 amount : {0LL, -5000LL}) EXPECT_TRUE(sendPriceToPosDevice(11, amount)) << "nothing to send";
+    EXPECT_FALSE(BuildCardReaderRequest(Db(), 9, -5000));
+
+    // Many phones at once: no busy reader gets a second request.
+    int accepted = 0;
+    for (int i = 0; i < 200; ++i) accepted += sendPriceToPosDevice(9 + i % 2, 100 + i) ? 1 : 0;
+    EXPECT_EQ(accepted, 0);
+
+    reader.letGo();
+    // Once the first answer is in, reader 9 takes the next request.
+    bool free = false;
+    for (int i = 0; i < 20000 && !free; ++i) {
+        free = sendPriceToPosDevice(9, 4000);
+        if (!free) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(free);
+    ASSERT_TRUE(reader.waitFor(3));
+    StopCardReaderRequests();
+    QStringList amounts;
+    for (const Seen& r : reader.requests()) amounts << QString::fromStdString(r.query);
+    EXPECT_TRUE(amounts.contains(QStringLiteral("amount=4000&again=4000&keep=%PRICE%&winApp=1"))) << amounts.join(QLatin1Char(' ')).toStdString();
+    for (const QString& a : amounts) EXPECT_FALSE(a.contains(QLatin1Char('-'))) << a.toStdString();
 }
 
 }  // namespace

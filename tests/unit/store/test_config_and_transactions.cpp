@@ -138,6 +138,4 @@ TEST(Schema, SuppliedRowsArePresent) {
     EXPECT_EQ(count("select count(*) from Settings"), 1);
     EXPECT_EQ(count("select count(*) from invoice_drafts where id = 0"), 1);
     EXPECT_EQ(count("select count(*) from StuffCatImages"), 110);
-    EXPECT_GE(count("select count(*) from posbank_params"), 1);
-    EXPECT_EQ(count("select count(*) from Garsons where unactive = 0"), 1);
 }

@@ -1,12 +1,14 @@
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/Paths.h"
+#include "store/SchemaUpgrade.h"
 #include "store/SettingsCache.h"
 #include "support/TempDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -38,7 +40,7 @@ TEST(SettingsLoad, SuppliedDatabaseLoadsWithItsDefaults) {
     EXPECT_EQ(s.UserId, 0);
     EXPECT_EQ(s.StoreId, QStringLiteral("0"));
     EXPECT_EQ(s.FundId, 0);
-    EXPECT_EQ(s.FinId, 1);
+    EXPECT_EQ(s.FinId, 0);  // any financial period at the first login
     EXPECT_NE(s.WebServerPort, 0);
     EXPECT_EQ(s.CurrencyName, QStringLiteral("ریال"));
     EXPECT_TRUE(sink.messages().isEmpty());
@@ -163,4 +165,27 @@ TEST(DataModule, StoreBesideTheProgramFilesInTheWorkingFolder) {
     // Without an override the store is the file beside the executable, not in the working folder.
     SetDatabasePath(QString());
     EXPECT_EQ(DatabasePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Tolka.db"));
+}
+
+// At start a store newer than the program stops it with the message, before anything reads or
+// writes the store; an older one is upgraded first and the program starts on it.
+TEST(DataModule, TheStoreIsUpgradedOrRefusedBeforeAnythingTouchesIt) {
+    test::TempDb db;
+    test::RecordingSink sink;
+    qputenv("XDG_DATA_HOME", db.dir().toLocal8Bit());
+    CloseThreadConnection();
+    SetStoreSchemaVersion(db.path(), CurrentSchemaVersion() + 1);
+    {
+        TDataModule1 dm;
+        EXPECT_FALSE(dm.DataModuleCreate());
+    }
+    ASSERT_EQ(sink.messages().size(), 1);
+    EXPECT_TRUE(sink.messages().first().text.contains(QStringLiteral("نسخه جدید برنامه"))) << sink.messages().first().text.toStdString();
+    EXPECT_EQ(StoreSchemaVersion(db.path()), CurrentSchemaVersion() + 1);
+
+    SetStoreSchemaVersion(db.path(), 1);
+    TDataModule1 dm;
+    EXPECT_TRUE(dm.DataModuleCreate());
+    EXPECT_EQ(StoreSchemaVersion(db.path()), CurrentSchemaVersion());
+    EXPECT_TRUE(QFileInfo::exists(db.path() + QStringLiteral(".bak-1")));
 }

@@ -137,6 +137,37 @@ TEST_F(Commands, RepeatedWrongPasswordsLockTheNameForAWhile) {
     EXPECT_FALSE(login(QStringLiteral("ali"), QStringLiteral("1234")).token.isEmpty());
 }
 
+// Made-up names cannot lift the lock of a real one, and one address cannot guess on forever.
+TEST(LoginThrottling, BoundedWithoutAResetAnAttackerControls) {
+    LoginThrottle t;
+    qint64 now = 1000;
+    const QString phone = QStringLiteral("192.0.2.10");
+    for (int i = 0; i < LoginThrottle::kLoginFailures; ++i) t.failed(QStringLiteral("ali"), phone, now);
+    ASSERT_TRUE(t.locked(QStringLiteral("ali"), QStringLiteral("192.0.2.99"), now));
+    // 20,000 made-up names, each from an address of its own.
+    for (int i = 0; i < 20000; ++i)
+        t.failed(QStringLiteral("guess%1").arg(i), QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250), now + 1);
+    EXPECT_TRUE(t.locked(QStringLiteral("ali"), QStringLiteral("192.0.2.99"), now + 2)) << "the lock survived";
+    EXPECT_FALSE(t.locked(QStringLiteral("ali"), QStringLiteral("192.0.2.99"), now + LoginThrottle::kLoginLockMs + 1));
+
+    // One address trying many names is held back, whatever the names.
+    const QString attacker = QStringLiteral("192.0.2.66");
+    now += LoginThrottle::kLoginLockMs * 2;
+    for (int i = 0; i < LoginThrottle::kAddressFailures; ++i) t.failed(QStringLiteral("n%1").arg(i), attacker, now);
+    EXPECT_TRUE(t.locked(QStringLiteral("someone-new"), attacker, now));
+    EXPECT_FALSE(t.locked(QStringLiteral("someone-new"), phone, now)) << "other phones log in as usual";
+    EXPECT_FALSE(t.locked(QStringLiteral("someone-new"), attacker, now + LoginThrottle::kLoginLockMs + 1));
+}
+
+TEST_F(Commands, ExpiredSessionsAreRemoved) {
+    for (int i = 0; i < 5; ++i) ASSERT_FALSE(login(QStringLiteral("ali"), QStringLiteral("1234")).token.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("GarsonSessions")), 5);
+    setNow(now.addDays(kSessionIdleDays + 1));
+    const Login fresh = login(QStringLiteral("ali"), QStringLiteral("1234"));
+    ASSERT_FALSE(fresh.token.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("GarsonSessions")), 1);
+}
+
 TEST_F(Commands, ShopShowsTheGroupsWithTheirPictures) {
     const Login a = login(QStringLiteral("ali"), QStringLiteral("1234"));
     const std::string expected =
@@ -262,15 +293,14 @@ TEST_F(Commands, OrdersSinceYesterdayNewestFirst) {
 
 TEST_F(Commands, OneOrderForEditing) {
     const Login a = login(QStringLiteral("ali"), QStringLiteral("1234"));
-    const qint64 other = AddWaiter(QStringLiteral("reza"), QStringLiteral("9999"));
-    Sql(QStringLiteral("insert into Factor(ID,FC_GarsonID,FC_DateStr,updStatus,FC_FishNo,FC_NaghdSum,FC_PosSum,FC_TableNo,"
-                       "FC_CustCount,FC_Des,FC_NameFamily,FC_Mobile,posBackNo) values "
-                       "(50,:g,'1403/05/11',1,17,20000,5000,'7',3,'بدون شکر','سارا','09120000000','RRN-1')"),
-        {{"g", other}});
+    Sql(QStringLiteral("insert into Factor(ID,FC_GarsonID,factorSaveTyp,FC_DateStr,updStatus,FC_FishNo,FC_NaghdSum,FC_PosSum,"
+                       "FC_TableNo,FC_CustCount,FC_Des,FC_NameFamily,FC_Mobile,posBackNo) values "
+                       "(50,:g,2,'1403/05/11',1,17,20000,5000,'7',3,'بدون شکر','سارا','09120000000','RRN-1')"),
+        {{"g", a.id}});
     Sql(QStringLiteral("insert into StuffList(FactorID,StuffID,FinalCount,UnitPrice,TaxVal,PercDiscount) values "
                        "(50,1,2,10000,9,10),(50,2,1,10000,0,0)"));
-    Sql(QStringLiteral("insert into Factor(ID,FC_GarsonID,updStatus,FC_TableNo) values (51,:g,3,'1'),(52,:g,1,'x')"),
-        {{"g", other}});
+    Sql(QStringLiteral("insert into Factor(ID,FC_GarsonID,factorSaveTyp,updStatus,FC_TableNo) values (51,:g,2,3,'1'),(52,:g,2,1,'x')"),
+        {{"g", a.id}});
 
     const std::string body = asWaiter(a, "cmd=viewFactors&id=50");
     const std::string head = "[{\"factorId\":50,\"tableNo\":7,\"tableCount\":3,\"orderDes\":\"" + Enc(QStringLiteral("بدون شکر")) +
@@ -299,10 +329,14 @@ TEST_F(Commands, CardReaderPushAnswersAtOnce) {
     EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice"), bad);
     EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=0"), bad);
     EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=abc"), bad);
-    EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=12000"), "{\"result\":\"1\", \"posBackNo\":\"\"}");
-    EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=-500"), "{\"result\":\"1\", \"posBackNo\":\"\"}");
+    // The order the phone holds rides along (two bottles of water: 20000).
+    const std::string order = "[{\"gId\":" + std::to_string(a.id) +
+                              ",\"sumPrice\":20000},{\"id\":2,\"qty\":2,\"pprice\":10000,\"dis\":0,\"tax\":0}]";
+    EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=12000", order), "{\"result\":\"1\", \"posBackNo\":\"\"}");
+    EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=-500", order), bad);
+    EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=20001", order), bad);
     QMutexLocker l(&hooks.lock);
-    EXPECT_EQ(hooks.prices, (QList<QPair<qint64, qint64>>{{9, 12000}, {9, -500}}));
+    EXPECT_EQ(hooks.prices, (QList<QPair<qint64, qint64>>{{9, 12000}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "waiter/WaiterJson.h"
 #include "waiter/WaiterOrder.h"
 
+#include <QMap>
 #include <vector>
 
 using namespace tolka;
@@ -15,7 +16,7 @@ namespace {
 
 struct Head {
     qint64 factorId = 0, gId = 0, sumPrice = 0, pos = 0, cash = 0, prePaid = 0, tableNo = 0, tableCount = 1;
-    QString orderDes, custName, custMobile, posBackNo;
+    QString orderDes, custName, custMobile, posBackNo, orderKey;
 };
 struct Item {
     qint64 id;
@@ -34,8 +35,9 @@ std::string AppBody(const Head& h, const std::vector<Item>& items) {
         .key("orderDes").encoded(h.orderDes).key("custName").encoded(h.custName)
         .key("custMobile").text(h.custMobile).key("posBackNo").encoded(h.posBackNo)
         .key("pos").text(QString::number(h.pos)).key("cash").text(QString::number(h.cash))
-        .key("prePaidPrice").number(h.prePaid)
-        .endObject();
+        .key("prePaidPrice").number(h.prePaid);
+    if (!h.orderKey.isEmpty()) a.key("orderKey").text(h.orderKey);
+    a.endObject();
     for (const Item& i : items)
         a.beginObject().key("id").number(i.id).key("qty").general(i.qty).key("pprice").number(i.pprice)
             .key("price").number(0).key("dis").general(i.dis).key("tax").general(i.tax).endObject();
@@ -161,12 +163,13 @@ TEST_F(Orders, PaymentsNowAreZeroOrAddUpToTheTotal) {
         bool saved;
         qint64 remain;
     };
+    // The espresso line makes a total of 19620.
     const Case cases[] = {
-        {0, 0, 0, 12345, true, 12345},     // unpaid: everything remains
-        {60000, 40000, 0, 100000, true, 0},
-        {60000, 40000, 0, 120000, false, 0},
-        {10000, 0, 0, 12000, false, 0},
-        {0, 2000, 10000, 12000, true, 10000},  // "paid before" that the store does not know of
+        {0, 0, 0, 19620, true, 19620},     // unpaid: everything remains
+        {9620, 10000, 0, 19620, true, 0},
+        {9620, 10000, 0, 25000, false, 0},
+        {10000, 0, 0, 19620, false, 0},
+        {0, 9620, 10000, 19620, true, 10000},  // "paid before" that the store does not know of
     };
     for (const Case& c : cases) {
         Head h = head(c.sum);
@@ -189,16 +192,17 @@ TEST_F(Orders, PaymentsNowAreZeroOrAddUpToTheTotal) {
 }
 
 TEST_F(Orders, EditsKeepTheNumbersReplaceTheLinesAndAddThePayments) {
+    const Item water10{2, 10, 5000, 0, 0};
     Head h = head(50000);
     h.pos = 50000;
-    const auto created = send(h, {kEspresso});
+    const auto created = send(h, {water10});
     ASSERT_EQ(Str(created, "result"), QStringLiteral("1"));
     const qint64 id = Str(created, "factorId").toLongLong();
-    send(head(), {kCake});  // another order takes the next numbers
+    send(head(49999), {kCake});  // another order takes the next numbers
 
-    Head e = head(70000);
+    Head e = head(64999);  // 49999 + 3 × 5000
     e.factorId = id;
-    e.pos = 20000;
+    e.pos = 14999;
     e.prePaid = 50000;
     setNow(now.addSecs(600));
     const auto edited = send(e, {kCake, {2, 3, 5000, 0, 0}});
@@ -206,7 +210,7 @@ TEST_F(Orders, EditsKeepTheNumbersReplaceTheLinesAndAddThePayments) {
     EXPECT_EQ(Str(edited, "factorId").toLongLong(), id);
     EXPECT_EQ(Str(edited, "factorNo"), QStringLiteral("1"));
     EXPECT_EQ(Str(edited, "billNo"), QStringLiteral("1"));
-    EXPECT_EQ(factor(id, "FC_PosSum").toLongLong(), 70000);
+    EXPECT_EQ(factor(id, "FC_PosSum").toLongLong(), 64999);
     EXPECT_EQ(factor(id, "FC_Mande").toLongLong(), 0);
     EXPECT_EQ(factor(id, "updStatus").toInt(), 2);
     EXPECT_EQ(factor(id, "factorEditTyp").toInt(), 2);
@@ -224,18 +228,22 @@ TEST_F(Orders, EditsKeepTheNumbersReplaceTheLinesAndAddThePayments) {
     Sql(QStringLiteral("update Factor set updStatus=3 where ID=:id"), {{"id", id}});
     e.pos = 0;
     e.prePaid = 0;
+    e.sumPrice = 49999;
     EXPECT_EQ(Str(send(e, {kCake}), "msg"), QStringLiteral("فاکتور فوق از سیستم حذف شده است!"));
-    EXPECT_EQ(factor(id, "FC_PosSum").toLongLong(), 70000);
+    EXPECT_EQ(factor(id, "FC_PosSum").toLongLong(), 64999);
 }
 
 TEST_F(Orders, TheCardReadersDailyCeiling) {
     const QString refusal = QStringLiteral("سقف تراکنش روزانه دستگاه کارتخوان ملت صندوق به اتمام رسیده است");
+    // Goods of price 1: an order of exactly the amount paid.
+    Sql(QStringLiteral("insert into Stuff(ID,STF_Name,STF_SalePrice,STF_WithoutTax) values (4,'قند',1,1)"));
+    auto sugar = [](qint64 amount) { return Item{4, double(amount), 1, 0, 0}; };
     auto pay = [&](qint64 factorId, qint64 pos, qint64 prePaid) {
         Head h = head(pos + prePaid);
         h.factorId = factorId;
         h.pos = pos;
         h.prePaid = prePaid;
-        return send(h, {kEspresso});
+        return send(h, {sugar(pos + prePaid)});
     };
     const auto first = pay(0, 50000, 0);
     ASSERT_EQ(Str(first, "result"), QStringLiteral("1"));
@@ -251,7 +259,7 @@ TEST_F(Orders, TheCardReadersDailyCeiling) {
     // Cash is not the card reader's business.
     Head cash = head(90000);
     cash.cash = 90000;
-    EXPECT_EQ(Str(send(cash, {kEspresso}), "result"), QStringLiteral("1"));
+    EXPECT_EQ(Str(send(cash, {sugar(90000)}), "result"), QStringLiteral("1"));
     // The next day starts afresh.
     setNow(now.addDays(1));
     EXPECT_EQ(Str(pay(0, 100000, 0), "result"), QStringLiteral("1"));
@@ -260,30 +268,30 @@ TEST_F(Orders, TheCardReadersDailyCeiling) {
 TEST_F(Orders, NumbersAndAccounts) {
     // A terminal without receipt numbers answers the factor number.
     settings.VeskTyp = 1;
-    send(head(), {kEspresso});
-    const auto r = send(head(), {kEspresso});
+    send(head(19620), {kEspresso});
+    const auto r = send(head(19620), {kEspresso});
     EXPECT_EQ(Str(r, "billNo"), QStringLiteral("2"));
     EXPECT_EQ(Str(r, "factorNo"), QStringLiteral("2"));
     EXPECT_EQ(factor(Str(r, "factorId").toLongLong(), "FC_FishNo").toInt(), 0);
 
-    // Lines all with count 0: a factor without lines.
+    // Lines all with count 0 are no order: nothing is saved.
     const auto empty = send(head(), {{1, 0, 10000, 10, 9}});
-    ASSERT_EQ(Str(empty, "result"), QStringLiteral("1"));
-    EXPECT_EQ(One(QStringLiteral("select count(*) from StuffList where FactorID=:id"), {{"id", Str(empty, "factorId")}}).toInt(), 0);
+    EXPECT_EQ(Str(empty, "result"), QStringLiteral("0"));
+    EXPECT_EQ(Str(empty, "msg"), QStringLiteral("سبد سفارش خالی است"));
 
     // A waiter without a customer account cannot order; one whose "gId" is another's neither.
     Sql(QStringLiteral("update Garsons set custLDR=''"));
-    EXPECT_EQ(Str(send(head(), {kEspresso}), "msg"), QStringLiteral("حساب تفضیلی مشتری به حساب کاربری شما تخصیص داده نشده است"));
+    EXPECT_EQ(Str(send(head(19620), {kEspresso}), "msg"), QStringLiteral("حساب تفضیلی مشتری به حساب کاربری شما تخصیص داده نشده است"));
     Sql(QStringLiteral("update Garsons set custLDR='10'"));
-    Head other = head();
+    Head other = head(19620);
     other.gId = me.id + 1;
     EXPECT_EQ(Str(send(other, {kEspresso}), "msg"), QStringLiteral("گارسون شناسایی نشد"));
-    EXPECT_EQ(Count(QStringLiteral("Factor")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 2);
 }
 
 // Bodies that are not orders answer "result" "0" and write nothing.
 TEST_F(Orders, MalformedBasketsWriteNothing) {
-    const std::string good = "{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":0}";
+    const std::string good = "{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":9810}";
     const std::string line = "{\"id\":1,\"qty\":1,\"pprice\":10000,\"dis\":10,\"tax\":9}";
     auto lineWith = [&](const std::string& key, const std::string& value) {
         std::string l = "{\"id\":1,\"qty\":1,\"pprice\":10000,\"dis\":10,\"tax\":9}";
@@ -312,6 +320,8 @@ TEST_F(Orders, MalformedBasketsWriteNothing) {
         lineWith("dis", "\"inf\""),
         "[{\"gId\":" + std::to_string(me.id) + ",\"pos\":-5000,\"cash\":5000,\"sumPrice\":0}," + line + "]",
         "[{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":9223372036854775807}," + line + "]",
+        "[{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":9810,\"orderKey\":\"a b\"}," + line + "]",
+        "[{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":9810,\"orderKey\":\"" + std::string(65, 'k') + "\"}," + line + "]",
     };
     for (const std::string& body : cases) {
         const auto r = Json(sendRaw(body));
@@ -323,6 +333,142 @@ TEST_F(Orders, MalformedBasketsWriteNothing) {
     EXPECT_EQ(Count(QStringLiteral("StuffList")), 0);
     // The same order, well formed, is saved.
     EXPECT_EQ(Str(Json(sendRaw("[" + good + "," + line + "]")), "result"), QStringLiteral("1"));
+}
+
+// The server prices the lines itself: a header total that is not the lines' total is refused.
+TEST_F(Orders, TheHeaderTotalMustBeTheLinesTotal) {
+    struct Case {
+        qint64 sum;
+        std::vector<Item> items;
+        bool saved;
+    };
+    const Case cases[] = {
+        {69619, {kEspresso, kCake}, true},  // 2 × 9810 + trunc(1.5 × 33333)
+        {0, {kEspresso, kCake}, false},
+        {69620, {kEspresso, kCake}, false},
+        {490500, {kEspresso}, false},
+        {212550, {}, false},  // no lines at all
+    };
+    for (const Case& c : cases) {
+        const auto before = Count(QStringLiteral("Factor"));
+        Head h = head(c.sum);
+        h.cash = c.sum;
+        const auto r = send(h, c.items);
+        EXPECT_EQ(Str(r, "result"), QLatin1String(c.saved ? "1" : "0")) << c.sum;
+        EXPECT_EQ(Count(QStringLiteral("Factor")), before + (c.saved ? 1 : 0)) << c.sum;
+    }
+}
+
+// A price stored with a fraction is rounded (halves away from zero) both where the phone is shown
+// it and where its order is checked, so the order is accepted.
+TEST_F(Orders, AFractionalStoredPriceFollowsOneRule) {
+    Sql(QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) values (700,'گروه',8,-1,-1)"));
+    Sql(QStringLiteral("insert into Stuff(ID,STF_Name,STF_GRP,STF_SalePrice,STF_WithoutTax) values "
+                       "(20,'الف',700,1250.5,1),(21,'ب',700,1250.4,1)"));
+    const auto menu = Json(asWaiter(me, "cmd=viewStuff&catId=700"));
+    ASSERT_TRUE(menu.IsArray());
+    QMap<qint64, qint64> shown;
+    for (const auto& g : menu.GetArray()) shown.insert(Str(g, "ID").toLongLong(), Str(g, "SPPrice").toLongLong());
+    EXPECT_EQ(shown.value(20), 1251);
+    EXPECT_EQ(shown.value(21), 1250);
+    Head h = head(1251 + 1250);
+    const auto r = send(h, {{20, 1, shown.value(20), 0, 0}, {21, 1, shown.value(21), 0, 0}});
+    EXPECT_EQ(Str(r, "result"), QStringLiteral("1")) << Str(r, "list").toStdString();
+}
+
+// The answer to an order is lost on the Wi-Fi and the phone sends it again with the same key: one
+// factor, one ticket, and the first answer.
+TEST_F(Orders, ARepeatedSubmissionKeySavesOnce) {
+    Head h = head(19620);
+    h.cash = 19620;
+    h.orderKey = QStringLiteral("k-7f3a9c");
+    const std::string first = asWaiter(me, "cmd=sendBasket", AppBody(h, {kEspresso}));
+    ASSERT_EQ(Str(Json(first), "result"), QStringLiteral("1")) << first;
+    // Meanwhile the menu changed: the repeat still gets the answer of what was saved.
+    Sql(QStringLiteral("update Stuff set STF_SalePrice=11000 where ID=1"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(asWaiter(me, "cmd=sendBasket", AppBody(h, {kEspresso})), first);
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 1);
+    {
+        QMutexLocker l(&hooks.lock);
+        EXPECT_EQ(hooks.printed.size(), 1);
+    }
+    // Another waiter cannot learn or reuse this waiter's key.
+    AddWaiter(QStringLiteral("reza"), QStringLiteral("9999"));
+    const Login reza = login(QStringLiteral("reza"), QStringLiteral("9999"));
+    Head theirs = h;
+    theirs.gId = reza.id;
+    EXPECT_EQ(Str(Json(asWaiter(reza, "cmd=sendBasket", AppBody(theirs, {kEspresso}))), "result"), QStringLiteral("0"));
+    // A new key is a new order.
+    Sql(QStringLiteral("update Stuff set STF_SalePrice=10000 where ID=1"));
+    h.orderKey = QStringLiteral("k-second");
+    EXPECT_EQ(Str(send(h, {kEspresso}), "result"), QStringLiteral("1"));
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 2);
+}
+
+// The same, with the connection cut before the answer is read: the phone cannot tell whether it
+// was saved; its retry with the same key must not save a second factor.
+TEST_F(Orders, DroppedAnswersThenRetriesSaveOnce) {
+    Head h = head(19620);
+    h.orderKey = QStringLiteral("drop-1");
+    const std::string body = AppBody(h, {kEspresso});
+    for (int i = 0; i < 5; ++i) {
+        // A raw connection that sends the order and closes without reading the answer.
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(0, 1000);  // gives up long before the answer
+        httplib::Headers hd{{"Authorization", "Bearer " + me.token.toStdString()}};
+        c.Post(("/?cmd=sendBasket&gId=" + std::to_string(me.id)).c_str(), hd, body, "application/json");
+    }
+    const auto r = Json(asWaiter(me, "cmd=sendBasket", body));
+    EXPECT_EQ(Str(r, "result"), QStringLiteral("1"));
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 1);
+    EXPECT_EQ(One(QStringLiteral("select count(*) from WaiterOrderKeys where orderKey='drop-1'")).toInt(), 1);
+}
+
+// A waiter reads and edits only the waiter channel's orders of that waiter.
+TEST_F(Orders, AWaiterReachesOnlyOwnWaiterOrders) {
+    Head mine = head(19620);
+    const auto created = send(mine, {kEspresso});
+    ASSERT_EQ(Str(created, "result"), QStringLiteral("1"));
+    const qint64 own = Str(created, "factorId").toLongLong();
+    const qint64 other = AddWaiter(QStringLiteral("reza"), QStringLiteral("9999"));
+    Sql(QStringLiteral("insert into Factor(ID,FC_GarsonID,factorSaveTyp,updStatus,FC_SumPrice,FC_NaghdSum) values "
+                       "(900,:o,2,1,5000,5000),(901,0,0,1,7000,7000),(902,:me,0,1,7000,7000)"),
+        {{"o", other}, {"me", me.id}});
+    Sql(QStringLiteral("insert into StuffList(FactorID,StuffID,FinalCount,UnitPrice) values (900,2,1,5000),(901,2,1,5000),(902,2,1,5000)"));
+    const std::string gone = "{\"result\":\"0\", \"msg\":\"فاکتور فوق از سیستم حذف شده است!\"}";
+    EXPECT_TRUE(Json(asWaiter(me, "cmd=viewFactors&id=" + std::to_string(own))).IsArray());
+    for (const qint64 id : {900, 901, 902}) {
+        EXPECT_EQ(asWaiter(me, "cmd=viewFactors&id=" + std::to_string(id)), gone) << id;
+        Head e = head(19620);
+        e.factorId = id;
+        EXPECT_EQ(Str(send(e, {kEspresso}), "msg"), QStringLiteral("فاکتور فوق از سیستم حذف شده است!")) << id;
+        EXPECT_EQ(factor(id, "FC_SumPrice").toLongLong(), id == 900 ? 5000 : 7000) << "unchanged";
+        EXPECT_EQ(One(QStringLiteral("select count(*) from StuffList where FactorID=:id"), {{"id", id}}).toInt(), 1);
+    }
+}
+
+// The card reader gets only an amount above 0 and within the order the phone holds.
+TEST_F(Orders, CardReaderAmountsAreWithinTheOrder) {
+    const std::string order = AppBody(head(19620), {kEspresso});
+    const std::string bad = "{\"result\":\"0\", \"msg\":\"مبلغ ارسالی صحیح نمی باشد\"}";
+    const std::string ok = "{\"result\":\"1\", \"posBackNo\":\"\"}";
+    struct Case {
+        std::string price, body, answer;
+    };
+    const Case cases[] = {
+        {"12000", order, ok},
+        {"19620", order, ok},
+        {"19621", order, bad},
+        {"-5000", order, bad},
+        {"0", order, bad},
+        {"99999999999999999999", order, bad},
+        {"abc", order, bad},
+        {"1000", "\"[]\"", bad},  // no order
+        {"1000", AppBody(head(9999), {{1, 1, 9999, 10, 9}}), bad},  // an order of changed goods
+    };
+    for (const Case& c : cases) EXPECT_EQ(asWaiter(me, "cmd=sendPriceToPosDevice&price=" + c.price, c.body), c.answer) << c.price;
+    QMutexLocker l(&hooks.lock);
+    EXPECT_EQ(hooks.prices, (QList<QPair<qint64, qint64>>{{9, 12000}, {9, 19620}}));
 }
 
 TEST(WaiterMoney, TruncatedOnExactDecimals) {

@@ -113,13 +113,14 @@ protected:
         ctx.hooks.sendPrice = [this](qint64 posId, qint64 price) {
             QMutexLocker l(&hooks.lock);
             hooks.prices.append({posId, price});
+            return true;
         };
         api = std::make_shared<WaiterApi>(ctx);
         WaiterServerOptions o;
         o.webRoot = webRoot;
         o.host = QStringLiteral("127.0.0.1");
         o.port = 0;
-        o.threads = 24;
+        o.threads = 4;
         o.keepAliveSeconds = 1;
         server = std::make_unique<WaiterServer>(o, api);
         QString error;

@@ -4,6 +4,8 @@
 // has a meaning of its own:
 //  - while the focus mark is set: on the boxes that add, look up, edit or pick (each marked with
 //    KeepEnterMeaning), and while a goods or customer search is open (FocusMarkHold);
+//  - on a result grid with an action of its own (recent factors open, the searches pick): those
+//    grids are marked with KeepEnterMeaning too, so Enter on a row does the action, never Tab;
 //  - on multi-line text boxes and buttons; in open pop-ups and menus.
 #include <QObject>
 

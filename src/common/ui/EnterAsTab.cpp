@@ -1,4 +1,4 @@
-#include "desk/ui/EnterAsTab.h"
+#include "common/ui/EnterAsTab.h"
 
 #include <QAbstractButton>
 #include <QApplication>
