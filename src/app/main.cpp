@@ -17,7 +17,6 @@
 #include "sync/ServiceAddresses.h"
 #include "store/Database.h"
 #include "sync/Background.h"
-#include "sync/FactorUpload.h"
 #include "sync/SyncRoutines.h"
 #include "waiter/FormServer.h"
 #include "webshell/ui/FrmOffline.h"
@@ -28,8 +27,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
-#include <QToolButton>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -99,37 +96,6 @@ private:
     bool done_ = false;
 };
 
-// The desk's status bar: the running download's text, and the factors not yet accepted by the
-// online service with a way to send the given-up ones again.
-void ShowSyncOnStatusBar(QWidget* desk, tolka::TDataModule1* dm) {
-    auto* bar = desk->findChild<QStatusBar*>();
-    if (!bar) return;
-    QObject::connect(dm, &tolka::TDataModule1::syncStatus, bar, [bar](const QString&, const QString& deskText) {
-        if (deskText.isEmpty()) bar->clearMessage();
-        else bar->showMessage(deskText + QStringLiteral(" ..."));
-    });
-    auto* backlog = new QToolButton(bar);
-    backlog->setObjectName(QStringLiteral("UploadBacklog"));
-    backlog->setAutoRaise(true);
-    bar->addPermanentWidget(backlog);
-    auto show = [backlog](tolka::UploadBacklog b) {
-        backlog->setText(tolka::UploadBacklogText(b));
-        backlog->setVisible(b.pending + b.failed > 0);
-        backlog->setStyleSheet(b.failed > 0 ? QStringLiteral("color: red;") : QString());
-    };
-    try {
-        show(tolka::CountUploadBacklog(tolka::Db()));
-    } catch (const tolka::DbError& e) {
-        tolka::WriteErrorLog(QStringLiteral("UploadBacklog> ") + e.text());
-        backlog->hide();
-    }
-    QObject::connect(dm, &tolka::TDataModule1::uploadBacklog, backlog,
-                     [show](int pending, int failed) { show({pending, failed}); });
-    QObject::connect(backlog, &QToolButton::clicked, backlog, [dm] {
-        if (tolka::ResendFailedUploads()) dm->syncFactors();
-    });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +152,6 @@ int main(int argc, char** argv) {
         QObject::connect(dataModule, &tolka::TDataModule1::tableReloaded, &desk, [&desk](const QString& table) {
             if (table == QLatin1String("Customers")) desk.ReloadCustomers();
         });
-        ShowSyncOnStatusBar(&desk, dataModule);
         desk.exec();
     };
 

@@ -109,6 +109,36 @@ sales::DeskIdentity DeskSession::identity() const {
     return id;
 }
 
+sales::DeskSaleInput DeskSession::saleInput() const {
+    sales::DeskSaleInput in;
+    in.factorId = marks_.FactorID;
+    in.tax = tax_.state.applies() ? ctx_.taxPercent : 0;
+    in.posId = marks_.PosID;
+    in.customerText = customerText();
+    in.description = header_.description;
+    in.mobile = header_.mobile;
+    in.address = header_.address;
+    in.buyerName = header_.buyerName;
+    in.tableNo = header_.tableNo;
+    in.custCount = header_.guestCount;
+    in.sendType = header_.sendType;
+    in.lineDiscountTotal = totals_.lineDiscountTotal;
+    in.invoiceDiscount = invoiceDiscount_;
+    in.taxTotal = totals_.DeskTaxTotal;
+    in.payable = payable_;
+    in.posPrice = marks_.PosPrice;
+    in.cashPrice = marks_.PosNaghdPrice;
+    in.remain = payable_ - (marks_.PosPrice + marks_.PosNaghdPrice + marks_.PanelPrice);
+    if (const auto c = LoadCustomer(ctx_.db, header_.customerId)) {
+        in.accGrp = c->accGrp;
+        in.ldr = c->ldr;
+        in.dpt = c->dpt;
+        in.dtd = c->dtd;
+        in.accCode = c->DTD_FullCode;
+    }
+    return in;
+}
+
 void DeskSession::recalc() {
     lines_->refresh();
     totals_ = CalcList(ctx_);
@@ -419,6 +449,112 @@ DeskOutcome DeskSession::OpenByReceiptNo(const QString& receiptNo) {
     });
 }
 
+// --- Held invoices and web drafts ------------------------------------------------------------------
+
+DeskOutcome DeskSession::HoldOrDelete() {
+    return guarded("Button6Click", [&] {
+        if (marks_.IWFaktorsID != 0) {
+            if (!ShowMessageBox(held::DeleteQuestion(), held::WarningCaption(), true, true, MsgWarning))
+                return ignored();
+            DeleteHeldInvoice(ctx_.db, marks_.IWFaktorsID);
+            return Clear();
+        }
+        if (totals_.lineCount == 0) {
+            ShowMyToast(1, held::EmptyListToast());
+            return refused(held::EmptyListToast(), DeskFocus::Barcode);
+        }
+        if (!ShowMessageBox(held::HoldQuestion(), held::HoldQuestionCaption(), true, true, MsgQuestion))
+            return ignored();
+        const qint64 id = SaveFactor_Draft(ctx_, saleInput(), Settings().snapshot().StoreId);
+        if (id <= 0) {
+            // Nothing was written (the cause is in the log); the invoice stays on the desk.
+            const QString text = QStringLiteral("عملیات با خطا مواجه شد");
+            ShowMessageBox(text, QStringLiteral("خطا"), false, false, MsgError);
+            return DeskOutcome{DeskOutcome::Failed, DeskFocus::None, text};
+        }
+        DeskOutcome cleared = Clear();
+        if (cleared.kind == DeskOutcome::Failed) return cleared;
+        ShowMyToast(4, held::HeldToast(id));
+        return cleared;
+    });
+}
+
+QList<HeldInvoiceItem> DeskSession::HeldInvoices() const {
+    try {
+        return HeldInvoiceMenu(ctx_.db, marks_.IWFaktorsID, Settings().snapshot().CurrencyName);
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("MainFrm PopupMenuSaved> ") + e.text());
+        return {};
+    }
+}
+
+DeskOutcome DeskSession::ResumeHeld(qint64 id) {
+    if (id == 0) return ignored();
+    return guarded("ShowFactor_Draft", [&] {
+        const auto h = ReadHeldInvoice(ctx_.db, id);
+        if (!h) return ignored();
+        if (totals_.lineCount > 0 &&
+            !ShowMessageBox(held::ResumeQuestion(), held::WarningCaption(), true, true, MsgWarning))
+            return refused(QString());
+        DeskOutcome cleared = Clear();
+        if (cleared.kind == DeskOutcome::Failed) return cleared;
+        if (!ResumeHeldLines(ctx_, id)) {
+            // The working lines are as Clear left them: an empty new invoice.
+            const QString text = QStringLiteral("عملیات با خطا مواجه شد");
+            ShowMessageBox(text, QStringLiteral("خطا"), false, false, MsgError);
+            return DeskOutcome{DeskOutcome::Failed, DeskFocus::None, text};
+        }
+        header_.receiptNoEditable = false;
+        marks_.IWFaktorsID = id;
+        caption_ = HeldInvoiceLabel(id, h->sumPrice, Settings().snapshot().CurrencyName);
+        if (!h->description.isEmpty()) header_.description = h->description;
+        if (!h->buyerName.isEmpty()) header_.buyerName = h->buyerName;
+        if (h->tableNo) header_.tableNo = *h->tableNo;
+        if (h->guestCount) header_.guestCount = *h->guestCount;
+        if (h->receiptNo) header_.receiptNo = QString::number(*h->receiptNo);
+        if (h->sendTypeIndex) header_.sendType = *h->sendTypeIndex + 1;
+        header_.address.clear();
+        header_.customerId = customerRow(h->custId) >= 0 ? h->custId : -1;
+        customerChanged();
+        if (header_.address.isEmpty()) header_.address = h->address;
+        if (!h->mobile.isEmpty()) header_.mobile = h->mobile;
+        marks_.PosPrice = h->posPrice;
+        marks_.PosNaghdPrice = h->cashPrice;
+        marks_.PosID = h->posId;
+        invoiceDiscount_ = h->invoiceDiscount;
+        emit headerChanged();
+        recalc();
+        return done(DeskFocus::Barcode);
+    });
+}
+
+DeskOutcome DeskSession::LoadWebDraft() {
+    return guarded("load_invoice_drafts", [&] {
+        if (!WebDraftPending(ctx_.db)) return ignored();
+        // Clear first: it empties the working lines the draft's lines go into.
+        DeskOutcome cleared = Clear();
+        if (cleared.kind == DeskOutcome::Failed) return cleared;
+        const auto h = desk::LoadWebDraft(ctx_);
+        if (!h) return ignored();
+        header_.receiptNoEditable = false;
+        marks_.loadFromDraft = true;
+        marks_.fromWebDraft = true;
+        header_.address = h->address;
+        header_.description = h->description;
+        header_.tableNo = h->tableNo;
+        if (const int guests = h->guestCount.trimmed().toInt(); guests > 0) header_.guestCount = guests;
+        header_.receiptNo = h->receiptNo;
+        header_.mobile = h->mobile;
+        header_.buyerName = h->buyerName;
+        if (h->sendTypeIndex) header_.sendType = *h->sendTypeIndex + 1;
+        header_.customerId = customerRow(h->customerKey) >= 0 ? h->customerKey : -1;
+        addresses_ = RecentAddresses(ctx_.db, header_.customerId, QString());
+        emit headerChanged();
+        recalc();
+        return done(DeskFocus::Barcode);
+    });
+}
+
 SettlementInput DeskSession::Settlement() const {
     SettlementInput in;
     try {
@@ -445,32 +581,7 @@ DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::
         marks_.PosPrice = split.PosPrice;
         marks_.PosNaghdPrice = split.PosNaghdPrice;
         marks_.PanelPrice = split.PanelPrice;
-        sales::DeskSaleInput in;
-        in.factorId = marks_.FactorID;
-        in.tax = tax_.state.applies() ? ctx_.taxPercent : 0;
-        in.posId = marks_.PosID;
-        in.customerText = customerText();
-        in.description = header_.description;
-        in.mobile = header_.mobile;
-        in.address = header_.address;
-        in.buyerName = header_.buyerName;
-        in.tableNo = header_.tableNo;
-        in.custCount = header_.guestCount;
-        in.sendType = header_.sendType;
-        in.lineDiscountTotal = totals_.lineDiscountTotal;
-        in.invoiceDiscount = invoiceDiscount_;
-        in.taxTotal = totals_.DeskTaxTotal;
-        in.payable = payable_;
-        in.posPrice = marks_.PosPrice;
-        in.cashPrice = marks_.PosNaghdPrice;
-        in.remain = payable_ - (marks_.PosPrice + marks_.PosNaghdPrice + marks_.PanelPrice);
-        if (const auto c = LoadCustomer(ctx_.db, header_.customerId)) {
-            in.accGrp = c->accGrp;
-            in.ldr = c->ldr;
-            in.dpt = c->dpt;
-            in.dtd = c->dtd;
-            in.accCode = c->DTD_FullCode;
-        }
+        const sales::DeskSaleInput in = saleInput();
         const sales::DeskSaveOutcome out =
             sales::SaveFactor(in, identity(), totals_.lineCount, header_.customerId, in.customerText, clock);
         switch (out.kind) {
@@ -486,17 +597,13 @@ DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::
         if (savedFactor) *savedFactor = out.saved;
         ShowMyToast(static_cast<quint8>(out.seconds), out.message);
         emit factorSaved(out.saved.id);
-        if (marks_.IWFaktorsID != 0) {
+        try {
             // The held invoice the lines came from is sold now.
-            try {
-                WriteTransaction tx(ctx_.db);
-                Exec(tx.db(), QStringLiteral("delete from Factor_Draft where ID=:ID"), {{"ID", marks_.IWFaktorsID}});
-                Exec(tx.db(), QStringLiteral("delete from StuffList_Draft where FactorID=:FactorID"),
-                     {{"FactorID", marks_.IWFaktorsID}});
-                tx.commit();
-            } catch (const DbError& e) {
-                WriteErrorLog(QStringLiteral("MainFrm SaveFactor> ") + e.text());
-            }
+            if (marks_.IWFaktorsID != 0) DeleteHeldInvoice(ctx_.db, marks_.IWFaktorsID);
+            // So is the web draft: emptied, it can never be sold twice.
+            if (marks_.fromWebDraft) ClearWebDraft(ctx_.db);
+        } catch (const DbError& e) {
+            WriteErrorLog(QStringLiteral("MainFrm SaveFactor> ") + e.text());
         }
         DeskOutcome cleared = Clear();
         if (cleared.kind == DeskOutcome::Failed) return cleared;

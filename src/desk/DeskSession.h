@@ -13,6 +13,7 @@
 #include "desk/DeskInvoice.h"
 #include "desk/DeskTypes.h"
 #include "desk/Goods.h"
+#include "desk/HeldInvoices.h"
 #include "desk/InvoiceDiscount.h"
 #include "desk/WorkingLines.h"
 #include "sales/DeskSale.h"
@@ -82,6 +83,9 @@ public:
     const QStringList& addresses() const { return addresses_; }
     QString caption() const { return caption_; }          // the window title
     QString saveCaption() const { return saveCaption_; }  // "(F12) ذخیره" or "(F12) ویرایش"
+    qint64 heldId() const { return marks_.IWFaktorsID; }  // the held invoice open on the desk, 0: none
+    // The hold button's caption: hold, or delete while a held invoice is open.
+    QString holdCaption() const { return heldId() != 0 ? held::DeleteCaption() : held::HoldCaption(); }
     DeskInvoice invoice() const;
 
     WorkingLinesModel* linesModel() const { return lines_; }
@@ -146,6 +150,17 @@ public:
     // The factor of a receipt number of today; Ignored when there is none.
     DeskOutcome OpenByReceiptNo(const QString& receiptNo);
 
+    // --- Held invoices and web drafts ---------------------------------------------------------------
+    // F11: holds the invoice (asks first), or deletes the held invoice open on the desk (asks first).
+    DeskOutcome HoldOrDelete();
+    // The held-invoice menu as it opens (the open one ticked).
+    QList<HeldInvoiceItem> HeldInvoices() const;
+    // ShowFactor_Draft: takes a held invoice up again; asks first when the invoice has lines.
+    DeskOutcome ResumeHeld(qint64 id);
+    // load_invoice_drafts: the web draft waiting in the slot becomes the invoice; Ignored when
+    // none waits.
+    DeskOutcome LoadWebDraft();
+
     SettlementInput Settlement() const;
     // Saves with the settlement's split; Saved clears the invoice. `savedFactor` gets the IDs.
     DeskOutcome Save(const sales::SettlementState& split, const sales::SaleClock& clock,
@@ -180,6 +195,7 @@ private:
     void customerChanged();
     void resetInvoice();
     sales::DeskIdentity identity() const;
+    sales::DeskSaleInput saleInput() const;  // the boxes as the save reads them
 
     DeskContext ctx_;
     quint8 veskTyp_ = 0;

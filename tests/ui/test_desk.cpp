@@ -2,6 +2,7 @@
 // the search dialogs; checked by what the boxes and the grid show and what the store holds.
 #include "common/ui/MoneyEdit.h"
 #include "common/ui/RoundedCard.h"
+#include "desk/HeldInvoices.h"
 #include "desk/WorkingLines.h"
 #include "desk/WorkingLinesModel.h"
 #include "desk/ui/GoodsPages.h"
@@ -15,21 +16,27 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "store/SqlValues.h"
 #include "support/FindWidget.h"
 #include "support/ShopData.h"
 #include "support/TempDb.h"
+#include "webshell/WebDrafts.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
 #include <QPointer>
@@ -119,6 +126,7 @@ private slots:
     void newInvoiceQuestionNoKeepsTheLines();
     void deleteKeyAsksAndRemovesTheLine();
     void lineDialogRewritesTheLine();
+    void lineDialogEnterWalksTheBoxesAndConfirmsFromTheNote();
     void quickTextButtonGetsItsText();
     void thousandsTrimAndTaxSwitchOnTheCards();
     void goodsButtonsAddOnePerPress();
@@ -128,6 +136,10 @@ private slots:
     void printAfterSaveSwitchIsStored();
     void terminalKindWithoutServiceRowOrPages();
     void storeFailureShowsTheErrorAndKeepsTheDesk();
+    void holdResumeAndDeleteByTheHoldButtonAndItsMenu();
+    void webDraftWaitingIsLoadedWhenTheDeskIsShown();
+    void printMenusAndPrintAfterSave();
+    void freshInstallationOpensMaximisedWithTheCashiersColumns();
 
 private:
     void startDesk();
@@ -171,9 +183,12 @@ void TestDesk::init() {
     for (const NewGoods& g : goods) tolka::test::AddGoods(ctx.db, g);
     tolka::test::AddGoodsDetail(ctx.db, 8, QStringLiteral("نوشیدنی گرم"), 8);
     tolka::test::AddGoodsDetail(ctx.db, 9, QStringLiteral("سرد"), 8);
-    tolka::test::AddCustomer(ctx.db, {1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه")});
-    tolka::test::AddCustomer(ctx.db, {2, QStringLiteral("علی"), QStringLiteral("09121234567"), QStringLiteral("تهران")});
+    tolka::test::AddCustomer(ctx.db, {1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه"),
+                                      QStringLiteral("103010001")});
+    tolka::test::AddCustomer(ctx.db, {2, QStringLiteral("علی"), QStringLiteral("09121234567"), QStringLiteral("تهران"),
+                                      QStringLiteral("103010002")});
     WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));  // sized by the tests
 }
 
 void TestDesk::cleanup() {
@@ -515,6 +530,37 @@ void TestDesk::lineDialogRewritesTheLine() {
     QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("4,905"));
 }
 
+// By keys alone: Enter goes count → percent → amount → note, and Enter in the note confirms.
+void TestDesk::lineDialogEnterWalksTheBoxesAndConfirmsFromTheNote() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    W<QTableView>(desk.get(), "LinesGrid")->setFocus();
+    bool walked = false;
+    whenModal([&](QWidget* dlg) {
+        auto* f = static_cast<TStuffListEditFrm*>(dlg);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffCountEdt));
+        type(QStringLiteral("2"));
+        press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffDisPerc));
+        type(QStringLiteral("10"));
+        QCOMPARE(f->StuffDisPerc->text(), QStringLiteral("10"));
+        QCOMPARE(f->StuffDisEdt->value(), qint64(250));
+        press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffDisEdt));
+        press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffDes));
+        type(QStringLiteral("x"));
+        walked = true;
+        press(Qt::Key_Return);
+    });
+    press(Qt::Key_Return);
+    QVERIFY(walked);
+    const desk::WorkingLine l = lines()[0];
+    QCOMPARE(l.StuffCount, 2.0);
+    QCOMPARE(l.DisPrice, qint64(250));
+    QCOMPARE(l.StuffDes, QStringLiteral("x"));
+}
+
 void TestDesk::quickTextButtonGetsItsText() {
     startDesk();
     scan(QStringLiteral("111"));
@@ -678,6 +724,172 @@ void TestDesk::printAfterSaveSwitchIsStored() {
     q = Exec(ctx.db, QStringLiteral("select printCheck from Settings"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+}
+
+// F11 holds, the drop-down lists the held invoice and takes it up again, F11 then deletes it.
+void TestDesk::holdResumeAndDeleteByTheHoldButtonAndItsMenu() {
+    startDesk();
+    auto* holdBtn = W<QToolButton>(desk.get(), "HoldBtn");
+    auto* menu = W<QMenu>(desk.get(), "PopupMenuSaved");
+    press(Qt::Key_F11);  // nothing to hold
+    QCOMPARE(sink->messages().last().text, desk::held::EmptyListToast());
+
+    scan(QStringLiteral("111"));
+    W<QLineEdit>(desk.get(), "DescriptionEdt")->setText(QStringLiteral("بیرون بر"));
+    const QString payable = W<QLineEdit>(desk.get(), "PayableEdt")->text();
+    sink->answer = true;
+    press(Qt::Key_F11);
+    const qint64 id = OneValue(ctx.db, QStringLiteral("select ID from Factor_Draft")).toLongLong();
+    QVERIFY(id > 0);
+    QCOMPARE(sink->messages().last().text, desk::held::HeldToast(id));
+    QCOMPARE(rows(), 0);
+    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QString());
+
+    // The drop-down opens above the button with the held invoice, not ticked.
+    menu->popup(holdBtn->mapToGlobal(QPoint(0, holdBtn->height())));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->geometry().bottom() <= holdBtn->mapToGlobal(QPoint(0, 0)).y());
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(!menu->actions()[0]->isChecked());
+    QAction* item = menu->actions()[0];
+    menu->hide();
+
+    // Another invoice on the desk: the warning, and yes takes the held one up again.
+    scan(QStringLiteral("555"));
+    item->trigger();
+    QCOMPARE(sink->messages().last().text, desk::held::ResumeQuestion());
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffID, 1);
+    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QStringLiteral("بیرون بر"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), payable);
+    QVERIFY(!W<QLineEdit>(desk.get(), "FishNoEdt")->isEnabled());
+    QCOMPARE(holdBtn->text(), desk::held::DeleteCaption());
+    QVERIFY(desk->windowTitle().startsWith(QStringLiteral("فاکتور موقت ") + QString::number(id)));
+    menu->popup(holdBtn->mapToGlobal(QPoint(0, holdBtn->height())));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->actions()[0]->isChecked());
+    menu->hide();
+
+    press(Qt::Key_F11);
+    QCOMPARE(sink->messages().last().text, desk::held::DeleteQuestion());
+    QCOMPARE(OneValue(ctx.db, QStringLiteral("select count(*) from Factor_Draft")).toInt(), 0);
+    QCOMPARE(rows(), 0);
+    QCOMPARE(holdBtn->text(), desk::held::HoldCaption());
+    QVERIFY(W<QLineEdit>(desk.get(), "FishNoEdt")->isEnabled());
+    QCOMPARE(desk->windowTitle(), QStringLiteral("فاکتور تولکا"));
+}
+
+void TestDesk::webDraftWaitingIsLoadedWhenTheDeskIsShown() {
+    tolka::test::AddCustomer(ctx.db, {5, QStringLiteral("مشتری پنج"), QStringLiteral("09120000005"), QString()});
+    const QJsonObject item{{"id", "5"}, {"name", "x"}, {"qty", "1"}, {"price", "125750"}, {"dis", "0"},
+                           {"tax", "0"}, {"note", ""}, {"catId", "9"}, {"catName", "سرد"}};
+    const QJsonObject draft{
+        {"factorId", 0}, {"discount", "0"}, {"description", "سفارش وب"}, {"addr", "خیابان یک"},
+        {"bill", "12"}, {"table", "3"}, {"custcount", "2"}, {"sendtyp", "2"}, {"namefamily", "رضا"},
+        {"liqPos", 0}, {"liqCash", 0}, {"liqWallet", 0},
+        {"customer", QJsonObject{{"id", 5}, {"fullcode", "103010005"}, {"ldr", "103"}, {"dpt", "01"},
+                                 {"dtd", "0005"}, {"name", "مشتری پنج"}, {"grp", "1"}, {"mobile", "09120000005"},
+                                 {"bale", ""}, {"wallet", "0"}}},
+        {"items", QJsonArray{item}}};
+    QCOMPARE(webshell::SaveDraftInvoice(draft, ctx.db), QString());
+    startDesk();
+    QCOMPARE(rows(), 1);
+    QCOMPARE(lines()[0].StuffID, 5);
+    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری پنج"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "AddressEdt")->text(), QStringLiteral("خیابان یک"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QStringLiteral("سفارش وب"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "FishNoEdt")->text(), QStringLiteral("12"));
+    QVERIFY(!W<QLineEdit>(desk.get(), "FishNoEdt")->isEnabled());
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,750"));
+}
+
+// "چاپ" only with a saved factor on the desk, "طراحی" always, each filled as the menu opens;
+// the switch prints the saved factor with the default layout.
+void TestDesk::printMenusAndPrintAfterSave() {
+    Exec(ctx.db, QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
+    startDesk();
+    QList<QPair<qint64, qint64>> printed;
+    int printFills = 0, designFills = 0;
+    desk->Hooks.printFactor = [&](qint64 factorId, qint64 printId) { printed.append({factorId, printId}); };
+    desk->Hooks.fillPrintMenu = [&](desk::DeskSession&, QMenu* m) {
+        ++printFills;
+        m->addAction(QStringLiteral("رسید"));
+    };
+    desk->Hooks.fillDesignMenu = [&](QWidget*, desk::DeskSession&, QMenu* m) {
+        ++designFills;
+        m->addAction(QStringLiteral("رسید"));
+    };
+    desk->Hooks.settle = [](QWidget*, desk::DeskSession&, const desk::SettlementInput& in) {
+        sales::SettlementState s;
+        s.PosNaghdPrice = in.payable;
+        return std::optional<sales::SettlementState>(s);
+    };
+    auto* ops = W<QMenu>(desk.get(), "OperationsMenu");
+    auto* printMenu = W<QMenu>(desk.get(), "PrintMenu");
+    auto* designMenu = W<QMenu>(desk.get(), "DesignMenu");
+    const auto openOps = [&] {
+        ops->popup(desk->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(ops->isVisible());
+        ops->hide();
+    };
+
+    openOps();
+    QVERIFY(!printMenu->menuAction()->isVisible());
+    QCOMPARE(printFills, 0);
+    QCOMPARE(designFills, 1);
+    QCOMPARE(designMenu->actions().size(), 1);
+    openOps();  // rebuilt, not added to
+    QCOMPARE(designMenu->actions().size(), 1);
+
+    scan(QStringLiteral("111"));
+    press(Qt::Key_F12);  // the switch is off
+    const qint64 first = OneValue(ctx.db, QStringLiteral("select max(ID) from Factor")).toLongLong();
+    QVERIFY(first > 0);
+    QVERIFY(printed.isEmpty());
+    W<QAction>(desk.get(), "PrintAfterSaveAct")->trigger();
+    scan(QStringLiteral("111"));
+    press(Qt::Key_F12);
+    const qint64 second = OneValue(ctx.db, QStringLiteral("select max(ID) from Factor")).toLongLong();
+    QVERIFY(second > first);
+    QCOMPARE(printed, (QList<QPair<qint64, qint64>>{{second, 0}}));
+
+    QVERIFY(desk->session().OpenFactor(first).done());
+    openOps();
+    QVERIFY(printMenu->menuAction()->isVisible());
+    QCOMPARE(printFills, 1);
+    QCOMPARE(printMenu->actions().size(), 1);
+}
+
+void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QString());
+    {
+        TMainFrm fresh;
+        QVERIFY(fresh.windowState() & Qt::WindowMaximized);
+    }
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));
+    desk = std::make_unique<TMainFrm>();
+    QVERIFY(!(desk->windowState() & Qt::WindowMaximized));
+    desk->resize(1366, 768);
+    desk->show();
+    desk->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(desk.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    scan(QStringLiteral("111"));
+    auto* grid = W<QTableView>(desk.get(), "LinesGrid");
+    const desk::WorkingLinesModel* model = desk->session().linesModel();
+    const QStringList cashier = {QStringLiteral("StuffName"), QStringLiteral("FinalCount"), QStringLiteral("StuffPrice"),
+                                 QStringLiteral("DisPrice"),  QStringLiteral("TaxPrice"),   QStringLiteral("StuffPriceSum")};
+    QStringList shown;
+    for (int v = 0; v < model->columnCount(); ++v) {
+        const int c = grid->horizontalHeader()->logicalIndex(v);
+        if (!grid->isColumnHidden(c)) shown << model->record().fieldName(c);
+    }
+    QCOMPARE(shown, cashier);
+    // The count stands whole in the grid's view beside the name, without scrolling.
+    const int count = model->columnOf("FinalCount");
+    const int x = grid->columnViewportPosition(count);
+    QVERIFY(x >= 0);
+    QVERIFY(x + grid->columnWidth(count) <= grid->viewport()->width());
 }
 
 QTEST_MAIN(TestDesk)

@@ -4,11 +4,15 @@
 #include "desk/ui/MainFrm.h"
 #include "dialogs/ui/SearchFactorFrm.h"
 #include "dialogs/ui/TimeWorkFrm.h"
+#include "printing/PrintJob.h"
+#include "printing/ReceiptFill.h"
+#include "printing/ui/ReportDesigner.h"
 #include "sales/ui/PosFrm.h"
 #include "store/DataModule.h"
 #include "store/SettingsCache.h"
 #include "waiter/FormServer.h"
 
+#include <QMenu>
 #include <QPushButton>
 
 namespace tolka {
@@ -36,6 +40,39 @@ void RecentFactors(QWidget* parent, desk::DeskSession& session) {
     dlg.exec();
 }
 
+// What the designer previews: the desk as it stands.
+printing::DeskPrintState PrintState(const desk::DeskSession& session) {
+    const desk::DeskInvoice inv = session.invoice();
+    const desk::DeskMarks& m = session.marks();
+    printing::DeskPrintState st;
+    st.savedFactor = m.FactorID != 0;
+    st.veskTyp = session.veskTyp();
+    if (m.FactorID != 0) {
+        st.factorNo = QString::number(m.FactorNo);
+        st.factorDate = m.SelectFactorDate;
+    }
+    st.fishNo = inv.receiptNo;
+    st.mobile = inv.mobile;
+    st.customer = inv.customerText;
+    st.tableNo = inv.tableNo;
+    st.custCount = QString::number(inv.guestCount);
+    const QStringList sendTypes = desk::SendTypeNames();
+    st.sendType = inv.sendType >= 1 && inv.sendType <= sendTypes.size() ? sendTypes.at(inv.sendType - 1) : QString();
+    st.nameFamily = inv.buyerName;
+    st.des = inv.description;
+    st.addr = inv.address;
+    st.lineDiscount = inv.totals.lineDiscountTotal;
+    st.invoiceDiscount = inv.invoiceDiscount;
+    st.tax = inv.totals.DeskTaxTotal;
+    st.payable = inv.payable;
+    st.lines = printing::DeskLinesDataSet(session.context().tempId);
+    return st;
+}
+
+void PrintFactor(qint64 factorId, qint64 printId) {
+    if (auto* dm = DataModule1()) dm->printFactor(factorId, printId);
+}
+
 }  // namespace
 
 void InstallDeskHooks() {
@@ -51,6 +88,26 @@ void InstallDeskHooks() {
     };
     h.downloadCustomers = [](QPushButton* b) {
         if (auto* dm = DataModule1()) dm->syncCustomers(true, b);
+    };
+    h.printFactor = &PrintFactor;
+    h.fillPrintMenu = [](desk::DeskSession& session, QMenu* menu) {
+        for (const printing::PrintMenuEntry& e : printing::PrintMenuEntries(printing::ReportsDir())) {
+            const qint64 printId = e.printId;
+            QObject::connect(menu->addAction(e.caption), &QAction::triggered, menu, [&session, printId] {
+                PrintFactor(session.marks().FactorID, printId);
+            });
+        }
+    };
+    h.fillDesignMenu = [](QWidget* parent, desk::DeskSession& session, QMenu* menu) {
+        for (const printing::PrintMenuEntry& e : printing::PrintMenuEntries(printing::ReportsDir())) {
+            const QString path = e.templatePath;
+            QObject::connect(menu->addAction(e.caption), &QAction::triggered, menu, [parent, &session, path] {
+                session.Guard("ReportDesigner", [&] {
+                    OpenReportDesigner(path, PrintState(session), parent);
+                    return desk::DeskOutcome{};
+                });
+            });
+        }
     };
     h.attach = [](desk::DeskSession& session) {
         // A saved factor goes to the online service at once.

@@ -3,6 +3,7 @@
 #include "common/Amounts.h"
 #include "common/ButtonRow.h"
 #include "common/Jalali.h"
+#include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "common/TextUtils.h"
 #include "common/ui/FlashControl.h"
@@ -29,6 +30,7 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "sync/FactorUpload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,11 +69,11 @@ const QColor kRowSelected(0x96, 0xC0, 0xEB);
 const QColor kRowEven(0xDC, 0xF2, 0xE8);
 const QColor kGridText(0x1E, 0x38, 0x53);
 
-// Columns the working-lines grid shows until the cashier stores a layout of his own.
-const QStringList kShownLineFields = {
-    QStringLiteral("StuffCode"),  QStringLiteral("StuffName"), QStringLiteral("FinalCount"),
-    QStringLiteral("StuffPrice"), QStringLiteral("DisPrice"),  QStringLiteral("TaxPrice"),
-    QStringLiteral("StuffPriceSum"), QStringLiteral("StuffDes")};
+// Columns the working-lines grid shows, in this order, until the cashier stores a layout of his
+// own: what a cashier reads, the count beside the name.
+const QStringList kShownLineFields = {QStringLiteral("StuffName"), QStringLiteral("FinalCount"),
+                                      QStringLiteral("StuffPrice"), QStringLiteral("DisPrice"),
+                                      QStringLiteral("TaxPrice"), QStringLiteral("StuffPriceSum")};
 
 QString countText(double v) { return QString::number(v, 'g', 12); }
 
@@ -187,6 +189,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     }
     root->addWidget(StatusBar);
     buildMenus();
+    ShowSyncStatus();
 
     ClockTimer = new QTimer(this);
     ClockTimer->setInterval(10000);
@@ -217,7 +220,11 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     });
     for (int c = 0; c < lines->columnCount(); ++c)
         LinesGrid->setColumnHidden(c, !kShownLineFields.contains(lines->record().fieldName(c)));
-    LinesGrid->setColumnWidth(0, 70);
+    for (int i = 0; i < kShownLineFields.size(); ++i) {
+        const int c = lines->columnOf(kShownLineFields[i]);
+        if (c >= 0) LinesGrid->horizontalHeader()->moveSection(LinesGrid->horizontalHeader()->visualIndex(c), i);
+    }
+    if (const int name = lines->columnOf(QStringLiteral("StuffName")); name >= 0) LinesGrid->setColumnWidth(name, 260);
     connect(LinesGrid, &QTableView::clicked, this, [this] { StuffViewCell(); });
     connect(LinesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) EditCurrentLine();
@@ -234,7 +241,8 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     auto* keys = new DeskKeysFilter(this);
     keys->handle = [this](QKeyEvent* k) { return handleDeskKey(k); };
     qApp->installEventFilter(keys);
-    if (ReadConfigBool(QStringLiteral("MainFrm"), false)) setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximised unless the cashier left it smaller (a fresh installation opens maximised).
+    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) setWindowState(windowState() | Qt::WindowMaximized);
     building_ = false;
 }
 
@@ -606,13 +614,10 @@ void TMainFrm::buildButtonBar(QWidget* bar) {
     connect(SaveBtn, &QPushButton::clicked, this, &TMainFrm::SettleAndSave);
     connect(FactorsBtn, &QPushButton::clicked, this, &TMainFrm::RunRecentFactors);
     connect(NewBtn, &QPushButton::clicked, this, &TMainFrm::NewInvoice);
-    connect(HoldBtn, &QToolButton::clicked, this, [this] {
-        if (Hooks.holdInvoice) Hooks.holdInvoice(this, *Session);
-    });
-    connect(HeldMenu, &QMenu::aboutToShow, this, [this] {
-        HeldMenu->clear();
-        if (Hooks.fillHeldInvoices) Hooks.fillHeldInvoices(*Session, HeldMenu);
-    });
+    HeldMenu->setObjectName(QStringLiteral("PopupMenuSaved"));
+    HeldMenu->installEventFilter(this);
+    connect(HoldBtn, &QToolButton::clicked, this, &TMainFrm::HoldOrDelete);
+    connect(HeldMenu, &QMenu::aboutToShow, this, &TMainFrm::FillHeldMenu);
 }
 
 void TMainFrm::buildMenus() {
@@ -639,14 +644,9 @@ void TMainFrm::buildMenus() {
     connect(PrintSettingsAct, &QAction::triggered, this, [this] {
         if (Hooks.printSettings) Hooks.printSettings(this);
     });
-    connect(PrintMenu, &QMenu::aboutToShow, this, [this] {
-        PrintMenu->clear();
-        if (Hooks.fillPrintMenu) Hooks.fillPrintMenu(*Session, PrintMenu);
-    });
-    connect(DesignMenu, &QMenu::aboutToShow, this, [this] {
-        DesignMenu->clear();
-        if (Hooks.fillDesignMenu) Hooks.fillDesignMenu(*Session, DesignMenu);
-    });
+    PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
+    DesignMenu->setObjectName(QStringLiteral("DesignMenu"));
+    connect(OperationsMenu, &QMenu::aboutToShow, this, &TMainFrm::FillOperationsMenu);
     connect(PrintAfterSaveAct, &QAction::toggled, this, [this](bool on) { Apply(Session->SetPrintAfterSave(on)); });
     connect(OperationsBtn, &QPushButton::clicked, this, [this] { OperationsMenu->popup(QCursor::pos()); });
 }
@@ -678,7 +678,9 @@ void TMainFrm::FormShow() {
     GroupPages->setVisible(shop);
     ApplyTaxView();
     if (shop) SplitterTimer->start();
-    if (Hooks.loadWebDrafts) Hooks.loadWebDrafts(*Session);
+    // A web draft handed over while the desk was closed becomes the invoice.
+    const desk::DeskOutcome draft = Session->LoadWebDraft();
+    if (draft.kind != desk::DeskOutcome::Ignored) Apply(draft);
     firstShowDone_ = true;
 }
 
@@ -784,10 +786,7 @@ void TMainFrm::ShowHeader() {
     AddressModel->setStringList(Session->addresses());
     SaveBtn->setText(Session->saveCaption());
     setWindowTitle(Session->caption());
-    if (Session->marks().IWFaktorsID == 0) {
-        HoldBtn->setText(QStringLiteral("(F11) ذخیره موقت"));
-        HoldBtn->setProperty("heldInvoiceId", QVariant());
-    }
+    HoldBtn->setText(Session->holdCaption());
 }
 
 void TMainFrm::ShowTotals() {
@@ -891,10 +890,92 @@ void TMainFrm::SettleAndSave() {
     });
     if (!dialog.done() || !split) return;
     SetBusy(true);
-    const desk::DeskOutcome out = Session->Save(*split, sales::SaleClock::Now());
+    sales::SavedFactor saved;
+    const desk::DeskOutcome out = Session->Save(*split, sales::SaleClock::Now(), &saved);
     SetBusy(false);
     if (out.done()) BarcodeEdt->clear();
     Apply(out);
+    if (out.done() && saved.id != 0 && Settings().snapshot().PrintCheck != 0 && Hooks.printFactor)
+        Apply(Session->Guard("PrintFactor", [&] {
+            Hooks.printFactor(saved.id, 0);
+            return desk::DeskOutcome{};
+        }));
+}
+
+// --- Held invoices -----------------------------------------------------------------------------------
+
+void TMainFrm::HoldOrDelete() {
+    if (!isEnabled()) return;
+    const desk::DeskOutcome out = Session->HoldOrDelete();
+    if (out.done()) BarcodeEdt->clear();
+    Apply(out);
+}
+
+void TMainFrm::FillHeldMenu() {
+    HeldMenu->clear();
+    for (const desk::HeldInvoiceItem& item : Session->HeldInvoices()) {
+        QAction* a = HeldMenu->addAction(item.label);
+        a->setCheckable(item.ticked);
+        a->setChecked(item.ticked);
+        a->setData(item.id);
+        if (item.id == 0) continue;  // the empty-list item does nothing
+        const qint64 id = item.id;
+        connect(a, &QAction::triggered, this, [this, id] {
+            const desk::DeskOutcome out = Session->ResumeHeld(id);
+            if (out.done()) BarcodeEdt->clear();
+            Apply(out);
+        });
+    }
+}
+
+void TMainFrm::PlaceHeldMenu() {
+    // The drop-down opens upward, its right edge on the button's (the desk is right to left).
+    const QPoint corner = HoldBtn->mapToGlobal(QPoint(HoldBtn->width(), 0));
+    HeldMenu->move(corner.x() - HeldMenu->width(), corner.y() - HeldMenu->height());
+}
+
+// --- Operations menu ---------------------------------------------------------------------------------
+
+void TMainFrm::FillOperationsMenu() {
+    PrintMenu->clear();
+    DesignMenu->clear();
+    const bool savedFactor = Session->marks().FactorID != 0;
+    PrintMenu->menuAction()->setVisible(savedFactor && Hooks.fillPrintMenu);
+    Apply(Session->Guard("PrintMenu", [&] {
+        if (savedFactor && Hooks.fillPrintMenu) Hooks.fillPrintMenu(*Session, PrintMenu);
+        if (Hooks.fillDesignMenu) Hooks.fillDesignMenu(this, *Session, DesignMenu);
+        return desk::DeskOutcome{};
+    }));
+}
+
+// --- Status bar --------------------------------------------------------------------------------------
+
+void TMainFrm::ShowSyncStatus() {
+    UploadBacklogBtn = new QToolButton(StatusBar);
+    UploadBacklogBtn->setObjectName(QStringLiteral("UploadBacklog"));
+    UploadBacklogBtn->setAutoRaise(true);
+    UploadBacklogBtn->hide();
+    StatusBar->addPermanentWidget(UploadBacklogBtn);
+    TDataModule1* dm = DataModule1();
+    if (!dm) return;
+    connect(dm, &TDataModule1::syncStatus, this, [this](const QString&, const QString& deskText) {
+        if (deskText.isEmpty()) StatusBar->clearMessage();
+        else StatusBar->showMessage(deskText + QStringLiteral(" ..."));
+    });
+    auto show = [this](UploadBacklog b) {
+        UploadBacklogBtn->setText(UploadBacklogText(b));
+        UploadBacklogBtn->setVisible(b.pending + b.failed > 0);
+        UploadBacklogBtn->setStyleSheet(b.failed > 0 ? QStringLiteral("color: red;") : QString());
+    };
+    try {
+        show(CountUploadBacklog(Session->context().db));
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("UploadBacklog> ") + e.text());
+    }
+    connect(dm, &TDataModule1::uploadBacklog, this, [show](int pending, int failed) { show({pending, failed}); });
+    connect(UploadBacklogBtn, &QToolButton::clicked, this, [] {
+        if (auto* m = DataModule1(); m && ResendFailedUploads()) m->syncFactors();
+    });
 }
 
 void TMainFrm::OpenByReceiptNo() {
@@ -1090,9 +1171,7 @@ bool TMainFrm::handleDeskKey(QKeyEvent* k) {
     case Qt::Key_F3: GoodsSearch(); return true;
     case Qt::Key_F5: CustomerSearch(); return true;
     case Qt::Key_F7: RunRecentFactors(); return true;
-    case Qt::Key_F11:
-        if (isEnabled() && Hooks.holdInvoice) Hooks.holdInvoice(this, *Session);
-        return true;
+    case Qt::Key_F11: HoldOrDelete(); return true;
     case Qt::Key_F12: SettleAndSave(); return true;
     case Qt::Key_Insert: NewInvoice(); return true;
     default: return false;
@@ -1102,6 +1181,7 @@ bool TMainFrm::handleDeskKey(QKeyEvent* k) {
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == TotalsPanel && type == QEvent::Resize) LayoutCards();
+    if (watched == HeldMenu && type == QEvent::Show) PlaceHeldMenu();
     if ((watched == TaxTitle) && type == QEvent::MouseButtonRelease) TaxSwitchClick();
     if ((watched == InvoiceDiscountTitle) && type == QEvent::MouseButtonRelease) PercentConversion();
 

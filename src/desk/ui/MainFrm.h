@@ -48,18 +48,16 @@ struct DeskHooks {
     std::function<void(QWidget* parent, desk::DeskSession&)> recentFactors;  // F7 (modal)
     std::function<void(QWidget* parent)> workingHours;                        // (modal)
     std::function<void(QWidget* parent)> printSettings;                       // (modal)
-    std::function<void(desk::DeskSession&, QMenu*)> fillPrintMenu;            // "چاپ"
-    std::function<void(desk::DeskSession&, QMenu*)> fillDesignMenu;           // "طراحی"
+    // "چاپ" (shown only with a saved factor on the desk) and "طراحی", filled each time the
+    // menu opens.
+    std::function<void(desk::DeskSession&, QMenu*)> fillPrintMenu;
+    std::function<void(QWidget* parent, desk::DeskSession&, QMenu*)> fillDesignMenu;
     // Prints a saved factor with a print layout (0: the default); for print-after-save and the
     // print menu.
     std::function<void(qint64 factorId, qint64 printId)> printFactor;
     std::function<void(QPushButton*)> downloadGoods;      // after the question
     std::function<void(QPushButton*)> downloadCustomers;  // after the question
     std::function<void(desk::DeskSession&)> openCardReaders;  // when the desk is shown
-    // Held invoices and web drafts (F11, the hold button's drop-down, when the desk is shown).
-    std::function<void(QWidget* parent, desk::DeskSession&)> holdInvoice;
-    std::function<void(desk::DeskSession&, QMenu*)> fillHeldInvoices;
-    std::function<void(desk::DeskSession&)> loadWebDrafts;
     // Subscribes the program to the session (uploads after a save, the waiters' tax switch).
     std::function<void(desk::DeskSession&)> attach;
 };
@@ -144,6 +142,11 @@ private:
     void TaxSwitchClick();
     void OpenByReceiptNo();
     void SettleAndSave();
+    void HoldOrDelete();                // F11, the hold button
+    void FillHeldMenu();
+    void PlaceHeldMenu();
+    void FillOperationsMenu();
+    void ShowSyncStatus();              // the uploads' state on the status bar
 
     desk::DeskSession* Session = nullptr;
 
@@ -221,6 +224,7 @@ private:
 
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanels[4] = {};
+    QToolButton* UploadBacklogBtn = nullptr;
     QTimer* ClockTimer = nullptr;
     QTimer* SplitterTimer = nullptr;   // applies "splitter" 100 ms after showing
     QTimer* PagesTimer = nullptr;      // builds the group pages 100 ms later

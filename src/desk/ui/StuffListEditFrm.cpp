@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -138,6 +139,12 @@ TStuffListEditFrm::TStuffListEditFrm(desk::DeskContext ctx, desk::TaxState tax, 
     layout->addLayout(quick);
     layout->addLayout(buttons);
 
+    // Enter walks the boxes as they stand on the screen (right to left), and the note confirms.
+    setTabOrder(StuffCountEdt, StuffBoxEdt);
+    setTabOrder(StuffBoxEdt, StuffDisPerc);
+    setTabOrder(StuffDisPerc, StuffDisEdt);
+    setTabOrder(StuffDisEdt, StuffDes);
+    StuffDes->installEventFilter(this);
     connect(StuffDisPerc, &QLineEdit::textChanged, this, &TStuffListEditFrm::StuffDisPercChange);
     // A discount typed by hand is not overwritten by the percentage.
     connect(StuffDisEdt, &QLineEdit::textEdited, this, [this] {
@@ -222,6 +229,15 @@ void TStuffListEditFrm::defaultOpenTempName(QPushButton* b, bool filled) {
 }
 
 bool TStuffListEditFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StuffDes && event->type() == QEvent::KeyPress) {
+        // Enter in the note, the last box, confirms; Shift+Enter starts a new line of it.
+        auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            BitBtn1Click();
+            return true;
+        }
+    }
     auto* b = qobject_cast<QPushButton*>(watched);
     if (b && QuickButtons.contains(b)) {
         if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

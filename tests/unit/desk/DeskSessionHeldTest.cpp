@@ -1,0 +1,197 @@
+// Held invoices and the web draft on the desk's session, on a real temporary store: what the
+// cashier puts aside comes back whole, and what is sold leaves its held row or draft slot.
+#include "DeskFixture.h"
+#include "desk/DeskSession.h"
+#include "desk/HeldInvoices.h"
+#include "store/ConfigIni.h"
+#include "store/Paths.h"
+#include "store/SettingsCache.h"
+#include "webshell/WebDrafts.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace tolka;
+using namespace tolka::desk;
+using namespace tolka::desk::test;
+
+namespace {
+
+const sales::SaleClock kClock{QStringLiteral("1403/01/15"), QStringLiteral("10:20:30")};
+
+class DeskHeldTest : public DeskFixture {
+protected:
+    std::unique_ptr<DeskSession> session;
+
+    void SetUp() override {
+        DeskFixture::SetUp();
+        SettingsValues s;
+        s.DeviceGUID = ctx.tempId;
+        s.UserId = ctx.userId;
+        s.TaxPercent = 9;
+        s.StoreId = QStringLiteral("2");
+        s.CurrencyName = QStringLiteral("ریال");
+        Settings().replace(s);
+        addGoods({1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")});
+        addGoods({3, QStringLiteral("G3"), QStringLiteral("نوشابه"), 1000, QStringLiteral("333")});
+        // A held invoice finds its customer again by the account code.
+        tolka::test::AddCustomer(ctx.db, {1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"),
+                                          QStringLiteral("کافه"), QStringLiteral("103010001")});
+        tolka::test::AddCustomer(ctx.db, {2, QStringLiteral("علی"), QStringLiteral("09121234567"),
+                                          QStringLiteral("تهران"), QStringLiteral("103010002")});
+        tolka::test::AddCustomer(ctx.db, {5, QStringLiteral("مشتری پنج"), QStringLiteral("09120000005"), QString(),
+                                          QStringLiteral("103010005")});
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
+        session = std::make_unique<DeskSession>(ctx, 0);
+        ASSERT_TRUE(session->Show().done());
+    }
+
+    sales::SettlementState allCash() const {
+        sales::SettlementState s;
+        s.PosNaghdPrice = session->payable();
+        return s;
+    }
+
+    QString lastText() const { return sink.messages().isEmpty() ? QString() : sink.messages().last().text; }
+
+    // A draft of the web application in the slot: two teas for customer 5.
+    void storeWebDraft() {
+        const QJsonObject item{{"id", "1"}, {"name", "x"}, {"qty", "2"}, {"price", "1250"}, {"dis", "0"},
+                               {"tax", "0"}, {"note", ""}, {"catId", "1"}, {"catName", "گرم"}};
+        const QJsonObject draft{
+            {"factorId", 0}, {"discount", "0"}, {"description", "سفارش وب"}, {"addr", "خیابان یک"},
+            {"bill", "12"}, {"table", "3"}, {"custcount", "2"}, {"sendtyp", "2"}, {"namefamily", "رضا"},
+            {"liqPos", 0}, {"liqCash", 0}, {"liqWallet", 0},
+            {"customer", QJsonObject{{"id", 5}, {"fullcode", "103010005"}, {"ldr", "103"}, {"dpt", "01"},
+                                     {"dtd", "0005"}, {"name", "مشتری پنج"}, {"grp", "1"},
+                                     {"mobile", "09120000005"}, {"bale", ""}, {"wallet", "0"}}},
+            {"items", QJsonArray{item}}};
+        ASSERT_EQ(webshell::SaveDraftInvoice(draft, ctx.db), QString());
+    }
+};
+
+TEST_F(DeskHeldTest, HoldResumeAndSaveTakesTheHeldInvoiceAway) {
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    ASSERT_TRUE(session->Scan(QStringLiteral("333")).done());
+    ASSERT_TRUE(session->ChooseCustomer(2).done());
+    session->setDescription(QStringLiteral("بیرون بر"));
+    session->setBuyerName(QStringLiteral("رضا"));
+    ASSERT_TRUE(session->SetDiscount(100).done());
+    const qint64 payable = session->payable();
+
+    sink.answer = false;  // no to the question: nothing is held
+    EXPECT_EQ(session->HoldOrDelete().kind, DeskOutcome::Ignored);
+    EXPECT_EQ(lastText(), held::HoldQuestion());
+    EXPECT_EQ(session->totals().lineCount, 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
+
+    sink.answer = true;
+    ASSERT_TRUE(session->HoldOrDelete().done());
+    const qint64 id = scalar(QStringLiteral("select ID from Factor_Draft"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(lastText(), held::HeldToast(id));
+    EXPECT_EQ(session->totals().lineCount, 0);  // the desk is free for the next customer
+    EXPECT_EQ(session->header().customerId, 1);
+    EXPECT_EQ(session->holdCaption(), held::HoldCaption());
+    const QList<HeldInvoiceItem> menu = session->HeldInvoices();
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu[0].id, id);
+    EXPECT_FALSE(menu[0].ticked);
+
+    ASSERT_TRUE(session->ResumeHeld(id).done());
+    EXPECT_EQ(session->totals().lineCount, 2);
+    EXPECT_EQ(session->payable(), payable);
+    EXPECT_EQ(session->invoiceDiscount(), 100);
+    EXPECT_EQ(session->header().customerId, 2);
+    EXPECT_EQ(session->header().description, QStringLiteral("بیرون بر"));
+    EXPECT_EQ(session->header().buyerName, QStringLiteral("رضا"));
+    EXPECT_EQ(session->header().address, QStringLiteral("تهران"));  // the customer's, none was held
+    EXPECT_FALSE(session->header().receiptNoEditable);
+    EXPECT_EQ(session->heldId(), id);
+    EXPECT_EQ(session->holdCaption(), held::DeleteCaption());
+    EXPECT_EQ(session->caption(), HeldInvoiceLabel(id, payable, QStringLiteral("ریال")));
+    EXPECT_TRUE(session->HeldInvoices().value(0).ticked);
+
+    ASSERT_TRUE(session->Save(allCash(), kClock).done());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from StuffList_Draft")), 0);
+    EXPECT_EQ(session->heldId(), 0);
+}
+
+TEST_F(DeskHeldTest, EmptyDeskDeleteAndResumeOverLinesAskFirst) {
+    // Nothing to hold: a toast, nothing written.
+    EXPECT_EQ(session->HoldOrDelete().kind, DeskOutcome::Refused);
+    EXPECT_EQ(lastText(), held::EmptyListToast());
+    EXPECT_EQ(session->HeldInvoices().value(0).id, 0);  // the empty-list item
+
+    sink.answer = true;
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    ASSERT_TRUE(session->HoldOrDelete().done());
+    const qint64 id = scalar(QStringLiteral("select ID from Factor_Draft"));
+
+    // Another invoice is being built: resuming asks, and no keeps it.
+    ASSERT_TRUE(session->Scan(QStringLiteral("333")).done());
+    sink.answer = false;
+    EXPECT_EQ(session->ResumeHeld(id).kind, DeskOutcome::Refused);
+    EXPECT_EQ(lastText(), held::ResumeQuestion());
+    EXPECT_EQ(ReadLines(ctx).value(0).StuffID, 3);
+    EXPECT_EQ(session->heldId(), 0);
+
+    sink.answer = true;
+    ASSERT_TRUE(session->ResumeHeld(id).done());
+    EXPECT_EQ(ReadLines(ctx).size(), 1);
+    EXPECT_EQ(ReadLines(ctx).value(0).StuffID, 1);
+
+    // The hold key now deletes the open held invoice, after its question.
+    sink.answer = false;
+    EXPECT_EQ(session->HoldOrDelete().kind, DeskOutcome::Ignored);
+    EXPECT_EQ(lastText(), held::DeleteQuestion());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 1);
+    sink.answer = true;
+    ASSERT_TRUE(session->HoldOrDelete().done());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from StuffList_Draft")), 0);
+    EXPECT_EQ(session->totals().lineCount, 0);
+    EXPECT_EQ(session->heldId(), 0);
+    EXPECT_TRUE(session->header().receiptNoEditable);
+}
+
+TEST_F(DeskHeldTest, TheWebDraftIsLoadedOnceAndSoldOnce) {
+    EXPECT_EQ(session->LoadWebDraft().kind, DeskOutcome::Ignored);  // no draft waits
+    storeWebDraft();
+    ASSERT_TRUE(session->Scan(QStringLiteral("333")).done());  // what the desk had goes
+
+    ASSERT_TRUE(session->LoadWebDraft().done());
+    const QList<WorkingLine> lines = ReadLines(ctx);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].StuffID, 1);
+    EXPECT_DOUBLE_EQ(lines[0].StuffCount, 2);
+    const InvoiceHeader& h = session->header();
+    EXPECT_EQ(h.customerId, 5);
+    EXPECT_EQ(h.address, QStringLiteral("خیابان یک"));
+    EXPECT_EQ(h.description, QStringLiteral("سفارش وب"));
+    EXPECT_EQ(h.receiptNo, QStringLiteral("12"));
+    EXPECT_EQ(h.tableNo, QStringLiteral("3"));
+    EXPECT_EQ(h.guestCount, 2);
+    EXPECT_EQ(h.sendType, 2);
+    EXPECT_FALSE(h.receiptNoEditable);
+    EXPECT_TRUE(session->marks().loadFromDraft);
+
+    ASSERT_TRUE(session->Save(allCash(), kClock).done());
+    EXPECT_FALSE(WebDraftPending(ctx.db));  // never sold twice
+    EXPECT_EQ(session->LoadWebDraft().kind, DeskOutcome::Ignored);
+}
+
+// Saving a reopened factor is no sale of the web draft: a draft that arrived meanwhile waits.
+TEST_F(DeskHeldTest, SavingAReopenedFactorKeepsAWaitingWebDraft) {
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    sales::SavedFactor first;
+    ASSERT_TRUE(session->Save(allCash(), kClock, &first).done());
+    storeWebDraft();
+    ASSERT_TRUE(session->OpenFactor(first.id).done());
+    ASSERT_TRUE(session->Save(allCash(), kClock).done());
+    EXPECT_TRUE(WebDraftPending(ctx.db));
+}
+
+}  // namespace
