@@ -4,7 +4,6 @@
 #include "DraftPage.h"
 #include "RequestRules.h"
 #include "Pictures.h"
-#include "WebPage.h"
 
 #include <QFile>
 #include <QRandomGenerator>
