@@ -54,6 +54,8 @@
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QStringListModel>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -242,7 +244,11 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     keys->handle = [this](QKeyEvent* k) { return handleDeskKey(k); };
     qApp->installEventFilter(keys);
     // Maximised unless the cashier left it smaller (a fresh installation opens maximised).
-    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) setWindowState(windowState() | Qt::WindowMaximized);
+    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) {
+        // A terminal without a window manager ignores the state alone: take the screen's area too.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     building_ = false;
 }
 
