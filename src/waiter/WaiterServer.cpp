@@ -325,6 +325,8 @@ bool WaiterServer::start(QString* error) {
 
     daemon_ = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &WaiterServerGlue::onRequest, this,
+        // The logger goes first, so the library's own start-up messages reach it too.
+        MHD_OPTION_EXTERNAL_LOGGER, &LogServer, nullptr,
         MHD_OPTION_LISTEN_SOCKET, fd,
         MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned int>(qMax(1, options_.threads)),
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(options_.maxConnections),
@@ -333,7 +335,6 @@ bool WaiterServer::start(QString* error) {
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.headerBytes,
         MHD_OPTION_NOTIFY_COMPLETED, &WaiterServerGlue::onCompleted, this,
         MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
-        MHD_OPTION_EXTERNAL_LOGGER, &LogServer, nullptr,
         MHD_OPTION_END);
     if (!daemon_) {
         ::close(fd);
