@@ -2,7 +2,9 @@
 // A real temporary store with a few goods and customers, and the desk's context on it.
 #include "desk/DeskTypes.h"
 #include "desk/Goods.h"
+#include "sales/Settlement.h"
 #include "store/Database.h"
+#include "store/SettingsCache.h"
 #include "store/SqlValues.h"
 #include "support/ShopData.h"
 #include "support/TempDb.h"
@@ -27,6 +29,24 @@ protected:
         ctx.taxPercent = 9;
         ctx.today = [] { return QStringLiteral("1403/01/15"); };
         ctx.now = [] { return QStringLiteral("10:20:30"); };
+    }
+
+    // The settings a desk session reads: this terminal, its user and a 9 % tax.
+    void useDeskSettings(const QString& storeId = QString(), const QString& currency = QString()) {
+        SettingsValues s;
+        s.DeviceGUID = ctx.tempId;
+        s.UserId = ctx.userId;
+        s.TaxPercent = 9;
+        s.StoreId = storeId;
+        s.CurrencyName = currency;
+        Settings().replace(s);
+    }
+
+    // A settlement that pays the whole payable in cash.
+    static sales::SettlementState allCash(qint64 payable) {
+        sales::SettlementState s;
+        s.PosNaghdPrice = payable;
+        return s;
     }
 
     void addGoods(const NewGoods& g) { tolka::test::AddGoods(ctx.db, g); }

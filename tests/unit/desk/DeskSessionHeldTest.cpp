@@ -25,13 +25,7 @@ protected:
 
     void SetUp() override {
         DeskFixture::SetUp();
-        SettingsValues s;
-        s.DeviceGUID = ctx.tempId;
-        s.UserId = ctx.userId;
-        s.TaxPercent = 9;
-        s.StoreId = QStringLiteral("2");
-        s.CurrencyName = QStringLiteral("ریال");
-        Settings().replace(s);
+        useDeskSettings(QStringLiteral("2"), QStringLiteral("ریال"));
         addGoods({1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")});
         addGoods({3, QStringLiteral("G3"), QStringLiteral("نوشابه"), 1000, QStringLiteral("333")});
         // A held invoice finds its customer again by the account code.
@@ -46,11 +40,7 @@ protected:
         ASSERT_TRUE(session->Show().done());
     }
 
-    sales::SettlementState allCash() const {
-        sales::SettlementState s;
-        s.PosNaghdPrice = session->payable();
-        return s;
-    }
+    sales::SettlementState allCash() const { return DeskFixture::allCash(session->payable()); }
 
     QString lastText() const { return sink.messages().isEmpty() ? QString() : sink.messages().last().text; }
 

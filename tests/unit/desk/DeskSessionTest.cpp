@@ -25,11 +25,7 @@ protected:
 
     void SetUp() override {
         DeskFixture::SetUp();
-        SettingsValues s;
-        s.DeviceGUID = ctx.tempId;
-        s.UserId = ctx.userId;
-        s.TaxPercent = 9;
-        Settings().replace(s);
+        useDeskSettings();
         addGoods({1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")});
         addGoods({3, QStringLiteral("G3"), QStringLiteral("نوشابه"), 1000, QStringLiteral("333"), 0, 12});
         addCustomer(1, QStringLiteral("مشتری عمومی"), QStringLiteral("09120000001"), QStringLiteral("کافه"));
@@ -44,11 +40,7 @@ protected:
 
     QList<WorkingLine> lines() const { return ReadLines(ctx); }
 
-    sales::SettlementState allCash() const {
-        sales::SettlementState s;
-        s.PosNaghdPrice = session->payable();
-        return s;
-    }
+    sales::SettlementState allCash() const { return DeskFixture::allCash(session->payable()); }
 
     bool logHas(const char* text) const {
         QFile log(AppDir() + QStringLiteral("log.txt"));
