@@ -180,6 +180,12 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
                  "CREATE TABLE IF NOT EXISTS WaiterOrderKeys (orderKey TEXT PRIMARY KEY, garsonId INTEGER DEFAULT 0, "
                  "factorId INTEGER DEFAULT 0, answer TEXT DEFAULT '', createdDate TEXT DEFAULT '')"));
          }},
+        {3, "held invoices keep their table, guests and delivery kind",
+         [](const UpgradeDb& db) {
+             db.addColumn(QStringLiteral("Factor_Draft"), QStringLiteral("FC_TableNo"), QStringLiteral("TEXT DEFAULT ''"));
+             db.addColumn(QStringLiteral("Factor_Draft"), QStringLiteral("FC_CustCount"), QStringLiteral("INTEGER DEFAULT 0"));
+             db.addColumn(QStringLiteral("Factor_Draft"), QStringLiteral("FC_SendType"), QStringLiteral("INTEGER DEFAULT 0"));
+         }},
     };
     return steps;
 }

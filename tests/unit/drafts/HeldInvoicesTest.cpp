@@ -167,7 +167,11 @@ TEST_F(HeldTest, TheMenuListsHeldInvoicesByIdWithLabelAndTick) {
 TEST_F(HeldTest, ResumeGivesBackHeaderAndLinesAndDeleteRemovesBoth) {
     addLine(1, 2, 1, 12, 1000, 500, 90);
     addLine(2, 1, 0, 0, 10000, 0, 0);
-    const qint64 id = SaveFactor_Draft(ctx, boxes(23590), QStringLiteral("2"));
+    sales::DeskSaleInput in = boxes(23590);
+    in.tableNo = QStringLiteral(" 7 ");
+    in.custCount = 4;
+    in.sendType = 3;
+    const qint64 id = SaveFactor_Draft(ctx, in, QStringLiteral("2"));
     ASSERT_GT(id, 0);
     ClearWorkingLines(ctx);
     addLine(3, 1, 0, 0, 1005, 0, 0);  // the cashier began another invoice meanwhile
@@ -181,7 +185,10 @@ TEST_F(HeldTest, ResumeGivesBackHeaderAndLinesAndDeleteRemovesBoth) {
     EXPECT_EQ(h->cashPrice, 10590);
     EXPECT_EQ(h->posId, 2);
     EXPECT_EQ(h->invoiceDiscount, 1000);
-    EXPECT_EQ(h->sendTypeIndex, 0);
+    // A restaurant's held table comes back to its table.
+    EXPECT_EQ(h->tableNo, QStringLiteral("7"));
+    EXPECT_EQ(h->guestCount, 4);
+    EXPECT_EQ(h->sendTypeIndex, 2);
     ASSERT_TRUE(ResumeHeldLines(ctx, id));
     const auto lines = ReadLines(ctx);
     ASSERT_EQ(lines.size(), 2);
