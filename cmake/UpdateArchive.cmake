@@ -47,7 +47,7 @@ add_custom_command(
   OUTPUT ${TOLKA_UPDATE_ZIP} ${TOLKA_UPDATE_ZIP}.sig
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/update
   COMMAND ${CMAKE_STRIP} --strip-debug -o ${_tolka_next_stripped} $<TARGET_FILE:TolkaVesk-next>
-  COMMAND tolka-updpack --key ${TOLKA_UPDATE_SIGNING_KEY} --out ${TOLKA_UPDATE_ZIP}
+  COMMAND tolka-updpack --key ${TOLKA_UPDATE_SIGNING_KEY} --out ${TOLKA_UPDATE_ZIP} --upd-no ${TOLKA_NEXT_UPD_NO}
           TolkaVesk=${_tolka_next_stripped}
   DEPENDS TolkaVesk-next tolka-updpack ${TOLKA_UPDATE_SIGNING_KEY}
   COMMENT "Packing and signing the update archive (update number ${TOLKA_NEXT_UPD_NO})")

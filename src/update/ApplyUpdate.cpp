@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "platform/ProgramReplace.h"
+#include "store/DataModule.h"
 #include "store/Paths.h"
 #include "sync/ServiceAddresses.h"
 #include "update/UpdateSignature.h"
@@ -22,6 +23,7 @@ const QString kBadSignature = QStringLiteral(
     "امضای بسته بروزرسانی معتبر نیست؛ این بسته از ناشر برنامه نیست یا در راه تغییر کرده است و نصب نشد");
 const QString kDamaged = QStringLiteral("بسته بروزرسانی آسیب دیده است و نصب نشد");
 const QString kNoProgram = QStringLiteral("فایل برنامه در بسته بروزرسانی وجود ندارد و چیزی نصب نشد");
+const QString kNotNewer = QStringLiteral("بسته بروزرسانی از نسخه فعلی برنامه جدیدتر نیست و نصب نشد");
 const QString kNotReplaced =
     QStringLiteral("جایگزینی برنامه انجام نشد و نسخه فعلی برنامه بدون تغییر باقی ماند");
 
@@ -84,7 +86,7 @@ bool MoveInto(const QString& staging, const QString& dir, QString* why) {
 UpdateFiles DefaultUpdateFiles(const QString& runningProgram) {
     const QString appDir = QDir(AppDir().isEmpty() ? QDir::currentPath() : AppDir()).absolutePath();
     const QString exeDir = QFileInfo(runningProgram).absolutePath();
-    return {appDir + QStringLiteral("/update/TolkaVesk.zip"), exeDir + QStringLiteral("/update"), runningProgram};
+    return {appDir + QStringLiteral("/update/TolkaVesk.zip"), exeDir + QStringLiteral("/update"), runningProgram, kAppUpdNo};
 }
 
 QString ArchiveUrl() { return DownloadServerAddress() + QStringLiteral("/updateacc/TolkaVesk.zip"); }
@@ -112,6 +114,18 @@ ApplyOutcome UnpackUpdate(const UpdateFiles& files, const QByteArray& publicKey,
     const QFileInfo program(staging.path() + QLatin1Char('/') + platform::ProgramFileName());
     if (!program.isFile() || program.isSymLink() || program.size() == 0)
         return Refused(ApplyStatus::NoProgram, kNoProgram, QStringLiteral("no program file in the archive"));
+    {
+        const QString numberPath = staging.path() + QLatin1Char('/') + QLatin1String(kUpdateNumberEntry);
+        QByteArray text;
+        bool ok = false;
+        const int number = ReadCapped(numberPath, 32, &text) ? text.trimmed().toInt(&ok) : 0;
+        if (!ok || number <= files.runningUpdNo)
+            return Refused(ApplyStatus::NotNewer, kNotNewer,
+                           QStringLiteral("the archive's update number '%1' is not above the running %2")
+                               .arg(QString::fromUtf8(text.trimmed().left(32)))
+                               .arg(files.runningUpdNo));
+        QFile::remove(numberPath);  // a statement about the archive, not a file to install
+    }
     if (!MoveInto(staging.path(), dir, &why)) return Refused(ApplyStatus::NotReplaced, kNotReplaced, why);
     if (newProgram) *newProgram = dir + QLatin1Char('/') + platform::ProgramFileName();
     return {ApplyStatus::Replaced, {}, {}};

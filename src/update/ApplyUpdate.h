@@ -15,14 +15,19 @@ struct UpdateFiles {
     QString archive;         // the downloaded archive; its signature is the same path + ".sig"
     QString unpackDir;       // "update" beside the program file
     QString runningProgram;  // the program file to replace
+    // The running program's update number: an archive must carry a higher one, so an older
+    // signed archive replayed by the network never takes a shop back to an old build.
+    int runningUpdNo = 0;
 };
-// "update/TolkaVesk.zip" under AppDir and "update" under the program's folder.
+// The archive's entry that states its update number (decimal); covered by the signature.
+inline constexpr char kUpdateNumberEntry[] = "update-number";
+// "update/TolkaVesk.zip" under AppDir and "update" under the program's folder; this build's number.
 UpdateFiles DefaultUpdateFiles(const QString& runningProgram);
 // The download server's "/updateacc/TolkaVesk.zip".
 QString ArchiveUrl();
 QString SignaturePath(const QString& archive);
 
-enum class ApplyStatus { Replaced, NoArchive, BadSignature, Damaged, NoProgram, NotReplaced };
+enum class ApplyStatus { Replaced, NoArchive, BadSignature, Damaged, NoProgram, NotNewer, NotReplaced };
 
 struct ApplyOutcome {
     ApplyStatus status = ApplyStatus::NoArchive;

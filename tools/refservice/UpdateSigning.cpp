@@ -90,8 +90,9 @@ QByteArray BuildZip(const QList<ArchiveEntry>& entries) {
 }
 
 int UpdatePackMain(int argc, char** argv) {
+    static const char kUsage[] = "usage: tolka-updpack --key <private.pem> --out <archive.zip> --upd-no <number> <name>=<file>...";
     QTextStream err(stderr);
-    QString keyPath, outPath;
+    QString keyPath, outPath, updNo;
     QList<ArchiveEntry> entries;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -99,6 +100,8 @@ int UpdatePackMain(int argc, char** argv) {
             keyPath = QString::fromLocal8Bit(argv[++i]);
         } else if (a == QLatin1String("--out") && i + 1 < argc) {
             outPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == QLatin1String("--upd-no") && i + 1 < argc) {
+            updNo = QString::fromLocal8Bit(argv[++i]);
         } else if (const qsizetype eq = a.indexOf(QLatin1Char('=')); eq > 0) {
             QFile f(a.mid(eq + 1));
             if (!f.open(QIODevice::ReadOnly)) {
@@ -107,14 +110,18 @@ int UpdatePackMain(int argc, char** argv) {
             }
             entries.append({a.left(eq).toUtf8(), f.readAll(), false, 0755});
         } else {
-            err << "usage: tolka-updpack --key <private.pem> --out <archive.zip> <name>=<file>..." << Qt::endl;
+            err << kUsage << Qt::endl;
             return 2;
         }
     }
-    if (keyPath.isEmpty() || outPath.isEmpty() || entries.isEmpty()) {
-        err << "usage: tolka-updpack --key <private.pem> --out <archive.zip> <name>=<file>..." << Qt::endl;
+    bool numbered = false;
+    updNo.toUInt(&numbered);
+    if (keyPath.isEmpty() || outPath.isEmpty() || entries.isEmpty() || !numbered) {
+        err << kUsage << Qt::endl;
         return 2;
     }
+    // Terminals install only archives numbered above their own build.
+    entries.append({QByteArrayLiteral("update-number"), updNo.toLatin1(), false, 0644});
     QFile keyFile(keyPath);
     if (!keyFile.open(QIODevice::ReadOnly)) {
         err << "tolka-updpack: cannot read " << keyPath << Qt::endl;

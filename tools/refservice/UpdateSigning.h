@@ -24,8 +24,8 @@ struct ArchiveEntry {
 // A zip archive of the entries, names stored as given.
 QByteArray BuildZip(const QList<ArchiveEntry>& entries);
 
-// "tolka-updpack --key <private.pem> --out <archive.zip> <name>=<file>...": writes the archive
-// and <archive.zip>.sig.
+// "tolka-updpack --key <private.pem> --out <archive.zip> --upd-no <number> <name>=<file>...":
+// writes the archive (with its "update-number" entry) and <archive.zip>.sig.
 int UpdatePackMain(int argc, char** argv);
 
 }  // namespace tolka::refservice

@@ -48,6 +48,7 @@ public:
         files.archive = root.filePath(QStringLiteral("work/update/TolkaVesk.zip"));
         files.unpackDir = root.filePath(QStringLiteral("bin/update"));
         files.runningProgram = root.filePath(QStringLiteral("bin/TolkaVesk"));
+        files.runningUpdNo = 40;
         Write(files.runningProgram, "old program");
         key = refservice::GenerateUpdateKeyPair();
     }
@@ -60,7 +61,9 @@ public:
     refservice::UpdateKeyPair key;
 };
 
-QByteArray ProgramZip() { return BuildZip({{"TolkaVesk", kNewProgram}, {"Reports/factor.fr3", "<report/>"}}); }
+QByteArray ProgramZip() {
+    return BuildZip({{"TolkaVesk", kNewProgram}, {"Reports/factor.fr3", "<report/>"}, {"update-number", "41"}});
+}
 
 // Both headers state the entry's size; these claim about 4 GB for a small entry.
 QByteArray WithHugeStatedSize(QByteArray zip) {
@@ -100,6 +103,15 @@ TEST(ApplyUpdate, ASignedArchiveIsUnpackedAndItsProgramInstalled) {
     EXPECT_EQ(Tree(shop.root.filePath(QStringLiteral("bin"))), QStringList{QStringLiteral("TolkaVesk")});
 }
 
+TEST(ApplyUpdate, TheNumberEntryIsNotInstalledAsAFile) {
+    Shop shop;
+    shop.deliver(ProgramZip(), SignUpdate(shop.key.privatePem, ProgramZip()));
+    QString fresh;
+    ASSERT_TRUE(UnpackUpdate(shop.files, shop.key.publicKey, &fresh).ok());
+    EXPECT_EQ(Tree(shop.files.unpackDir), (QStringList{QStringLiteral("Reports"), QStringLiteral("Reports/factor.fr3"),
+                                                         QStringLiteral("TolkaVesk")}));
+}
+
 TEST(ApplyUpdate, EveryBadArchiveIsRefusedWithNothingWritten) {
     const refservice::UpdateKeyPair other = refservice::GenerateUpdateKeyPair();
     struct Case {
@@ -135,6 +147,11 @@ TEST(ApplyUpdate, EveryBadArchiveIsRefusedWithNothingWritten) {
         {"not a zip", [] { return QByteArray("<html>503 Service Unavailable</html>"); }, signedByPublisher, ApplyStatus::Damaged},
         {"no program file", entries({{"notes.txt", "release notes"}}), signedByPublisher, ApplyStatus::NoProgram},
         {"program as a folder", entries({{"TolkaVesk/", ""}, {"TolkaVesk/readme", "x"}}), signedByPublisher, ApplyStatus::NoProgram},
+        // An old archive the publisher once signed, sent again, must not take the shop back.
+        {"no update number", entries({{"TolkaVesk", program}}), signedByPublisher, ApplyStatus::NotNewer},
+        {"the running number", entries({{"TolkaVesk", program}, {"update-number", "40"}}), signedByPublisher, ApplyStatus::NotNewer},
+        {"an older number", entries({{"TolkaVesk", program}, {"update-number", "39\n"}}), signedByPublisher, ApplyStatus::NotNewer},
+        {"not a number", entries({{"TolkaVesk", program}, {"update-number", "41x"}}), signedByPublisher, ApplyStatus::NotNewer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,4 +213,14 @@ TEST(ApplyUpdate, TheBuildsArchiveVerifiesWithTheBuiltInKey) {
     QByteArray changed = zip;
     changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 1);
     EXPECT_FALSE(VerifySignature(changed, sig, PublisherPublicKey()));
+    // It carries the next number, so this build installs it and the next one would not.
+    Shop shop;
+    shop.files.runningUpdNo = TOLKA_NEXT_UPD_NO - 1;
+    QDir().mkpath(QFileInfo(shop.files.archive).absolutePath());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLKA_UPDATE_ZIP), shop.files.archive));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLKA_UPDATE_ZIP) + QStringLiteral(".sig"), SignaturePath(shop.files.archive)));
+    QString fresh;
+    ASSERT_TRUE(UnpackUpdate(shop.files, PublisherPublicKey(), &fresh).ok());
+    shop.files.runningUpdNo = TOLKA_NEXT_UPD_NO;
+    EXPECT_EQ(UnpackUpdate(shop.files, PublisherPublicKey(), &fresh).status, ApplyStatus::NotNewer);
 }
