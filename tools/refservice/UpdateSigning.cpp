@@ -49,6 +49,7 @@ QByteArray SignUpdate(const QByteArray& privatePem, const QByteArray& data) {
 }
 
 QByteArray BuildZip(const QList<ArchiveEntry>& entries) {
+    constexpr time_t kEntryTime = 1704067200;  // 2024-01-01 00:00 UTC
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
@@ -68,6 +69,9 @@ QByteArray BuildZip(const QList<ArchiveEntry>& entries) {
             zip_source_free(src);
             return {};
         }
+        // One fixed time for every entry: the same files make the same archive (and signature)
+        // whenever they are packed, not only within the same two-second tick.
+        zip_file_set_mtime(za, static_cast<zip_uint64_t>(i), kEntryTime, 0);
         const zip_uint32_t mode = (e.link ? S_IFLNK | 0777 : S_IFREG | e.unixMode);
         zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, mode << 16);
     }
