@@ -36,6 +36,7 @@ protected:
     TempDb db;
     RefServiceFixture svc;
     RecordingSink sink;
+    AccountContext acct = svc.account();  // what the tests hand to the account subsystem
 };
 
 }  // namespace tolka::test
