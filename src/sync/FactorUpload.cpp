@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "sync/Answers.h"
 #include "sync/Background.h"
 #include "sync/Requests.h"
@@ -287,7 +288,7 @@ UploadRunResult RunFactorUpload(const sync::ServiceContext& services) {
         };
         std::vector<Pending> pending;
         while (sel.next()) {
-            Pending p{sel.value(QStringLiteral("ID")).toLongLong(), sel.value(QStringLiteral("updStatus")).toInt(),
+            Pending p{IntCol(sel, "ID"), static_cast<int>(IntCol(sel, "updStatus")),
                       nullable(sel.value(QStringLiteral("FC_DateModified"))),
                       nullable(sel.value(QStringLiteral("FC_TimeModified"))), {}, {}, {}};
             try {

@@ -3,6 +3,7 @@
 #include "account/Login.h"
 #include "account/ui/LoginFrm.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "store/SettingsCache.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
@@ -22,9 +23,7 @@ using namespace tolka;
 namespace {
 
 qint64 StoredTolkaId() {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select tolkaId from Settings"));
-    q.next();
-    return q.value(0).toLongLong();
+    return IntOf(OneValue(Db(), QStringLiteral("select tolkaId from Settings")));
 }
 
 QString LastToast(const test::RecordingSink& sink) {

@@ -4,6 +4,7 @@
 #include "app/ui/SplashFrm.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
 #include "sync/FactorUpload.h"
@@ -20,8 +21,8 @@ using namespace tolka;
 
 namespace {
 int count(const char* table) {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select count(*) from ") + QLatin1String(table));
-    return q.next() ? q.value(0).toInt() : -1;
+    const QVariant n = OneValue(Db(), QStringLiteral("select count(*) from ") + QLatin1String(table));
+    return n.isValid() ? n.toInt() : -1;
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The request layer against the reference service on loopback: what goes out, what comes back,
 // the made-up answers, and the silent re-login.
 #include "SyncFixture.h"
+#include "store/SqlValues.h"
 
 #include "store/DataModule.h"
 #include "sync/Background.h"
@@ -32,9 +33,7 @@ AnswerPtr PostFromWorker(const sync::ServiceContext& services, bool isPost, cons
 }
 
 QString StoredSessionCookie() {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select pSid from Settings"));
-    q.next();
-    return q.value(0).toString();
+    return TextOf(OneValue(Db(), QStringLiteral("select pSid from Settings")));
 }
 
 }  // namespace

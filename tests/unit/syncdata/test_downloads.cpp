@@ -1,5 +1,6 @@
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "store/Paths.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
@@ -15,10 +16,7 @@
 using namespace tolka;
 
 namespace {
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
+QVariant one(const QString& sql) { return OneValue(Db(), sql); }
 DownloadResult replaceFrom(MasterTable t, const char* json) {
     AnswerPtr a = ParseListAnswerBytes(QByteArray(json));
     EXPECT_TRUE(a);

@@ -2,6 +2,7 @@
 #include "sales/DeskSale.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
 #include "sync/FactorUpload.h"
@@ -19,10 +20,7 @@ using namespace tolka::sales;
 
 namespace {
 
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
+QVariant one(const QString& sql) { return OneValue(Db(), sql); }
 void run(const QString& sql) {
     WriteTransaction tx;
     Exec(tx.db(), sql);
