@@ -51,6 +51,37 @@ TEST_F(Transport, CommandGoesOutWithMarkerAndSessionCookie) {
     EXPECT_EQ(sent[0].cookie, cookie);
 }
 
+// Two contexts side by side (two shops' services in one process): each request goes to its own
+// context's service with the session of its own settings cache, and a silent re-login renews
+// only that cache; nothing leaks through program-wide state.
+TEST_F(Transport, EachContextKeepsItsOwnServiceAndSession) {
+    const QString cookieOne = svc.storeDemoAccount();
+    test::RefServiceFixture other;
+    SettingsCache otherCache;
+    otherCache.replace(Settings().snapshot());
+    otherCache.update([&](SettingsValues& v) { v.SessionCookie = QStringLiteral("PHPSESSID=") + other->openSession(); });
+    sync::ServiceContext two = other.services();
+    two.settings = &otherCache;
+    const QString cookieTwo = otherCache.snapshot().SessionCookie;
+
+    EXPECT_EQ(PostFromWorker(two, false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"), QStringLiteral("1"));
+    EXPECT_EQ(PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"),
+              QStringLiteral("1"));
+    ASSERT_EQ(other->requestsTo(QStringLiteral("/api")).size(), 1);
+    EXPECT_EQ(other->requestsTo(QStringLiteral("/api"))[0].cookie, cookieTwo);
+    ASSERT_EQ(service().requestsTo(QStringLiteral("/api")).size(), 1);
+    EXPECT_EQ(service().requestsTo(QStringLiteral("/api"))[0].cookie, cookieOne);
+
+    // The other service ends its sessions: its context logs in again (the stored demo account is
+    // the other service's too) and only its cache gets the new session.
+    other->expireSessions();
+    EXPECT_EQ(PostFromWorker(two, false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"), QStringLiteral("1"));
+    EXPECT_NE(otherCache.snapshot().SessionCookie, cookieTwo);
+    EXPECT_EQ(Settings().snapshot().SessionCookie, cookieOne);
+    EXPECT_EQ(two.reloginsInARow->load(), 0);
+    EXPECT_EQ(loginsSent(), 0);
+}
+
 TEST_F(Transport, RecordListsStayArraysAndOneObjectBecomesTheObject) {
     svc.storeDemoAccount();
     const AnswerPtr readers = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"));
