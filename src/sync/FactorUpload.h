@@ -53,7 +53,9 @@ bool ResendFailedUploads();
 UploadRunResult RunFactorUpload(const sync::ServiceContext& services);
 
 // Starts a run on a worker thread and returns at once. A call during a run asks for one more
-// run when it ends, so a factor saved meanwhile does not wait for the next save.
+// run when it ends, so a factor saved meanwhile does not wait for the next save. The store has
+// one upload worker at a time, whoever asks: the running worker keeps the services it started
+// with.
 void StartFactorUpload(const sync::ServiceContext& services);
 // Told the backlog after every run, on the upload's thread (the data module forwards it to the
 // windows). Set once at start.
