@@ -81,8 +81,13 @@ TEST_F(Login, CompletedLoginStoresTheAccountAndSession) {
     const FetchedCaptcha cap = fetchCaptcha();
     LoginInput in = demoInput(cap.code);
     in.user = QStringLiteral("  ") + in.user + QStringLiteral(" ");
+    QList<qint64> told;  // the program's data module keeps the account id this way
+    acct.accountChanged = [&](qint64 id) { told << id; };
+    *acct.services.reloginsInARow = kMaxRelogins;  // re-logins used up before the login
     const LoginResult r = SubmitLogin(acct, in, cap.cookie);
     ASSERT_TRUE(r.done()) << r.message.toStdString();
+    EXPECT_EQ(told, QList<qint64>{1001});
+    EXPECT_EQ(acct.services.reloginsInARow->load(), 0) << "fresh credentials may be renewed again";
 
     const auto sent = logins();
     ASSERT_EQ(sent.size(), 1);
