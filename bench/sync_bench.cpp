@@ -36,6 +36,16 @@
 
 namespace {
 
+// The services the benchmarks hand to sync, made once the addresses are set (as the program does).
+tolka::sync::ServiceContext& Services() {
+    static tolka::sync::ServiceContext services = [] {
+        tolka::sync::ServiceContext c = tolka::sync::MakeServiceContext(tolka::CurrentServiceAddresses(), &tolka::Settings());
+        tolka::InstallSilentRelogin(c);
+        return c;
+    }();
+    return services;
+}
+
 QProcess* g_service = nullptr;
 QTemporaryDir* g_dir = nullptr;
 
@@ -65,7 +75,7 @@ void freshStore() {
 void BM_SyncStuffs100k(benchmark::State& state) {
     freshStore();
     for (auto _ : state) {
-        const tolka::DownloadResult r = tolka::DownloadMasterTable(tolka::MasterTable::Stuff);
+        const tolka::DownloadResult r = tolka::DownloadMasterTable(Services(), tolka::MasterTable::Stuff);
         if (!r.replaced || r.stored < 100000) {
             state.SkipWithError(("download failed: " + r.error.toStdString()).c_str());
             return;
@@ -111,9 +121,9 @@ void floorInsert(const QByteArray& path, const rapidjson::Document& doc) {
 // The floor: the body fetched once outside the timing, then parsed and inserted raw.
 void BM_SyncStuffs100kFloor(benchmark::State& state) {
     freshStore();
-    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
+    tolka::SendPostToHost(Services(), false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
     const tolka::RequestResult body = tolka::SendHttpRequest(
-        false, tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
+        Services().timeouts, false, tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
         QStringLiteral("api=getStuffs&resJson=1&topId=0"), QString(), tolka::Settings().snapshot().SessionCookie, 0,
         tolka::kMaxListBytes);
     const QByteArray json = body.body;
@@ -152,7 +162,7 @@ void BM_Upload1000Factors(benchmark::State& state) {
         }
         const double cpu0 = cpuSeconds();
         state.ResumeTiming();
-        const tolka::UploadRunResult r = tolka::RunFactorUpload();
+        const tolka::UploadRunResult r = tolka::RunFactorUpload(Services());
         state.PauseTiming();
         if (r.accepted != 1000) state.SkipWithError("not every factor was accepted");
         state.counters["factors_per_s"] = benchmark::Counter(r.accepted, benchmark::Counter::kIsRate);
@@ -194,14 +204,14 @@ qint64 floorDownload() {
 // Runs in the child: prints "cpu_s rss_before_kb rss_peak_kb body_bytes".
 int measureChild(const QString& what) {
     freshStore();
-    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
+    tolka::SendPostToHost(Services(), false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());  // logs in
     const long before = rssKb("VmRSS:");
     const double cpu0 = processCpuSeconds();
     qint64 body = 0;
     if (what == QLatin1String("floor")) {
         body = floorDownload();
     } else {
-        const tolka::DownloadResult r = tolka::DownloadMasterTable(tolka::MasterTable::Stuff);
+        const tolka::DownloadResult r = tolka::DownloadMasterTable(Services(), tolka::MasterTable::Stuff);
         if (!r.replaced) return 1;
         body = -1;  // the parent knows the answer's size from the floor
     }
@@ -275,7 +285,7 @@ void BM_DownloadMemoryAndCpu(benchmark::State& state) {
 // The transfer alone: the service building and sending the list, the terminal receiving it.
 void BM_FetchStuffsBody(benchmark::State& state) {
     freshStore();
-    tolka::SendPostToHost(false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());
+    tolka::SendPostToHost(Services(), false, tolka::ApiAddress(), QStringLiteral("cmd=checkIsLogined"), QString());
     for (auto _ : state) {
         tolka::HttpRequest req;
         req.url = tolka::BuildRequestUrl(tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
@@ -297,7 +307,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    tolka::InstallSilentRelogin();
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a.startsWith(QLatin1String("--base="))) g_base = a.mid(7);

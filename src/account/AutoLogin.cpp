@@ -5,8 +5,8 @@
 #include "common/ErrorLog.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
+#include "store/SqlValues.h"
 #include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
 
 #include <QSqlQuery>
 
@@ -14,17 +14,17 @@ namespace tolka {
 
 namespace {
 
-bool AutoLoginHere() {
+bool AutoLoginHere(const sync::ServiceContext& services) {
     qint64 tolkaId = 0;
     QString user, spass, guid, pcName;
     {
         QSqlQuery q = Exec(Db(), QStringLiteral("select tolkaId,suser,spass,GUID,pcName from Settings"));
         if (!q.next()) return false;
-        tolkaId = q.value(0).toLongLong();
-        user = q.value(1).toString();
-        spass = q.value(2).toString();
-        guid = q.value(3).toString();
-        pcName = q.value(4).toString();
+        tolkaId = IntOf(q.value(0));
+        user = TextOf(q.value(1));
+        spass = TextOf(q.value(2));
+        guid = TextOf(q.value(3));
+        pcName = TextOf(q.value(4));
     }
     if (tolkaId == 0 || guid.isEmpty() || user.isEmpty() || spass.isEmpty()) return false;
 
@@ -33,8 +33,8 @@ bool AutoLoginHere() {
                           QStringLiteral("&user=") + EncodeQueryValue(user) + QStringLiteral("&pass=") +
                           EncodeQueryValue(ReadStoredPassword(spass, user)) + QStringLiteral("&GUID=") +
                           EncodeQueryValue(guid) + QStringLiteral("&pcName=") + EncodeQueryValue(pcName);
-    const RequestResult r = SendHttpRequest(false, ApiAddress(), query, QString(), QString(),
-                                            CurrentTransportTimeouts().waitMs);
+    const RequestResult r = SendHttpRequest(services.timeouts, false, services.api(), query, QString(), QString(),
+                                            services.timeouts.waitMs);
     if (!r.IsSuccess) return false;
     const AnswerPtr answer = ParseAnswerObject(r.ResText);
     if (!answer || answer->text("result") != QLatin1String("1")) return false;
@@ -58,7 +58,7 @@ bool AutoLoginHere() {
         tx.commit();
     }
     // A new period from the service is taken over: there is no period guard here.
-    Settings().update([&](SettingsValues& s) {
+    if (services.settings) services.settings->update([&](SettingsValues& s) {
         s.SessionCookie = v.SessionCookie;
         s.UserNameFamily = v.UserNameFamily;
         s.ShopName = v.ShopName;
@@ -75,12 +75,12 @@ bool AutoLoginHere() {
 
 }  // namespace
 
-bool AutoLoginUser() {
+bool AutoLoginUser(const sync::ServiceContext& services) {
     bool ok = false;
     RunBlocking(
         [&] {
             try {
-                ok = AutoLoginHere();
+                ok = AutoLoginHere(services);
             } catch (const LoginConversionError& e) {
                 WriteErrorLog(QStringLiteral("AutoLoginUser> ") + e.text());
             } catch (const DbError& e) {
@@ -93,6 +93,15 @@ bool AutoLoginUser() {
     return ok;
 }
 
-void InstallSilentRelogin() { SetReloginHandler(&AutoLoginUser); }
+namespace {
+class StoredAccountRelogin : public sync::Relogin {
+public:
+    bool loginAgain(const sync::ServiceContext& services) override { return AutoLoginUser(services); }
+};
+}  // namespace
+
+std::shared_ptr<sync::Relogin> SilentRelogin() { return std::make_shared<StoredAccountRelogin>(); }
+
+void InstallSilentRelogin(sync::ServiceContext& services) { services.relogin = SilentRelogin(); }
 
 }  // namespace tolka

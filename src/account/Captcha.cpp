@@ -2,42 +2,34 @@
 
 #include "sync/Background.h"
 #include "sync/HttpClient.h"
-#include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QMutex>
 #include <QUuid>
-#include <thread>
 
 namespace tolka {
 
-namespace {
-QMutex g_lock;
-QString g_captchaCookie;
-}  // namespace
-
-QString CaptchaCookie() {
-    QMutexLocker l(&g_lock);
-    return g_captchaCookie;
+QString CaptchaSession::cookie() const {
+    QMutexLocker l(&lock_);
+    return cookie_;
 }
 
-void SetCaptchaCookie(const QString& cookie) {
-    QMutexLocker l(&g_lock);
-    g_captchaCookie = cookie;
+void CaptchaSession::setCookie(const QString& cookie) {
+    QMutexLocker l(&lock_);
+    cookie_ = cookie;
 }
 
 QString NewCaptchaCookie() {
     return QStringLiteral("PHPSESSID=") + QUuid::createUuid().toString(QUuid::Id128).toLower();
 }
 
-QString CaptchaAddress() { return OnlineServiceAddress() + QStringLiteral("/lib/captcha"); }
+QString CaptchaAddress(const sync::ServiceContext& services) {
+    return services.onlineService() + QStringLiteral("/lib/captcha");
+}
 
-CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
+CaptchaResult DownloadCaptcha(const TransportTimeouts& t, const QString& url, const QString& cookie) {
     CaptchaResult out;
     out.cookie = cookie.trimmed().isEmpty() ? NewCaptchaCookie() : cookie;
-    const TransportTimeouts t = CurrentTransportTimeouts();
     HttpRequest req;
     req.url = url;
     req.connectTimeoutMs = t.connectMs;
@@ -60,9 +52,9 @@ CaptchaResult DownloadCaptcha(const QString& url, const QString& cookie) {
     return out;
 }
 
-void DownloadCaptchaAsync(const QString& url, const QString& cookie, CaptchaCallback done) {
-    RunInBackground([url, cookie, done = std::move(done)] {
-        CaptchaResult r = DownloadCaptcha(url, cookie);
+void DownloadCaptchaAsync(const TransportTimeouts& t, const QString& url, const QString& cookie, CaptchaCallback done) {
+    RunInBackground([t, url, cookie, done = std::move(done)] {
+        CaptchaResult r = DownloadCaptcha(t, url, cookie);
         if (!done) return;
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {

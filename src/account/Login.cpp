@@ -4,21 +4,16 @@
 #include "account/StoredPassword.h"
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
-#include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
+#include "store/SqlValues.h"
 #include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
 
-#include <QMutex>
 #include <QSqlQuery>
 
 namespace tolka {
 
 namespace {
-
-QMutex g_runnerLock;
-LoginWindowRunner g_runner;
 
 const QString kConnectionFailed = QStringLiteral("خطا در اتصال به سرور");
 
@@ -36,33 +31,29 @@ StoredAccount ReadStoredAccount() {
     StoredAccount a;
     QSqlQuery q = Exec(Db(), QStringLiteral("select tolkaId,suser,spass from Settings"));
     if (!q.next()) return a;
-    a.tolkaId = q.value(0).toLongLong();
-    a.suser = q.value(1).toString();
-    a.spass = q.value(2).toString();
+    a.tolkaId = IntOf(q.value(0));
+    a.suser = TextOf(q.value(1));
+    a.spass = TextOf(q.value(2));
     return a;
 }
 
-void SetLoginWindowRunner(LoginWindowRunner runner) {
-    QMutexLocker l(&g_runnerLock);
-    g_runner = std::move(runner);
-}
-
-bool checkUserPassDB(bool showLoginForm) {
-    StoredAccount a;
+namespace {
+// The stored account, or an empty one (logged) when the row cannot be read.
+StoredAccount ReadStoredAccountLogged() {
     try {
-        a = ReadStoredAccount();
+        return ReadStoredAccount();
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("checkUserPassDB> ") + e.text());
+        return {};
     }
+}
+}  // namespace
+
+bool checkUserPassDB(const AccountContext& account, bool showLoginForm) {
+    const StoredAccount a = ReadStoredAccountLogged();
     if (a.complete()) return true;
-    if (!showLoginForm) return false;
-    LoginWindowRunner runner;
-    {
-        QMutexLocker l(&g_runnerLock);
-        runner = g_runner;
-    }
-    if (!runner) return false;
-    return runner(a.tolkaId, a.suser);
+    if (!showLoginForm || !account.loginWindow) return false;
+    return account.loginWindow(account, a.tolkaId, a.suser);
 }
 
 std::optional<LoginIssue> ValidateLoginInput(const LoginInput& in) {
@@ -87,7 +78,8 @@ QString BuildLoginQuery(const LoginInput& in, const QString& deviceGuid, const Q
 
 namespace {
 
-LoginResult SubmitLoginHere(const LoginInput& in, const QString& captchaCookie) {
+LoginResult SubmitLoginHere(const AccountContext& account, const LoginInput& in, const QString& captchaCookie) {
+    const sync::ServiceContext& services = account.services;
     LoginResult out;
     if (const auto issue = ValidateLoginInput(in)) {
         out.outcome = LoginOutcome::Invalid;
@@ -96,9 +88,10 @@ LoginResult SubmitLoginHere(const LoginInput& in, const QString& captchaCookie) 
         out.select = issue->select;
         return out;
     }
-    const SettingsValues before = Settings().snapshot();
-    const RequestResult r = SendHttpRequest(false, ApiAddress(), BuildLoginQuery(in, before.DeviceGUID, before.PcName),
-                                            QString(), captchaCookie, CurrentTransportTimeouts().waitMs);
+    const SettingsValues before = services.settings ? services.settings->snapshot() : SettingsValues{};
+    const RequestResult r = SendHttpRequest(services.timeouts, false, services.api(),
+                                            BuildLoginQuery(in, before.DeviceGUID, before.PcName), QString(), captchaCookie,
+                                            services.timeouts.waitMs);
     const AnswerPtr answer = r.IsSuccess ? ParseAnswerObject(r.ResText) : nullptr;
     if (!answer) {
         // No answer, a failed status, or a text that is not an answer at all.
@@ -155,7 +148,7 @@ LoginResult SubmitLoginHere(const LoginInput& in, const QString& captchaCookie) 
         out.message = e.text();
         return out;
     }
-    Settings().update([&](SettingsValues& s) {
+    if (services.settings) services.settings->update([&](SettingsValues& s) {
         s.SessionCookie = v.SessionCookie;
         s.UserNameFamily = v.UserNameFamily;
         s.ShopName = v.ShopName;
@@ -170,34 +163,34 @@ LoginResult SubmitLoginHere(const LoginInput& in, const QString& captchaCookie) 
         s.TaxPercent = v.tax;
         s.tolkaId = tolkaId;
     });
-    if (TDataModule1* dm = DataModule1()) dm->tolkaId = tolkaId;
+    if (account.accountChanged) account.accountChanged(tolkaId);
     // Fresh credentials: silent re-logins may be tried again.
-    Running().ReloginCount = 0;
+    *services.reloginsInARow = 0;
     out.outcome = LoginOutcome::Done;
     return out;
 }
 
 }  // namespace
 
-LoginResult SubmitLogin(const LoginInput& input, const QString& captchaCookie) {
+LoginResult SubmitLogin(const AccountContext& account, const LoginInput& input, const QString& captchaCookie) {
     LoginResult out;
-    RunBlocking([&] { out = SubmitLoginHere(input, captchaCookie); }, 10);
+    RunBlocking([&] { out = SubmitLoginHere(account, input, captchaCookie); }, 10);
     return out;
 }
 
-bool userIsLoginedOnline() {
-    if (!checkUserPassDB(false)) return false;
+bool userIsLoginedOnline(const sync::ServiceContext& services) {
+    if (!ReadStoredAccountLogged().complete()) return false;
     bool online = false;
     RunBlocking(
         [&] {
-            const AnswerPtr a = SendPostToHost(false, QString(), QStringLiteral("cmd=checkIsLogined"), QString());
+            const AnswerPtr a = SendPostToHost(services, false, QString(), QStringLiteral("cmd=checkIsLogined"), QString());
             online = a->text("result") == QLatin1String("1");
         },
         100);
     return online;
 }
 
-bool LogOutAccount() {
+bool LogOutAccount(const AccountContext& account) {
     if (!ShowMessageBox(QStringLiteral("مایل به خروج از حساب کاربری می باشید؟"), QStringLiteral("خروج از حساب"), true,
                         true, MsgQuestion))
         return false;
@@ -207,7 +200,7 @@ bool LogOutAccount() {
         ReportStoreFailure("LogOutAccount", e);
         return false;
     }
-    return checkUserPassDB(true);
+    return checkUserPassDB(account, true);
 }
 
 void ClearStoredSession() {

@@ -2,11 +2,32 @@
 // The account login and the stored session, as logic the windows call: the credential check of
 // the mode buttons, the typed login with its checks and the financial period guard, the online
 // session check, log-out and session clearing. Messages are the system's own texts.
+#include "account/Captcha.h"
+#include "sync/ServiceContext.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tolka {
+
+struct AccountContext;
+
+// Shows the login window modally with the account id (0 = none) and user filled in, and answers
+// its loginSuccess. The window layer provides it (InstallLoginWindowRunner).
+using LoginWindowRunner = std::function<bool(const AccountContext& account, qint64 tolkaId, const QString& user)>;
+
+// What the account subsystem is handed: the services it logs in to (their settings cache gets
+// the account values), the window it may open, and the run's captcha session. The program
+// builds one at start; a test builds its own.
+struct AccountContext {
+    sync::ServiceContext services;
+    LoginWindowRunner loginWindow;  // none: no window can open
+    std::shared_ptr<CaptchaSession> captcha = std::make_shared<CaptchaSession>();
+    // Told the account id of a completed login (the program's data module keeps it).
+    std::function<void(qint64 tolkaId)> accountChanged;
+};
 
 // ---- stored account ---------------------------------------------------------------------
 struct StoredAccount {
@@ -18,14 +39,9 @@ struct StoredAccount {
 // The account columns of the Settings row (throws DbError when the row cannot be read).
 StoredAccount ReadStoredAccount();
 
-// Shows the login window modally with the account id (0 = none) and user filled in, and answers
-// its loginSuccess. The window layer installs it at start; without one no window can open.
-using LoginWindowRunner = std::function<bool(qint64 tolkaId, const QString& user)>;
-void SetLoginWindowRunner(LoginWindowRunner runner);
-
 // True when the stored credentials are complete; otherwise the login window's result when
 // `showLoginForm`, else false.
-bool checkUserPassDB(bool showLoginForm);
+bool checkUserPassDB(const AccountContext& account, bool showLoginForm);
 
 // ---- the typed login ------------------------------------------------------------------
 enum class LoginField { None, AccountId, User, Password, Captcha };
@@ -70,15 +86,15 @@ struct LoginResult {
 
 // The whole typed login: checks, the request with `captchaCookie`, the answer, the period
 // guard, the Settings row and the settings cache. Blocks (off the main thread when called there).
-LoginResult SubmitLogin(const LoginInput& input, const QString& captchaCookie);
+LoginResult SubmitLogin(const AccountContext& account, const LoginInput& input, const QString& captchaCookie);
 
 // ---- session -------------------------------------------------------------------------
 // Whether the service still accepts the stored session (false at once without stored
 // credentials). The request may log in again silently.
-bool userIsLoginedOnline();
+bool userIsLoginedOnline(const sync::ServiceContext& services);
 
 // Asks, then empties the stored password and runs checkUserPassDB(true). False when declined.
-bool LogOutAccount();
+bool LogOutAccount(const AccountContext& account);
 // Empties the stored session id and says so; the session cookie in use is kept for this run.
 void ClearStoredSession();
 

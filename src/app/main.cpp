@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 #include "common/ErrorLog.h"
 #include "store/DataModule.h"
+#include "store/SettingsCache.h"
 #include "sync/ServiceAddresses.h"
 #include "store/Database.h"
 #include "sync/Background.h"
@@ -62,7 +63,8 @@ void armDialogAutoAnswer() {
 }
 
 // Automation of whole-program tests: every service at a reference service on this computer
-// (TOLKA_SERVICE_BASE_URL, loopback only, so it can never send a shop's data elsewhere).
+// (TOLKA_SERVICE_BASE_URL, loopback only, so it can never send a shop's data elsewhere). Before
+// the program's service context is made from the addresses.
 void pointServicesFromEnvironment() {
     const QString base = qEnvironmentVariable("TOLKA_SERVICE_BASE_URL");
     const QUrl url(base);
@@ -107,10 +109,13 @@ int main(int argc, char** argv) {
     tolka::LoadQtPersianTexts();
     tolka::InstallUiMessageSink();
     tolka::InstallPrintDialog();
-    tolka::InstallLoginWindowRunner();
-    tolka::InstallSilentRelogin();
     armDialogAutoAnswer();
     pointServicesFromEnvironment();
+    // The services and the account the program's parts are handed, made once.
+    tolka::AccountContext account;
+    account.services = tolka::sync::MakeServiceContext(tolka::CurrentServiceAddresses(), &tolka::Settings());
+    tolka::InstallSilentRelogin(account.services);
+    tolka::InstallLoginWindowRunner(account);
 
     static tolka::platform::SingleInstanceLock instance;
     if (!instance.tryAcquire(QStringLiteral("TolkaVeskSoft"))) {
@@ -128,7 +133,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tolka::InstallSyncRoutines(*dataModule);
+    account.accountChanged = [dataModule](qint64 tolkaId) { dataModule->tolkaId = tolkaId; };
+    tolka::InstallSyncRoutines(*dataModule, account.services);
+    splash->AttachAccount(account);
     // A web draft turned into a factor prints like any sale.
     tolka::SetWebDraftPrinter([dataModule](qint64 factorId) { dataModule->printFactor(factorId, 0); });
     splash->AttachDataModule(dataModule);

@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "sync/Answers.h"
 #include "sync/Requests.h"
 
@@ -17,13 +18,6 @@
 namespace tolka::cardreader {
 
 namespace {
-
-qint64 IntOr0(const QVariant& v, bool* ok = nullptr) {
-    bool good = false;
-    const qint64 n = v.isNull() ? 0 : v.toLongLong(&good);
-    if (ok) *ok = good && !v.isNull();
-    return good ? n : 0;
-}
 
 bool AllowedScheme(const QString& address) {
     const qsizetype sep = address.indexOf(QStringLiteral("://"));
@@ -41,12 +35,9 @@ QString FillPriceTemplate(const QString& text, qint64 price) {
 
 std::optional<CardReaderRequest> BuildCardReaderRequest(const QSqlDatabase& db, qint64 posId, qint64 price) {
     if (price <= 0 || posId == 0) return std::nullopt;
-    QSqlQuery bank = Exec(db, QStringLiteral("select bankId from PosBank where ID=:ID"), {{"ID", posId}});
-    if (!bank.next()) return std::nullopt;
-    bool ok = false;
-    const qint64 bankId = IntOr0(bank.value(0), &ok);
-    if (!ok || bankId == 0) return std::nullopt;
-    bank.finish();
+    // No account, no bank, or a bank that is no number.
+    const qint64 bankId = IntOf(OneValue(db, QStringLiteral("select bankId from PosBank where ID=:ID"), {{"ID", posId}}));
+    if (bankId == 0) return std::nullopt;
 
     QSqlQuery addr = Exec(db, QStringLiteral("select posIp,posPort from PosBankNetAddr where posId=:posId order by ID LIMIT 1"),
                           {{"posId", posId}});
@@ -54,7 +45,7 @@ std::optional<CardReaderRequest> BuildCardReaderRequest(const QSqlDatabase& db, 
     CardReaderRequest r;
     r.address = addr.value(0).toString().trimmed();
     if (r.address.isEmpty() || !AllowedScheme(r.address)) return std::nullopt;
-    const qint64 port = IntOr0(addr.value(1));
+    const qint64 port = IntOf(addr.value(1));
     if (port != 0) r.address += QLatin1Char(':') + QString::number(port);
     addr.finish();
 
@@ -64,19 +55,19 @@ std::optional<CardReaderRequest> BuildCardReaderRequest(const QSqlDatabase& db, 
     if (!tpl.next()) return std::nullopt;
     r.query = FillPriceTemplate(tpl.value(0).toString(), price);
     r.body = FillPriceTemplate(tpl.value(1).toString(), price);
-    r.isPost = IntOr0(tpl.value(2)) != 0;
+    r.isPost = IntOf(tpl.value(2)) != 0;
     r.resJsonVal = tpl.value(3).toString();
     return r;
 }
 
 namespace {
 
-CardReaderOutcome Deliver(const CardReaderRequest& r, int deadlineMs) {
+CardReaderOutcome Deliver(const TransportTimeouts& t, const CardReaderRequest& r, int deadlineMs) {
     CardReaderOutcome out;
     out.sent = true;
     // No cookie: the card reader is not the online service.
     const RequestResult res =
-        SendHttpRequest(r.isPost, r.address, r.query, r.isPost ? r.body : QString(), QString(), deadlineMs);
+        SendHttpRequest(t, r.isPost, r.address, r.query, r.isPost ? r.body : QString(), QString(), deadlineMs);
     out.answered = res.IsSuccess;
     if (res.IsSuccess && !r.resJsonVal.isEmpty())
         if (AnswerPtr a = ParseAnswerBytes(res.body)) out.confirmation = a->text(r.resJsonVal.toUtf8().constData());
@@ -135,7 +126,7 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            Deliver(job.request, kReaderDeadlineMs);
+            Deliver(TransportTimeouts{}, job.request, kReaderDeadlineMs);
             std::lock_guard l(lock_);
             busy_.erase(job.posId);
         }
@@ -156,7 +147,7 @@ ReaderPool& Pool() {
 
 }  // namespace
 
-CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price) {
+CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price, const TransportTimeouts& t) {
     std::optional<CardReaderRequest> r;
     try {
         r = BuildCardReaderRequest(Db(), posId, price);
@@ -165,7 +156,7 @@ CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price) {
         return {};
     }
     if (!r) return {};
-    return Deliver(*r, CurrentTransportTimeouts().waitMs);
+    return Deliver(t, *r, t.waitMs);
 }
 
 bool sendPriceToPosDevice(qint64 posId, qint64 price) {

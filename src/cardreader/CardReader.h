@@ -3,6 +3,8 @@
 // own request, so the request is built from the bank's template (posbank_params) with the
 // amount put in for "%price%". The request carries no cookie: the online session belongs to the
 // accounting service and is never shown to a device on the shop's network.
+#include "sync/ServiceContext.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
@@ -32,9 +34,9 @@ struct CardReaderOutcome {
     QString confirmation;   // the value at resJsonVal in the answer
 };
 
-// Builds and sends on the calling thread, waiting as long as the transport does for the
-// online service (10 s to connect, 300 s in all). For tests and for sendPriceToPosDevice.
-CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price);
+// Builds and sends on the calling thread with the transport's time-outs `t` (by default 10 s to
+// connect, 300 s in all, as for the online service). For tests.
+CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price, const TransportTimeouts& t = {});
 
 // Returns at once: the request is built here and sent by a small pool of threads, and its
 // outcome is only logged when it fails. A reader takes one request at a time: false while an

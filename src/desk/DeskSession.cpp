@@ -6,7 +6,7 @@
 #include "common/Messages.h"
 #include "desk/Customers.h"
 #include "desk/WorkingLinesModel.h"
-#include "dialogs/FactorSearch.h"
+#include "sales/FactorLookup.h"
 #include "sales/ReopenFactor.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
@@ -443,7 +443,7 @@ DeskOutcome DeskSession::OpenByReceiptNo(const QString& receiptNo) {
     return guarded("OpenByReceiptNo", [&] {
         bool ok = false;
         const qint64 fish = receiptNo.trimmed().toLongLong(&ok);
-        const qint64 id = ok && fish > 0 ? FindFactorByFishNo(ctx_.db, fish, ctx_.today(), veskTyp_) : 0;
+        const qint64 id = ok && fish > 0 ? sales::FindFactorByFishNo(ctx_.db, fish, ctx_.today(), veskTyp_) : 0;
         if (id == 0) return ignored();
         return OpenFactor(id);
     });

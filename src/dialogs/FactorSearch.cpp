@@ -2,34 +2,18 @@
 
 #include "common/Jalali.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "sync/FactorUpload.h"
-
-#include <QRegularExpression>
 
 namespace tolka {
 
 namespace {
 
-const QString kJoins = QStringLiteral(
-    " from Factor INNER JOIN Customers ON Factor.FC_AccCode = Customers.DTD_FullCode "
-    "LEFT OUTER JOIN UsersTbl ON Factor.FC_UserCreated = UsersTbl.ID where Factor.FC_FactorType = 1 ");
-
 void bindAll(QSqlQuery& q, const BoundConditions& c) {
     for (const auto& b : c.binds) q.bindValue(b.first, b.second);
 }
 
-qint64 intOf(const QVariant& v) {
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : 0;
-}
-
 }  // namespace
-
-bool IsBlankDate(const QString& text) {
-    static const QRegularExpression digit(QStringLiteral("[0-9]"));
-    return !text.contains(digit);
-}
 
 qint64 FactorRowLimit(const FactorFilter& f) {
     return IsBlankDate(f.dateFrom) && IsBlankDate(f.dateTo) ? 5000 : 2147483647;
@@ -47,38 +31,23 @@ QStringList ChannelNames() {
 QStringList UploadStateNames() { return {QStringLiteral("در انتظار ارسال"), QStringLiteral("ارسال ناموفق")}; }
 
 BoundConditions BuildFactorConditions(const FactorFilter& f, const QString& alias) {
-    BoundConditions c;
-    const QString a = alias + QLatin1Char('.');
-    auto add = [&c](const QString& text, const char* name, const QVariant& value) {
-        c.text += text;
-        c.binds.append({QLatin1Char(':') + QLatin1String(name), value});
-    };
-    c.text = QStringLiteral(" and ") + a + QStringLiteral("updStatus <> 3");
-    if (f.veskTyp != 0 && f.factorNo != 0)
-        add(QStringLiteral(" and ") + a + QStringLiteral("FC_FactorNo = :fFactorNo"), "fFactorNo", f.factorNo);
-    if (f.veskTyp == 0 && f.fishNo != 0)
-        add(QStringLiteral(" and ") + a + QStringLiteral("FC_FishNo = :fFishNo"), "fFishNo", f.fishNo);
+    BoundConditions c = sales::FactorNumberConditions({f.veskTyp, f.factorNo, f.fishNo, f.dateFrom, f.dateTo}, alias);
+    const QString a = QStringLiteral(" and ") + alias + QLatin1Char('.');
     if (f.veskTyp == 0 && f.sendTypeIndex > 0)
-        add(QStringLiteral(" and ") + a + QStringLiteral("FC_SendType = :fSendType"), "fSendType", f.sendTypeIndex);
-    if (!IsBlankDate(f.dateFrom))
-        add(QStringLiteral(" and ") + a + QStringLiteral("FC_DateStr >= :fDateFrom"), "fDateFrom", f.dateFrom.trimmed());
-    if (!IsBlankDate(f.dateTo))
-        add(QStringLiteral(" and ") + a + QStringLiteral("FC_DateStr <= :fDateTo"), "fDateTo", f.dateTo.trimmed());
+        c.add(a + QStringLiteral("FC_SendType = :fSendType"), "fSendType", f.sendTypeIndex);
     if (f.fromTimeIndex > 0)
-        add(QStringLiteral(" and ") + a + QStringLiteral("FC_TimeCreated >= :fTimeFrom"), "fTimeFrom",
-            HalfHourText(static_cast<quint8>(f.fromTimeIndex - 1)) + QStringLiteral(":00"));
+        c.add(a + QStringLiteral("FC_TimeCreated >= :fTimeFrom"), "fTimeFrom",
+              HalfHourText(static_cast<quint8>(f.fromTimeIndex - 1)) + QStringLiteral(":00"));
     if (f.toTimeIndex > 0)
-        add(QStringLiteral(" and ") + a + QStringLiteral("FC_TimeCreated <= :fTimeTo"), "fTimeTo",
-            HalfHourText(static_cast<quint8>(f.toTimeIndex - 1)) + QStringLiteral(":00"));
-    if (f.saveTypIndex > 0)
-        add(QStringLiteral(" and ") + a + QStringLiteral("factorSaveTyp = :fSaveTyp"), "fSaveTyp", f.saveTypIndex - 1);
-    if (f.editTypIndex > 0)
-        add(QStringLiteral(" and ") + a + QStringLiteral("factorEditTyp = :fEditTyp"), "fEditTyp", f.editTypIndex - 1);
-    if (f.posId > 0) add(QStringLiteral(" and ") + a + QStringLiteral("posId = :fPosId"), "fPosId", f.posId);
+        c.add(a + QStringLiteral("FC_TimeCreated <= :fTimeTo"), "fTimeTo",
+              HalfHourText(static_cast<quint8>(f.toTimeIndex - 1)) + QStringLiteral(":00"));
+    if (f.saveTypIndex > 0) c.add(a + QStringLiteral("factorSaveTyp = :fSaveTyp"), "fSaveTyp", f.saveTypIndex - 1);
+    if (f.editTypIndex > 0) c.add(a + QStringLiteral("factorEditTyp = :fEditTyp"), "fEditTyp", f.editTypIndex - 1);
+    if (f.posId > 0) c.add(a + QStringLiteral("posId = :fPosId"), "fPosId", f.posId);
     if (f.uploadIndex == 1 || f.uploadIndex == 2)
-        add(QStringLiteral(" and ") + a + QStringLiteral("updStatus > 0 and ") + a + QStringLiteral("updStatus < 4 and ") + a +
-                (f.uploadIndex == 1 ? QStringLiteral("updTry < :fMaxTries") : QStringLiteral("updTry >= :fMaxTries")),
-            "fMaxTries", kMaxUploadTries);
+        c.add(a + QStringLiteral("updStatus > 0") + a + QStringLiteral("updStatus < 4") + a +
+                  (f.uploadIndex == 1 ? QStringLiteral("updTry < :fMaxTries") : QStringLiteral("updTry >= :fMaxTries")),
+              "fMaxTries", kMaxUploadTries);
     return c;
 }
 
@@ -93,7 +62,7 @@ QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f) {
                                   QStringLiteral(",(Factor.FC_SumPrice-(Factor.FC_PosSum+Factor.FC_NaghdSum)) as remainPrice,"
                                                  "(Factor.FC_SumPrice + Factor.FC_SumPriceDis) as sumPrice,Customers.ID as custId,"
                                                  "Customers.DTD_FullCode,Customers.DTD_Name,UsersTbl.Usr_UN") +
-                                  kJoins + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit"));
+                                  sales::ListedFactorsFrom() + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit"));
     bindAll(q, c);
     q.bindValue(QStringLiteral(":fLimit"), FactorRowLimit(f));
     ExecPrepared(q);
@@ -107,18 +76,18 @@ FactorTotals RunFactorTotals(const QSqlDatabase& db, const FactorFilter& f) {
                            "SUM(FC_SumPriceDis) AS sumpdis, SUM(FC_NaghdSum) AS naghdisum, SUM(FC_PosSum) AS possum, "
                            "COUNT(*) AS cnt FROM (select Factor.ID,Factor.FC_SumPrice,Factor.FC_SumPriceDis,FC_NaghdSum,"
                            "FC_PosSum,Customers.ID AS Expr1,Customers.DTD_FullCode,UsersTbl.ID AS Expr4") +
-                kJoins + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit) as tbl"));
+                sales::ListedFactorsFrom() + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit) as tbl"));
     bindAll(q, c);
     q.bindValue(QStringLiteral(":fLimit"), FactorRowLimit(f));
     ExecPrepared(q);
     FactorTotals t;
     if (q.next()) {
-        t.remain = intOf(q.value(0));
-        t.sumPrice = intOf(q.value(1));
-        t.sumDis = intOf(q.value(2));
-        t.cash = intOf(q.value(3));
-        t.card = intOf(q.value(4));
-        t.count = intOf(q.value(5));
+        t.remain = IntOf(q.value(0));
+        t.sumPrice = IntOf(q.value(1));
+        t.sumDis = IntOf(q.value(2));
+        t.cash = IntOf(q.value(3));
+        t.card = IntOf(q.value(4));
+        t.count = IntOf(q.value(5));
     }
     return t;
 }
@@ -132,19 +101,8 @@ QList<PosTotal> RunPosReport(const QSqlDatabase& db, const FactorFilter& f) {
     bindAll(q, c);
     ExecPrepared(q);
     QList<PosTotal> out;
-    while (q.next()) out.append({intOf(q.value(0)), q.value(1).toString(), intOf(q.value(2))});
+    while (q.next()) out.append({IntOf(q.value(0)), q.value(1).toString(), IntOf(q.value(2))});
     return out;
-}
-
-qint64 FindFactorByFishNo(const QSqlDatabase& db, qint64 fishNo, const QString& date, int veskTyp) {
-    if (fishNo <= 0) return 0;
-    FactorFilter f;
-    f.veskTyp = veskTyp;
-    f.fishNo = fishNo;
-    f.dateFrom = date;
-    f.dateTo = date;
-    QSqlQuery q = RunFactorList(db, f);
-    return q.next() ? intOf(q.value(QStringLiteral("ID"))) : 0;
 }
 
 }  // namespace tolka

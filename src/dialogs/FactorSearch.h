@@ -1,6 +1,8 @@
 #pragma once
 // The recent-factors search: filters become bound conditions shared by the list, its totals
 // and the card-reader report, so the three always cover the same factors.
+#include "sales/FactorLookup.h"
+
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -26,18 +28,15 @@ struct FactorFilter {
     int uploadIndex = 0;      // 0: any; 1: not yet accepted by the service; 2: given up (see UploadStateNames)
 };
 
-struct BoundConditions {
-    QString text;  // " and ..." parts with :named parameters
-    QList<QPair<QString, QVariant>> binds;
-};
+using sales::BoundConditions;
+using sales::IsBlankDate;
 
-// The conditions for the table alias (e.g. "Factor" or "f"); always excludes deleted factors.
+// The conditions for the table alias (e.g. "Factor" or "f"): the desk's number and day conditions
+// (sales::FactorNumberConditions, deleted factors never) and the search's own.
 BoundConditions BuildFactorConditions(const FactorFilter& f, const QString& alias);
 
 // 5000 newest when neither date bound is given, otherwise no practical limit.
 qint64 FactorRowLimit(const FactorFilter& f);
-
-bool IsBlankDate(const QString& text);
 
 // Names of the delivery kinds (code = index + 1) and the save/edit channels (code = index).
 QStringList SendTypeNames();
@@ -66,8 +65,5 @@ struct PosTotal {
     qint64 sum = 0;
 };
 QList<PosTotal> RunPosReport(const QSqlDatabase& db, const FactorFilter& f);
-
-// The first factor of `date` with that receipt number, or 0.
-qint64 FindFactorByFishNo(const QSqlDatabase& db, qint64 fishNo, const QString& date, int veskTyp);
 
 }  // namespace tolka

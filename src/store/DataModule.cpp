@@ -57,7 +57,6 @@ bool TDataModule1::DataModuleCreate() {
     Running().StuffSyncRunning = 0;
     Running().CustomerSyncRunning = 0;
     Running().FactorSyncRunning = 0;
-    Running().ReloginCount = 0;
     return true;
 }
 

@@ -19,7 +19,6 @@ struct RunningFlags {
     std::atomic<int> StuffSyncRunning{0};
     std::atomic<int> CustomerSyncRunning{0};
     std::atomic<int> FactorSyncRunning{0};
-    std::atomic<int> ReloginCount{0};
 };
 RunningFlags& Running();
 

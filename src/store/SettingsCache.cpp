@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -30,7 +31,8 @@ SettingsCache& Settings() {
 
 namespace {
 
-// One column of the row; `ok` is false for NULL or a value that is not a number.
+// One column of the row; `ok` is false for NULL or a value that is not a number (a required
+// column reports which, so the helpers of SqlValues.h, which read such a value as 0, do not fit).
 qint64 intColumn(const QSqlQuery& q, const char* name, bool* ok) {
     const QVariant v = q.value(QLatin1String(name));
     *ok = false;
@@ -63,19 +65,6 @@ qint64 intRequired(const QSqlQuery& q, const char* name) {
     return v;
 }
 
-QString textOr(const QSqlQuery& q, const char* name) {
-    const QVariant v = q.value(QLatin1String(name));
-    return v.isNull() ? QString() : v.toString();
-}
-
-long double realOr(const QSqlQuery& q, const char* name, long double def) {
-    const QVariant v = q.value(QLatin1String(name));
-    if (v.isNull()) return def;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? static_cast<long double>(d) : def;
-}
-
 }  // namespace
 
 QString CurrentPcName() {
@@ -103,22 +92,22 @@ SettingsValues LoadSettingsRow(const QSqlDatabase& db) {
     SettingsValues s;
     s.FinId = static_cast<qint32>(intOr(q, "finId", 1));
     s.UserId = static_cast<qint32>(intRequired(q, "userId"));
-    s.AccountUser = textOr(q, "suser");
+    s.AccountUser = TextCol(q, "suser");
     s.StoreId = QString::number(intRequired(q, "storeId"));
     s.FundId = static_cast<qint32>(intRequired(q, "fundId"));
-    s.TaxPercent = realOr(q, "tax", 0);
+    s.TaxPercent = static_cast<long double>(RealCol(q, "tax"));
     s.VeskTyp = static_cast<quint8>(intOr(q, "veskTyp", 0));
     s.PrintCheck = static_cast<quint8>(intOr(q, "printCheck", 0));
     s.tolkaId = intOr(q, "tolkaId", 0);
     s.WebServerPort = static_cast<qint32>(intOr(q, "webServerPort", 0));
     s.UpdNo = static_cast<qint32>(intOr(q, "updNo", 0));
-    s.ShopName = textOr(q, "shopName");
-    const QString storedGuid = textOr(q, "GUID");
-    const QString storedPc = textOr(q, "pcName");
+    s.ShopName = TextCol(q, "shopName");
+    const QString storedGuid = TextCol(q, "GUID");
+    const QString storedPc = TextCol(q, "pcName");
     s.PcName = storedPc;
     // Values below come from the row as first read, even though the check may rewrite it.
-    const QString pSid = textOr(q, "pSid");
-    const QString nameFamily = textOr(q, "userNameFamily");
+    const QString pSid = TextCol(q, "pSid");
+    const QString nameFamily = TextCol(q, "userNameFamily");
     const quint8 currency = static_cast<quint8>(intOr(q, "currencyId", 0));
     q.finish();
 

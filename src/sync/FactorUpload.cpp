@@ -5,10 +5,10 @@
 #include "common/Messages.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "sync/Answers.h"
 #include "sync/Background.h"
 #include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -270,7 +270,7 @@ bool ResendFailedUploads() {
     }
 }
 
-UploadRunResult RunFactorUpload() {
+UploadRunResult RunFactorUpload(const sync::ServiceContext& services) {
     UploadRunResult r;
     try {
         const QSqlDatabase db = Db();
@@ -288,7 +288,7 @@ UploadRunResult RunFactorUpload() {
         };
         std::vector<Pending> pending;
         while (sel.next()) {
-            Pending p{sel.value(QStringLiteral("ID")).toLongLong(), sel.value(QStringLiteral("updStatus")).toInt(),
+            Pending p{IntCol(sel, "ID"), static_cast<int>(IntCol(sel, "updStatus")),
                       nullable(sel.value(QStringLiteral("FC_DateModified"))),
                       nullable(sel.value(QStringLiteral("FC_TimeModified"))), {}, {}, {}};
             try {
@@ -310,8 +310,8 @@ UploadRunResult RunFactorUpload() {
                     ++r.skipped;
                     continue;
                 }
-                AnswerPtr answer = SendPostToHost(true, OnlineServiceAddress() + QStringLiteral("/factors/new"), p.query,
-                                                  QString::fromUtf8(p.body));
+                AnswerPtr answer = SendPostToHost(services, true, services.onlineService() + QStringLiteral("/factors/new"),
+                                                  p.query, QString::fromUtf8(p.body));
                 if (answer->noAnswer()) {
                     // No answer is no try: the service may be down or the network away. The factor
                     // stays pending with the reason shown, and the rest wait for the next run
@@ -375,7 +375,7 @@ UploadRunResult RunFactorUpload() {
     return r;
 }
 
-void StartFactorUpload() {
+void StartFactorUpload(const sync::ServiceContext& services) {
     g_again = true;
     bool expected = false;
     if (!g_running.compare_exchange_strong(expected, true)) return;  // the running one takes it
@@ -384,10 +384,10 @@ void StartFactorUpload() {
         return;
     }
     Running().FactorSyncRunning = 1;
-    RunInBackground([] {
+    RunInBackground([services] {
         for (;;) {
             while (g_again.exchange(false) && !BackgroundStopping()) {
-                RunFactorUpload();
+                RunFactorUpload(services);
                 if (g_backlogListener) {
                     try {
                         g_backlogListener(CountUploadBacklog(Db()));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "sync/ServiceContext.h"
+
 namespace tolka {
 
 struct UploadRunResult {
@@ -48,11 +50,13 @@ QString UploadBacklogText(UploadBacklog b);
 bool ResendFailedUploads();
 
 // One run on the calling (worker) thread.
-UploadRunResult RunFactorUpload();
+UploadRunResult RunFactorUpload(const sync::ServiceContext& services);
 
 // Starts a run on a worker thread and returns at once. A call during a run asks for one more
-// run when it ends, so a factor saved meanwhile does not wait for the next save.
-void StartFactorUpload();
+// run when it ends, so a factor saved meanwhile does not wait for the next save. The store has
+// one upload worker at a time, whoever asks: the running worker keeps the services it started
+// with.
+void StartFactorUpload(const sync::ServiceContext& services);
 // Told the backlog after every run, on the upload's thread (the data module forwards it to the
 // windows). Set once at start.
 void SetUploadBacklogListener(std::function<void(UploadBacklog)> listener);

@@ -3,7 +3,6 @@
 #include "store/Database.h"
 #include "sync/Answers.h"
 #include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -423,9 +422,9 @@ DownloadResult ReplaceMasterTableFromBytes(MasterTable t, QByteArray utf8) {
     return r;
 }
 
-DownloadResult DownloadMasterTable(MasterTable t) {
+DownloadResult DownloadMasterTable(const sync::ServiceContext& services, MasterTable t) {
     const MasterTableInfo& info = InfoOf(t);
-    AnswerPtr answer = SendPostToHost(false, OnlineServiceAddress() + QLatin1String(info.path),
+    AnswerPtr answer = SendPostToHost(services, false, services.onlineService() + QLatin1String(info.path),
                                       QLatin1String(info.command), QString(), AnswerShape::List);
     try {
         if (answer->isUnparsedList()) return ReplaceMasterTableFromBytes(t, answer->takeBuffer());

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include "sync/ServiceContext.h"
+
 namespace tolka {
 
 enum class MasterTable { Customers, Stuff, StuffDetails, PosBank, UsersTbl };
@@ -35,7 +37,7 @@ QList<QPair<QByteArray, QByteArray>> MasterTableFields(MasterTable t);
 
 // Asks the service and replaces the table when the answer is a record list. Blocking: call on
 // a worker thread.
-DownloadResult DownloadMasterTable(MasterTable t);
+DownloadResult DownloadMasterTable(const sync::ServiceContext& services, MasterTable t);
 
 // Replaces the table from an answer text (a JSON record list); what the download does once the
 // answer is in. Exposed for tests and benchmarks.

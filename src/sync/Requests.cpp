@@ -1,15 +1,12 @@
 #include "sync/Requests.h"
 
 #include "common/WaitResponsive.h"
-#include "store/DataModule.h"
 #include "store/SettingsCache.h"
 #include "sync/Background.h"
 #include "sync/HttpClient.h"
-#include "sync/ServiceAddresses.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QMutex>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -17,35 +14,11 @@
 namespace tolka {
 
 namespace {
-QMutex g_timeoutsLock;
-TransportTimeouts g_timeouts;
-ReloginHandler g_relogin;  // under g_timeoutsLock
-
 bool OnMainThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 }  // namespace
-
-void SetReloginHandler(ReloginHandler handler) {
-    QMutexLocker l(&g_timeoutsLock);
-    g_relogin = std::move(handler);
-}
-
-ReloginHandler CurrentReloginHandler() {
-    QMutexLocker l(&g_timeoutsLock);
-    return g_relogin;
-}
-
-TransportTimeouts CurrentTransportTimeouts() {
-    QMutexLocker l(&g_timeoutsLock);
-    return g_timeouts;
-}
-
-void SetTransportTimeouts(const TransportTimeouts& timeouts) {
-    QMutexLocker l(&g_timeoutsLock);
-    g_timeouts = timeouts;
-}
 
 QString BuildRequestUrl(const QString& fullUrl, const QString& query) {
     if (query.trimmed().isEmpty()) return fullUrl;
@@ -65,9 +38,9 @@ QString JoinSetCookies(const QList<QByteArray>& values) {
 namespace {
 // `decodeText` false leaves ResText empty: a caller that parses the bytes itself does not pay
 // for turning a list of a hundred megabytes into text first.
-RequestResult PerformRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
-                             const QString& ACustomCookies, int totalTimeoutMs, bool decodeText, qint64 maxBodyBytes) {
-    const TransportTimeouts t = CurrentTransportTimeouts();
+RequestResult PerformRequest(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query,
+                             const QString& AJsonBody, const QString& ACustomCookies, int totalTimeoutMs, bool decodeText,
+                             qint64 maxBodyBytes) {
     HttpRequest req;
     req.url = BuildRequestUrl(FullURL, Query);
     req.connectTimeoutMs = t.connectMs;
@@ -94,15 +67,16 @@ RequestResult PerformRequest(bool IsPost, const QString& FullURL, const QString&
 }
 }  // namespace
 
-RequestResult SendHttpRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
-                              const QString& ACustomCookies, int totalTimeoutMs, qint64 maxBodyBytes) {
-    return PerformRequest(IsPost, FullURL, Query, AJsonBody, ACustomCookies, totalTimeoutMs, true, maxBodyBytes);
+RequestResult SendHttpRequest(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query,
+                              const QString& AJsonBody, const QString& ACustomCookies, int totalTimeoutMs,
+                              qint64 maxBodyBytes) {
+    return PerformRequest(t, IsPost, FullURL, Query, AJsonBody, ACustomCookies, totalTimeoutMs, true, maxBodyBytes);
 }
 
-void SendHttpRequestAsync(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
-                          const QString& ACustomCookies, RequestCallback OnResult) {
+void SendHttpRequestAsync(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query,
+                          const QString& AJsonBody, const QString& ACustomCookies, RequestCallback OnResult) {
     RunInBackground([=, OnResult = std::move(OnResult)] {
-        RequestResult r = SendHttpRequest(IsPost, FullURL, Query, AJsonBody, ACustomCookies);
+        RequestResult r = SendHttpRequest(t, IsPost, FullURL, Query, AJsonBody, ACustomCookies);
         if (!OnResult) return;
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
@@ -131,14 +105,15 @@ void RunBlocking(const std::function<void()>& job, double pollMs) {
 
 namespace {
 
-AnswerPtr SendPostToHostHere(bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody,
-                             AnswerShape shape) {
-    const QString target = URL.isEmpty() ? ApiAddress() : URL;
+AnswerPtr SendPostToHostHere(const sync::ServiceContext& services, bool IsPost, const QString& URL,
+                             const QString& Query, const QString& JsonBody, AnswerShape shape) {
+    const QString target = URL.isEmpty() ? services.api() : URL;
+    std::atomic<int>& inARow = *services.reloginsInARow;
     int reloginsHere = 0;
     for (;;) {
-        const QString cookie = Settings().snapshot().SessionCookie;
+        const QString cookie = services.settings ? services.settings->snapshot().SessionCookie : QString();
         RequestResult r =
-            PerformRequest(IsPost, target, Query, JsonBody, cookie, CurrentTransportTimeouts().waitMs, false,
+            PerformRequest(services.timeouts, IsPost, target, Query, JsonBody, cookie, services.timeouts.waitMs, false,
                            shape == AnswerShape::List ? kMaxListBytes : kMaxAnswerBytes);
         if (!r.IsSuccess) {
             AnswerPtr none = SyntheticAnswer(kResponseFail);
@@ -149,7 +124,7 @@ AnswerPtr SendPostToHostHere(bool IsPost, const QString& URL, const QString& Que
         QByteArray utf8 = IsValidUtf8(r.body) ? std::move(r.body) : DecodeAnswerText(r.body).toUtf8();
         if (shape == AnswerShape::List && utf8.size() >= kUnparsedListFrom && OpensArray(utf8)) {
             // A large list is read once, record by record, by its consumer: no tree of it.
-            Running().ReloginCount = 0;
+            inARow = 0;
             return Answer::unparsedList(std::move(utf8));
         }
         AnswerPtr answer = shape == AnswerShape::List ? ParseListAnswerBytes(std::move(utf8))
@@ -158,34 +133,31 @@ AnswerPtr SendPostToHostHere(bool IsPost, const QString& URL, const QString& Que
         if (answer->isArray() || answer->text("result") == QLatin1String("1")) {
             // An accepted answer proves the session works: re-logins count again from here, so
             // a terminal that runs for days keeps renewing its session.
-            Running().ReloginCount = 0;
+            inARow = 0;
             return answer;
         }
         const bool relogin = answer->text("error").compare(QLatin1String("relogin"), Qt::CaseInsensitive) == 0;
-        const ReloginHandler loginAgain = CurrentReloginHandler();
-        if (!relogin || !loginAgain || reloginsHere >= kMaxRelogins || Running().ReloginCount >= kMaxRelogins)
-            return answer;
-        ++Running().ReloginCount;
+        if (!relogin || !services.relogin || reloginsHere >= kMaxRelogins || inARow >= kMaxRelogins) return answer;
+        ++inARow;
         ++reloginsHere;
         answer.reset();
-        loginAgain();
+        services.relogin->loginAgain(services);
     }
 }
 
 }  // namespace
 
-AnswerPtr SendPostToHost(bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody,
-                         AnswerShape shape) {
+AnswerPtr SendPostToHost(const sync::ServiceContext& services, bool IsPost, const QString& URL, const QString& Query,
+                         const QString& JsonBody, AnswerShape shape) {
     AnswerPtr out;
-    RunBlocking([&] { out = SendPostToHostHere(IsPost, URL, Query, JsonBody, shape); }, 10);
+    RunBlocking([&] { out = SendPostToHostHere(services, IsPost, URL, Query, JsonBody, shape); }, 10);
     return out;
 }
 
-QString SendCommand(const QString& URL) {
+QString SendCommand(const TransportTimeouts& t, const QString& URL) {
     QString out;
     RunBlocking(
         [&] {
-            const TransportTimeouts t = CurrentTransportTimeouts();
             HttpRequest req;
             req.url = URL;
             req.connectTimeoutMs = t.connectMs;

@@ -4,6 +4,7 @@
 // makes up itself, and the silent re-login when the service says the session has ended.
 #include "sync/Answers.h"
 #include "sync/HttpClient.h"
+#include "sync/ServiceContext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,28 +13,8 @@
 
 namespace tolka {
 
-// Time-outs of the transport in milliseconds. Tests shorten them; the program keeps these.
-struct TransportTimeouts {
-    int connectMs = 10000;
-    int responseMs = 100000;         // SendHttpRequestAsync and SendPostToHost
-    int waitMs = 300000;             // the longest SendPostToHost waits for one attempt
-    int commandResponseMs = 15000;   // SendCommand
-    int commandTotalMs = 5000;       // SendCommand whole (the version check keeps the start-up waiting)
-    int requestTotalMs = 120000;     // SendHttpRequest(Async) whole, when the caller names no deadline
-    int captchaResponseMs = 20000;   // captcha pictures
-};
-TransportTimeouts CurrentTransportTimeouts();
-void SetTransportTimeouts(const TransportTimeouts& timeouts);
-
 // Re-logins one request may make, and re-logins allowed in a row without an accepted answer.
 inline constexpr int kMaxRelogins = 4;
-
-// How the request layer logs in again when the service says the session has ended. The account
-// subsystem, which knows the stored credentials, installs it at start (InstallSilentRelogin);
-// without one a "relogin" answer reaches the caller as it is.
-using ReloginHandler = std::function<bool()>;
-void SetReloginHandler(ReloginHandler handler);
-ReloginHandler CurrentReloginHandler();
 
 // FullURL with the query appended: "&winApp=1" after a query that is not blank, joined with '?'
 // or, when FullURL already holds one, with '&'. A blank query leaves FullURL unchanged.
@@ -49,29 +30,31 @@ struct RequestResult {
     QByteArray body;      // the body as received
 };
 
-// The request of SendHttpRequestAsync, run on the calling thread. `totalTimeoutMs` bounds the
-// whole exchange (0: requestTotalMs); a body beyond `maxBodyBytes` fails the request.
-RequestResult SendHttpRequest(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
+// The request of SendHttpRequestAsync, run on the calling thread with the time-outs `t`.
+// `totalTimeoutMs` bounds the whole exchange (0: requestTotalMs); a body beyond `maxBodyBytes`
+// fails the request.
+RequestResult SendHttpRequest(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
                               const QString& ACustomCookies, int totalTimeoutMs = 0,
                               qint64 maxBodyBytes = kMaxAnswerBytes);
 
 using RequestCallback = std::function<void(const QString& ResText, const QString& ResCookies, bool IsSuccess)>;
 // Sends on a worker thread of its own and returns at once; OnResult (if any) runs on the main
 // thread. The worker keeps what it needs, so a caller that stopped waiting loses nothing.
-void SendHttpRequestAsync(bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
+void SendHttpRequestAsync(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query, const QString& AJsonBody,
                           const QString& ACustomCookies, RequestCallback OnResult = nullptr);
 
-// The blocking request to the online service (URL "" = the command interface), never null:
+// The blocking request to the online service of `services` (URL "" = its command interface)
+// with the session cookie of its settings, never null:
 // a made-up "Response Fail!" or "Invalid JSON" answer takes the place of a missing one. A
-// "relogin" answer logs in again silently and repeats the request. Runs on the calling worker
+// "relogin" answer logs in again silently (services.relogin) and repeats the request. Runs on the calling worker
 // thread; called on the main thread it moves to a worker and keeps the windows responsive.
 // `list` keeps a record list an array even when it holds one record (see ParseListAnswerBytes).
 enum class AnswerShape { Record, List };
-AnswerPtr SendPostToHost(bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody,
+AnswerPtr SendPostToHost(const sync::ServiceContext& services, bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody,
                          AnswerShape shape = AnswerShape::Record);
 
 // A plain GET (no query added, no cookie): the body text, or "" on any failure.
-QString SendCommand(const QString& URL);
+QString SendCommand(const TransportTimeouts& t, const QString& URL);
 
 // Runs `job` on this thread, or, on the main thread, on a worker while the windows keep
 // working (checking every `pollMs`).

@@ -27,14 +27,9 @@ QString WithoutTrailingSlash(QString s) {
     return s;
 }
 
-ServiceAddresses Normalised(const ServiceAddresses& a) {
-    return {WithoutTrailingSlash(a.onlineService), WithoutTrailingSlash(a.updateInfo),
-            WithoutTrailingSlash(a.downloadServer), WithoutTrailingSlash(a.imageServer)};
-}
-
 QMutex g_lock;
 ServiceAddresses& Current() {
-    static ServiceAddresses current = Normalised(BuiltInServiceAddresses());
+    static ServiceAddresses current = NormalisedAddresses(BuiltInServiceAddresses());
     return current;
 }
 
@@ -45,6 +40,11 @@ ServiceAddresses BuiltInServiceAddresses() {
             QStringLiteral(TOLKA_DOWNLOAD_SERVER_URL), QStringLiteral(TOLKA_IMAGE_SERVER_URL)};
 }
 
+ServiceAddresses NormalisedAddresses(const ServiceAddresses& a) {
+    return {WithoutTrailingSlash(a.onlineService), WithoutTrailingSlash(a.updateInfo),
+            WithoutTrailingSlash(a.downloadServer), WithoutTrailingSlash(a.imageServer)};
+}
+
 ServiceAddresses CurrentServiceAddresses() {
     QMutexLocker l(&g_lock);
     return Current();
@@ -52,7 +52,7 @@ ServiceAddresses CurrentServiceAddresses() {
 
 void SetServiceAddresses(const ServiceAddresses& addresses) {
     QMutexLocker l(&g_lock);
-    Current() = Normalised(addresses);
+    Current() = NormalisedAddresses(addresses);
 }
 
 QString OnlineServiceAddress() { return CurrentServiceAddresses().onlineService; }

@@ -1,7 +1,7 @@
 #pragma once
 // Base addresses of the services the terminal talks to. They are values of the build (a real
 // installation sets the real addresses when it is built); by default they point at the reference
-// service on this computer. Tests and tools point them elsewhere at run time.
+// service on this computer. The program may point them elsewhere once at start.
 #include <QString>
 
 namespace tolka {
@@ -15,7 +15,12 @@ struct ServiceAddresses {
 
 // The addresses this build was made with.
 ServiceAddresses BuiltInServiceAddresses();
-// The addresses in use; a trailing '/' is never part of them. Safe from any thread.
+// Trimmed, without trailing '/'.
+ServiceAddresses NormalisedAddresses(const ServiceAddresses& addresses);
+
+// The program's addresses, set once at start, for the parts that do not take a service context
+// yet (the waiter's picture download, the web shell, the update archive). Account and sync
+// read theirs from the sync::ServiceContext they are handed. Safe from any thread.
 ServiceAddresses CurrentServiceAddresses();
 void SetServiceAddresses(const ServiceAddresses& addresses);
 

@@ -15,7 +15,8 @@ namespace tolka {
 
 namespace {
 
-void RunMasterSync(TDataModule1& dm, int table, bool showMsg, QObject* loaderBtn) {
+void RunMasterSync(const sync::ServiceContext& services, TDataModule1& dm, int table, bool showMsg,
+                   QObject* loaderBtn) {
     const auto t = static_cast<MasterTable>(table);
     const MasterTableInfo& info = InfoOf(t);
     std::atomic<int>* guard = t == MasterTable::Customers ? &Running().CustomerSyncRunning
@@ -28,7 +29,7 @@ void RunMasterSync(TDataModule1& dm, int table, bool showMsg, QObject* loaderBtn
     if (loaderBtn) loaderBtn->setProperty("enabled", false);
 
     DownloadResult r;
-    RunBlocking([&r, t] { r = DownloadMasterTable(t); }, 50);
+    RunBlocking([&r, &services, t] { r = DownloadMasterTable(services, t); }, 50);
 
     if (guard) *guard = 0;
     if (t == MasterTable::Stuff) dm.LoadFirst = false;
@@ -44,15 +45,15 @@ void RunMasterSync(TDataModule1& dm, int table, bool showMsg, QObject* loaderBtn
     }
 }
 
-void RunFirstLoad(TDataModule1& dm, std::function<bool()> sessionCheck) {
+void RunFirstLoad(const sync::ServiceContext& services, TDataModule1& dm, std::function<bool()> sessionCheck) {
     TDataModule1* module = &dm;
-    RunInBackground([module, sessionCheck = std::move(sessionCheck)] {
+    RunInBackground([services, module, sessionCheck = std::move(sessionCheck)] {
         // The windows stay usable meanwhile: the offline desk may open and sell while this runs.
         if (!sessionCheck || sessionCheck()) {
             for (MasterTable t : {MasterTable::UsersTbl, MasterTable::PosBank, MasterTable::StuffDetails,
                                   MasterTable::Customers, MasterTable::Stuff}) {
                 if (BackgroundStopping()) break;
-                RunMasterSync(*module, int(t), false, nullptr);
+                RunMasterSync(services, *module, int(t), false, nullptr);
             }
         }
         CloseThreadConnection();
@@ -62,7 +63,7 @@ void RunFirstLoad(TDataModule1& dm, std::function<bool()> sessionCheck) {
 
 }  // namespace
 
-void InstallSyncRoutines(TDataModule1& dm) {
+void InstallSyncRoutines(TDataModule1& dm, const sync::ServiceContext& services) {
     // Told on the upload's thread; the windows hear it on theirs. The module may be gone (a test's).
     QPointer<TDataModule1> module(&dm);
     SetUploadBacklogListener([module](UploadBacklog b) {
@@ -71,9 +72,13 @@ void InstallSyncRoutines(TDataModule1& dm) {
         QMetaObject::invokeMethod(m, [m, b] { emit m->uploadBacklog(b.pending, b.failed); }, Qt::QueuedConnection);
     });
     DataModuleRoutines r;
-    r.masterSync = &RunMasterSync;
-    r.syncFactors = [](TDataModule1&) { StartFactorUpload(); };
-    r.firstLoad = &RunFirstLoad;
+    r.masterSync = [services](TDataModule1& m, int table, bool showMsg, QObject* loaderBtn) {
+        RunMasterSync(services, m, table, showMsg, loaderBtn);
+    };
+    r.syncFactors = [services](TDataModule1&) { StartFactorUpload(services); };
+    r.firstLoad = [services](TDataModule1& m, std::function<bool()> sessionCheck) {
+        RunFirstLoad(services, m, std::move(sessionCheck));
+    };
     dm.setRoutines(std::move(r));
 }
 

@@ -3,7 +3,7 @@
 #include "store/Database.h"
 #include "sync/Answers.h"
 #include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
+#include "store/SqlValues.h"
 
 #include <QSqlQuery>
 
@@ -35,13 +35,13 @@ UpdateInfo LoadUpdJson(const QString& text) {
     return info;
 }
 
-QString VersionCheckUrl(int appUpdNo, qint64 tolkaId) {
-    return UpdateInfoAddress() + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=") + QString::number(appUpdNo) +
+QString VersionCheckUrl(const ServiceAddresses& addresses, int appUpdNo, qint64 tolkaId) {
+    return addresses.updateInfo + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=") + QString::number(appUpdNo) +
            QStringLiteral("&tolkaId=") + QString::number(tolkaId);
 }
 
-QString FetchVersionAnswer(int appUpdNo, qint64 tolkaId) {
-    const QString text = SendCommand(VersionCheckUrl(appUpdNo, tolkaId));
+QString FetchVersionAnswer(const sync::ServiceContext& services, int appUpdNo, qint64 tolkaId) {
+    const QString text = SendCommand(services.timeouts, VersionCheckUrl(services.addresses, appUpdNo, tolkaId));
     if (text.size() < 2) return {};
     return text.mid(1, text.size() - 2);
 }
@@ -96,10 +96,7 @@ VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu, bool selfUp
     return o;
 }
 
-int ReadMfu(const QSqlDatabase& db) {
-    QSqlQuery q = Exec(db, QStringLiteral("select mfu from Settings"));
-    return q.next() ? q.value(0).toInt() : 0;
-}
+int ReadMfu(const QSqlDatabase& db) { return static_cast<int>(IntOf(OneValue(db, QStringLiteral("select mfu from Settings")))); }
 
 void StoreMfu(const QSqlDatabase& db, int mfu) {
     WriteTransaction tx(db);

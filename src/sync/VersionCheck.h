@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "sync/ServiceContext.h"
+
 namespace tolka {
 
 struct UpdateInfo {
@@ -18,10 +20,10 @@ struct UpdateInfo {
 UpdateInfo LoadUpdJson(const QString& text);
 
 // "/api?cmd=getAppSett&appId=3&updNo=<n>&tolkaId=<id>" under the update-information service.
-QString VersionCheckUrl(int appUpdNo, qint64 tolkaId);
+QString VersionCheckUrl(const ServiceAddresses& addresses, int appUpdNo, qint64 tolkaId);
 // Blocking: asks the service; the answer with its first and last character removed, as the
 // service wraps its object in an array. Empty on any failure.
-QString FetchVersionAnswer(int appUpdNo, qint64 tolkaId);
+QString FetchVersionAnswer(const sync::ServiceContext& services, int appUpdNo, qint64 tolkaId);
 
 enum class StatusColour { Navy, Red, Green, Orange };
 

@@ -2,7 +2,6 @@
 
 #include "account/AutoLogin.h"
 #include "account/StoredPassword.h"
-#include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
 
@@ -11,22 +10,18 @@
 namespace tolka::test {
 
 RefServiceFixture::RefServiceFixture(refservice::RefService::Options options)
-    : service_(std::move(options)),
-      previous_(CurrentServiceAddresses()),
-      previousTimeouts_(CurrentTransportTimeouts()) {
+    : service_(std::move(options)), previous_(CurrentServiceAddresses()) {
     QString why;
     if (!service_.start(&why)) throw std::runtime_error("reference service: " + why.toStdString());
     const QString base = service_.baseUrl();
     SetServiceAddresses({base, base, base, base});
-    Running().ReloginCount = 0;
-    InstallSilentRelogin();  // as the program does at start
+    services_ = sync::MakeServiceContext({base, base, base, base}, &Settings());
+    InstallSilentRelogin(services_);  // as the program does at start
 }
 
 RefServiceFixture::~RefServiceFixture() {
     service_.stop();
-    SetReloginHandler(nullptr);
     SetServiceAddresses(previous_);
-    SetTransportTimeouts(previousTimeouts_);
 }
 
 QString RefServiceFixture::storeDemoAccount(bool withSession) {
@@ -56,13 +51,12 @@ QString RefServiceFixture::storeDemoAccount(bool withSession) {
 }
 
 void RefServiceFixture::ShortTimeouts(int responseMs) {
-    TransportTimeouts t = CurrentTransportTimeouts();
+    TransportTimeouts& t = services_.timeouts;
     t.connectMs = 2000;
     t.responseMs = responseMs;
     t.waitMs = 20000;
     t.commandResponseMs = responseMs;
     t.captchaResponseMs = responseMs;
-    SetTransportTimeouts(t);
 }
 
 }  // namespace tolka::test

@@ -1,9 +1,14 @@
 #pragma once
-// The reference online service started in-process on a free loopback port, with every service
-// address of the terminal pointed at it for the fixture's lifetime.
+// The reference online service started in-process on a free loopback port, and the services
+// context a test hands to account and sync: its addresses, the program's settings cache and the
+// silent re-login, as the program makes its own. The program's addresses (read by the parts
+// that take no context yet: the waiter's pictures, the web shell, the update) point at it too
+// for the fixture's lifetime.
 #include "RefService.h"
+#include "account/Login.h"
 #include "sync/Requests.h"
 #include "sync/ServiceAddresses.h"
+#include "sync/ServiceContext.h"
 
 namespace tolka::test {
 
@@ -18,17 +23,26 @@ public:
     refservice::RefService* operator->() { return &service_; }
     QString baseUrl() const { return service_.baseUrl(); }
 
+    // Hand this (or a copy) to what talks to the service; changes reach later copies only.
+    sync::ServiceContext& services() { return services_; }
+    // The account context around services(), with no login window.
+    AccountContext account() const {
+        AccountContext a;
+        a.services = services_;
+        return a;
+    }
+
     // Stores the demo account in the Settings row (the password in its stored form) as a
     // completed login would, with a live session; returns the session cookie.
     QString storeDemoAccount(bool withSession = true);
 
-    // Shortens the transport's time-outs so a test of a silent service ends quickly.
-    static void ShortTimeouts(int responseMs = 400);
+    // Shortens the time-outs of services() so a test of a silent service ends quickly.
+    void ShortTimeouts(int responseMs = 400);
 
 private:
     refservice::RefService service_;
     ServiceAddresses previous_;
-    TransportTimeouts previousTimeouts_;
+    sync::ServiceContext services_;
 };
 
 }  // namespace tolka::test

@@ -3,6 +3,7 @@
 #include "account/Login.h"
 #include "account/ui/LoginFrm.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "store/SettingsCache.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
@@ -22,9 +23,7 @@ using namespace tolka;
 namespace {
 
 qint64 StoredTolkaId() {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select tolkaId from Settings"));
-    q.next();
-    return q.value(0).toLongLong();
+    return IntOf(OneValue(Db(), QStringLiteral("select tolkaId from Settings")));
 }
 
 QString LastToast(const test::RecordingSink& sink) {
@@ -64,11 +63,12 @@ private slots:
 private:
     void showAndWaitForCaptcha(TLoginFrm& frm);
     void fill(TLoginFrm& frm, const QString& id, const QString& user, const QString& pass, const QString& captcha);
-    QString currentCode() const { return svc->service().captchaCode(CaptchaCookie().mid(10)); }
+    QString currentCode() const { return svc->service().captchaCode(account.captcha->cookie().mid(10)); }
 
     std::unique_ptr<test::TempDb> db;
     std::unique_ptr<test::RefServiceFixture> svc;
     std::unique_ptr<test::RecordingSink> sink;
+    AccountContext account;
 };
 
 void TestLogin::init() {
@@ -76,14 +76,14 @@ void TestLogin::init() {
     Settings().replace(LoadSettingsRow(Db()));
     svc = std::make_unique<test::RefServiceFixture>();
     sink = std::make_unique<test::RecordingSink>();
-    SetCaptchaCookie(QString());
+    account = svc->account();  // a fresh captcha session, as at the program's start
 }
 
 void TestLogin::cleanup() {
     sink.reset();
     svc.reset();
     db.reset();
-    SetLoginWindowRunner(nullptr);
+    account = AccountContext();
 }
 
 void TestLogin::showAndWaitForCaptcha(TLoginFrm& frm) {
@@ -101,18 +101,18 @@ void TestLogin::fill(TLoginFrm& frm, const QString& id, const QString& user, con
 }
 
 void TestLogin::captchaArrivesAndEnablesLogin() {
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     QCOMPARE(frm.windowTitle(), QStringLiteral("ورود به حساب کاربری"));
     QCOMPARE(frm.btnLogin->text(), QStringLiteral("(Enter) ورود"));
     QCOMPARE(frm.btnClose->text(), QStringLiteral("(Esc) بستن"));
     showAndWaitForCaptcha(frm);
     QVERIFY(!frm.imgCaptcha->pixmap().isNull());
     QVERIFY(frm.busyCaptcha->isHidden());
-    QVERIFY(CaptchaCookie().startsWith(QStringLiteral("PHPSESSID=")));
+    QVERIFY(account.captcha->cookie().startsWith(QStringLiteral("PHPSESSID=")));
     QCOMPARE(currentCode().size(), 5);
     const auto sent = svc->service().requestsTo(QStringLiteral("/lib/captcha"));
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].cookie, CaptchaCookie());
+    QCOMPARE(sent[0].cookie, account.captcha->cookie());
 }
 
 void TestLogin::checksInOrder_data() {
@@ -137,7 +137,7 @@ void TestLogin::checksInOrder() {
     QFETCH(QString, captcha);
     QFETCH(QString, message);
     QFETCH(QString, focused);
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     showAndWaitForCaptcha(frm);
     fill(frm, id, user, pass, captcha);
     frm.btnClose->setFocus();
@@ -152,9 +152,9 @@ void TestLogin::checksInOrder() {
 }
 
 void TestLogin::refusedLoginFetchesANewCaptchaWithTheSameCookie() {
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     showAndWaitForCaptcha(frm);
-    const QString cookie = CaptchaCookie();
+    const QString cookie = account.captcha->cookie();
     const QString wrong = currentCode() == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000");
     fill(frm, QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo1234"), wrong);
     QTest::mouseClick(frm.btnLogin, Qt::LeftButton);
@@ -164,7 +164,7 @@ void TestLogin::refusedLoginFetchesANewCaptchaWithTheSameCookie() {
     const auto captchas = svc->service().requestsTo(QStringLiteral("/lib/captcha"));
     QCOMPARE(captchas[1].cookie, cookie);
     QCOMPARE(svc->service().requestsTo(QStringLiteral("/api"))[0].cookie, cookie);
-    QCOMPARE(CaptchaCookie(), cookie);
+    QCOMPARE(account.captcha->cookie(), cookie);
     QVERIFY(!frm.loginSuccess);
     QCOMPARE(StoredTolkaId(), qint64(0));
 
@@ -175,7 +175,7 @@ void TestLogin::refusedLoginFetchesANewCaptchaWithTheSameCookie() {
 }
 
 void TestLogin::completedLoginClosesTheWindow() {
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     showAndWaitForCaptcha(frm);
     fill(frm, QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo1234"), currentCode());
     QTest::keyClick(frm.edtCaptcha, Qt::Key_Return);
@@ -183,12 +183,12 @@ void TestLogin::completedLoginClosesTheWindow() {
     QVERIFY(!frm.isVisible());
     QCOMPARE(frm.result(), int(QDialog::Accepted));
     QCOMPARE(StoredTolkaId(), qint64(1001));
-    QVERIFY(checkUserPassDB(false));
+    QVERIFY(checkUserPassDB(account, false));
     QVERIFY(frm.busyLogin->isHidden());
 }
 
 void TestLogin::storedAccountPrefillsAndFocusesPassword() {
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     frm.setStoredAccount(1001, QStringLiteral("demo"));
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
@@ -197,7 +197,7 @@ void TestLogin::storedAccountPrefillsAndFocusesPassword() {
     QCOMPARE(frm.focusWidget(), frm.edtPass);
     QCOMPARE(frm.edtPass->echoMode(), QLineEdit::Password);
 
-    TLoginFrm empty;
+    TLoginFrm empty(account);
     empty.setStoredAccount(0, QString());
     empty.show();
     QVERIFY(QTest::qWaitForWindowExposed(&empty));
@@ -206,7 +206,7 @@ void TestLogin::storedAccountPrefillsAndFocusesPassword() {
 }
 
 void TestLogin::escapeClosesWithoutLogin() {
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     showAndWaitForCaptcha(frm);
     fill(frm, QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo1234"), currentCode());
     QTest::keyClick(frm.edtPass, Qt::Key_Escape);
@@ -219,7 +219,7 @@ void TestLogin::escapeClosesWithoutLogin() {
 
 void TestLogin::captchaFailureLeavesLoginDisabled() {
     svc->service().stop();
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     frm.show();
     QTRY_COMPARE_WITH_TIMEOUT(LastToast(*sink), QStringLiteral("خطا در اتصال به سرور"), 10000);
     QVERIFY(!frm.btnLogin->isEnabled());
@@ -232,7 +232,7 @@ void TestLogin::captchaFailureLeavesLoginDisabled() {
 }
 
 void TestLogin::clickOnThePictureFetchesAnother() {
-    TLoginFrm frm;
+    TLoginFrm frm(account);
     showAndWaitForCaptcha(frm);
     QTest::mouseClick(frm.imgCaptcha, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(svc->service().requestsTo(QStringLiteral("/lib/captcha")).size(), 2, 10000);
@@ -241,7 +241,7 @@ void TestLogin::clickOnThePictureFetchesAnother() {
 
 void TestLogin::credentialCheckOpensTheWindowModally() {
     Exec(Db(), QStringLiteral("update Settings set tolkaId=1001, suser='demo', spass=''"));
-    InstallLoginWindowRunner();
+    InstallLoginWindowRunner(account);
     QString seenId, seenUser;
     QTimer::singleShot(0, [&] {
         auto* poll = new QTimer;
@@ -259,10 +259,10 @@ void TestLogin::credentialCheckOpensTheWindowModally() {
         });
         poll->start();
     });
-    QVERIFY(checkUserPassDB(true));
+    QVERIFY(checkUserPassDB(account, true));
     QCOMPARE(seenId, QStringLiteral("1001"));
     QCOMPARE(seenUser, QStringLiteral("demo"));
-    QVERIFY(checkUserPassDB(false));
+    QVERIFY(checkUserPassDB(account, false));
 }
 
 QTEST_MAIN(TestLogin)

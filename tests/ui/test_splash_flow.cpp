@@ -4,6 +4,7 @@
 #include "app/ui/SplashFrm.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
 #include "sync/FactorUpload.h"
@@ -20,8 +21,8 @@ using namespace tolka;
 
 namespace {
 int count(const char* table) {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select count(*) from ") + QLatin1String(table));
-    return q.next() ? q.value(0).toInt() : -1;
+    const QVariant n = OneValue(Db(), QStringLiteral("select count(*) from ") + QLatin1String(table));
+    return n.isValid() ? n.toInt() : -1;
 }
 }  // namespace
 
@@ -36,7 +37,7 @@ private:
         World() {
             service.storeDemoAccount();
             dm.ConnectAndLoadSettings();
-            InstallSyncRoutines(dm);
+            InstallSyncRoutines(dm, service.services());
             SetDataModule1(&dm);
         }
         ~World() {
@@ -49,6 +50,7 @@ private slots:
     void currentVersionRunsTheFirstLoad() {
         World w;
         TSplashFrm f;
+        f.AttachAccount(w.service.account());
         f.show();
         f.CheckVersion();
         QCOMPARE(f.windowTitle(), QStringLiteral("پایانه فروش حسابداری تولکا نسخه 1"));
@@ -66,9 +68,10 @@ private slots:
 
     void noAnswerLeavesOnlyTheDesk() {
         World w;
-        test::RefServiceFixture::ShortTimeouts();
+        w.service.ShortTimeouts();
         w.service->injectFault({refservice::FaultKind::Refuse, -1});
         TSplashFrm f;
+        f.AttachAccount(w.service.account());
         f.show();
         f.CheckVersion();
         QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات"));
@@ -84,9 +87,10 @@ private slots:
     void pendingMandatoryUpdateKeepsOfflineSelling() {
         World w;
         StoreMfu(Db(), 1);
-        test::RefServiceFixture::ShortTimeouts();
+        w.service.ShortTimeouts();
         w.service->injectFault({refservice::FaultKind::Refuse, -1});
         TSplashFrm f;
+        f.AttachAccount(w.service.account());
         f.show();
         f.CheckVersion();
         QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد، تا دریافت نسخه جدید فقط فروش آفلاین امکان پذیر می باشد"));
@@ -105,6 +109,7 @@ private slots:
         w.service->setAppSettings(app);
         {
             TSplashFrm f;
+            f.AttachAccount(w.service.account());
             f.show();
             f.CheckVersion();
             QCOMPARE(f.StatusLabel->text(), QStringLiteral("1 بروزرسانی جدید در دسترس است، ورود به برنامه امکان پذیر نمی باشد، برنامه نیاز به بروزرسانی دارد"));
@@ -113,9 +118,10 @@ private slots:
             QVERIFY(f.DownloadButton->isVisible());
             QCOMPARE(ReadMfu(Db()), 1);
         }
-        test::RefServiceFixture::ShortTimeouts();
+        w.service.ShortTimeouts();
         w.service->injectFault({refservice::FaultKind::Refuse, -1});
         TSplashFrm again;
+        again.AttachAccount(w.service.account());
         again.show();
         again.CheckVersion();
         QVERIFY(again.StatusLabel->text().startsWith(QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد")));
@@ -129,6 +135,7 @@ private slots:
         app.disableOnline = true;
         w.service->setAppSettings(app);
         TSplashFrm f;
+        f.AttachAccount(w.service.account());
         f.show();
         f.CheckVersion();
         QVERIFY(f.OfflineButton->isEnabled());
@@ -144,6 +151,7 @@ private slots:
         app.notes = {QStringLiteral("گزارش جدید"), QStringLiteral("رفع خطا")};
         w.service->setAppSettings(app);
         TSplashFrm f;
+        f.AttachAccount(w.service.account());
         f.show();
         f.CheckVersion();
         QVERIFY(f.StatusLabel->text().startsWith(QStringLiteral("3 بروزرسانی جدید در دسترس است")));
@@ -159,6 +167,7 @@ private slots:
     void onlyTheOnlineModeWaitsForTheFirstLoad() {
         World w;
         TSplashFrm f;
+        f.AttachAccount(w.service.account());
         bool desk = false, online = false;
         f.openDesk = [&] { desk = true; };
         f.openWebShell = [&] { online = true; };
@@ -184,6 +193,7 @@ private slots:
         TSplashFrm f;
         World w;
         f.AttachDataModule(&w.dm);
+        f.AttachAccount(w.service.account());
         f.show();
         refservice::Fault slow{refservice::FaultKind::Delay, 1};
         slow.delayMs = 1500;
@@ -202,16 +212,17 @@ private slots:
         TSplashFrm f;
         f.AttachDataModule(&w.dm);
         int logins = 0;
-        SetLoginWindowRunner([&](qint64, const QString&) {
+        AccountContext account = w.service.account();
+        account.loginWindow = [&](const AccountContext&, qint64, const QString&) {
             ++logins;
             w.service.storeDemoAccount();  // what a typed login stores
             return true;
-        });
+        };
+        f.AttachAccount(account);
         bool desk = false;
         f.openDesk = [&] { desk = true; };
         f.show();
         f.OfflineClick();
-        SetLoginWindowRunner(nullptr);
         QCOMPARE(logins, 1);
         QVERIFY(desk);
         QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning(), 60000);

@@ -46,7 +46,8 @@ QProgressBar* makeBusy(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TLoginFrm::TLoginFrm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TLoginFrm::TLoginFrm(AccountContext account, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), account_(std::move(account)) {
     setObjectName(QStringLiteral("LoginFrm"));
     setWindowTitle(QStringLiteral("ورود به حساب کاربری"));
     setLayoutDirection(Qt::RightToLeft);
@@ -142,13 +143,15 @@ void TLoginFrm::fetchCaptcha() {
     busyCaptcha->show();
     imgCaptcha->clear();
     QPointer<TLoginFrm> self(this);
-    DownloadCaptchaAsync(CaptchaAddress(), CaptchaCookie(), [self](const QByteArray& picture, const QString& cookie, bool ok) {
-        if (self) {
-            self->captchaArrived(picture, cookie, ok);
-        } else if (ok) {
-            SetCaptchaCookie(cookie);
-        }
-    });
+    const std::shared_ptr<CaptchaSession> session = account_.captcha;
+    DownloadCaptchaAsync(account_.services.timeouts, CaptchaAddress(account_.services), session->cookie(),
+                         [self, session](const QByteArray& picture, const QString& cookie, bool ok) {
+                             if (self) {
+                                 self->captchaArrived(picture, cookie, ok);
+                             } else if (ok) {
+                                 session->setCookie(cookie);
+                             }
+                         });
 }
 
 void TLoginFrm::captchaArrived(const QByteArray& picture, const QString& cookie, bool ok) {
@@ -158,7 +161,7 @@ void TLoginFrm::captchaArrived(const QByteArray& picture, const QString& cookie,
         ShowMyToast(4, QStringLiteral("خطا در اتصال به سرور"));
         return;
     }
-    SetCaptchaCookie(cookie);
+    account_.captcha->setCookie(cookie);
     QPixmap pixmap;
     if (!pixmap.loadFromData(picture)) {
         ShowMessageBox(QStringLiteral("Captcha picture is not a valid image"), QStringLiteral("خطا"), false, false,
@@ -190,7 +193,7 @@ void TLoginFrm::login() {
     imgCaptcha->setEnabled(false);
     busyLogin->show();
     const LoginInput input{edtTolkaId->text(), edtUser->text(), edtPass->text(), edtCaptcha->text()};
-    const LoginResult r = SubmitLogin(input, CaptchaCookie());
+    const LoginResult r = SubmitLogin(account_, input, account_.captcha->cookie());
     sending_ = false;
     busyLogin->hide();
     if (r.done()) {
@@ -216,13 +219,13 @@ void TLoginFrm::login() {
     }
 }
 
-bool RunLoginWindow(qint64 tolkaId, const QString& user) {
-    TLoginFrm frm;
+bool RunLoginWindow(const AccountContext& account, qint64 tolkaId, const QString& user) {
+    TLoginFrm frm(account);
     frm.setStoredAccount(tolkaId, user);
     frm.exec();
     return frm.loginSuccess;
 }
 
-void InstallLoginWindowRunner() { SetLoginWindowRunner(&RunLoginWindow); }
+void InstallLoginWindowRunner(AccountContext& account) { account.loginWindow = &RunLoginWindow; }
 
 }  // namespace tolka

@@ -28,7 +28,7 @@ protected:
 class TLoginFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit TLoginFrm(QWidget* parent = nullptr);
+    explicit TLoginFrm(AccountContext account, QWidget* parent = nullptr);
 
     // Set true only by a completed login.
     bool loginSuccess = false;
@@ -57,14 +57,15 @@ private:
     void captchaArrived(const QByteArray& picture, const QString& cookie, bool ok);
     void focusField(LoginField field, bool select);
 
+    AccountContext account_;
     QTimer firstCaptcha_;
     bool fetching_ = false;
     bool sending_ = false;
 };
 
 // Runs the login window modally and answers its loginSuccess.
-bool RunLoginWindow(qint64 tolkaId, const QString& user);
-// Lets checkUserPassDB open the login window; the program calls it once at start.
-void InstallLoginWindowRunner();
+bool RunLoginWindow(const AccountContext& account, qint64 tolkaId, const QString& user);
+// Lets checkUserPassDB open the login window (the program, once at start).
+void InstallLoginWindowRunner(AccountContext& account);
 
 }  // namespace tolka

@@ -8,7 +8,6 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -208,14 +207,17 @@ void TSplashFrm::CheckVersion() {
     setWindowTitle(QStringLiteral("پایانه فروش حسابداری تولکا نسخه ") + QString::number(kAppUpdNo));
     const qint64 account = dm ? dm->tolkaId.load() : 0;
     QString answer;
-    RunBlocking([&answer, account] { answer = FetchVersionAnswer(kAppUpdNo, account); }, 50);
+    const sync::ServiceContext& services = account_.services;
+    RunBlocking([&answer, &services, account] { answer = FetchVersionAnswer(services, kAppUpdNo, account); }, 50);
     const int n = ApplyVersionAnswer(answer);
     Indicator->hide();
     // The first download runs only for a current program with a live session; the session is
     // asked for on the download's own thread, so the desk can open at once.
     if (OfflineButton->isEnabled() && n == 0 && dm)
         // The "current version" line stays a moment before the download's lines replace it.
-        QTimer::singleShot(1500, dm, [dm] { dm->startFirstLoad([] { return userIsLoginedOnline(); }); });
+        QTimer::singleShot(1500, dm, [dm, services] {
+            dm->startFirstLoad([services] { return userIsLoginedOnline(services); });
+        });
     else if (dm)
         dm->LoadFirst = false;
 }
@@ -230,8 +232,8 @@ bool TSplashFrm::refuseWhileLoading() {
 }
 
 void TSplashFrm::openMode(const std::function<void()>& open, bool webShell) {
-    const bool hadAccount = checkUserPassDB(false);
-    if (!checkUserPassDB(true)) return;
+    const bool hadAccount = checkUserPassDB(account_, false);
+    if (!checkUserPassDB(account_, true)) return;
     // A terminal's first typed login: its data comes now, not at the next start.
     TDataModule1* dm = DataModule1();
     if (!hadAccount && dm) dm->startFirstLoad();
@@ -249,7 +251,7 @@ void TSplashFrm::OfflineClick() { openMode(openDesk, false); }
 
 void TSplashFrm::SettingsClick(bool ctrlHeld) {
     if (refuseWhileLoading()) return;
-    if (ctrlHeld) LogOutAccount();
+    if (ctrlHeld) LogOutAccount(account_);
 }
 
 void TSplashFrm::DownloadClick() {
@@ -265,11 +267,12 @@ void TSplashFrm::RefreshPicture() {
     const QString dir = DataDir();
     if (dir.isEmpty()) return;
     const QString temp = dir + QStringLiteral("splashveskTemp.jpg");
-    const QString url = ImageServerAddress() + QStringLiteral("/img/splash/vesk.jpg");
+    const QString url = account_.services.addresses.imageServer + QStringLiteral("/img/splash/vesk.jpg");
+    const TransportTimeouts timeouts = account_.services.timeouts;
     QByteArray body;
     bool ok = false;
     RunBlocking([&] {
-        const RequestResult r = SendHttpRequest(false, url, QString(), QString(), QString(), 15000, kMaxPictureBytes);
+        const RequestResult r = SendHttpRequest(timeouts, false, url, QString(), QString(), QString(), 15000, kMaxPictureBytes);
         ok = r.IsSuccess && IsPictureData(r.body);
         body = r.body;
     }, 50);

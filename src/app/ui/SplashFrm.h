@@ -2,6 +2,7 @@
 // TSplashFrm: the start-up window and the program's main window. It checks the version, runs
 // the first download of the shop's data and lets the user choose the desk or the online mode.
 // Closing it ends the program.
+#include "account/Login.h"
 #include "sync/VersionCheck.h"
 
 #include <QWidget>
@@ -53,6 +54,9 @@ public:
     void RefreshPicture();
     // Shows the data module's download texts; the program calls it once the module exists.
     void AttachDataModule(TDataModule1* dm);
+    // The account and services the window checks, logs in to and downloads from; the program
+    // gives its own at start (without, every request fails at once).
+    void AttachAccount(AccountContext account) { account_ = std::move(account); }
 
     void OnlineClick();
     void OfflineClick();
@@ -75,6 +79,7 @@ private:
     void bounce();
 
     TDataModule1* attached_ = nullptr;
+    AccountContext account_;
     bool onlineMark_ = false;
     bool plusLoop = true;
     int bounceMargin_ = 0;

@@ -234,8 +234,8 @@ void TSearchFactorFrm::ResendClick() {
         ShowMessageBox(e.text(), QStringLiteral("خطا"), false, false, MsgError);
         return;
     }
+    // The upload runs through the data module, which knows the services.
     if (TDataModule1* dm = DataModule1()) dm->syncFactors();
-    else StartFactorUpload();
     ShowMyToast(3, QStringLiteral("فاکتور برای ارسال به صف اضافه شد"));
 }
 

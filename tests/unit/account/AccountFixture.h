@@ -1,5 +1,6 @@
 #pragma once
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "store/SettingsCache.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
@@ -19,9 +20,7 @@ protected:
     refservice::RefService& service() { return svc.service(); }
 
     static QVariant Column(const char* name) {
-        QSqlQuery q = Exec(Db(), QStringLiteral("select %1 from Settings").arg(QLatin1String(name)));
-        q.next();
-        return q.value(0);
+        return OneValue(Db(), QStringLiteral("select %1 from Settings").arg(QLatin1String(name)));
     }
     static void SetColumn(const char* name, const QVariant& value) {
         Exec(Db(), QStringLiteral("update Settings set %1=:v").arg(QLatin1String(name)), {{"v", value}});
@@ -36,6 +35,7 @@ protected:
     TempDb db;
     RefServiceFixture svc;
     RecordingSink sink;
+    AccountContext acct = svc.account();  // what the tests hand to the account subsystem
 };
 
 }  // namespace tolka::test

@@ -26,7 +26,7 @@ struct FetchedCaptcha {
 class Login : public test::AccountTest {
 protected:
     FetchedCaptcha fetchCaptcha() {
-        const CaptchaResult r = DownloadCaptcha(CaptchaAddress(), QString());
+        const CaptchaResult r = DownloadCaptcha(acct.services.timeouts, CaptchaAddress(acct.services), QString());
         EXPECT_TRUE(r.ok);
         return {r.cookie, service().captchaCode(r.cookie.mid(QStringLiteral("PHPSESSID=").size()))};
     }
@@ -81,8 +81,13 @@ TEST_F(Login, CompletedLoginStoresTheAccountAndSession) {
     const FetchedCaptcha cap = fetchCaptcha();
     LoginInput in = demoInput(cap.code);
     in.user = QStringLiteral("  ") + in.user + QStringLiteral(" ");
-    const LoginResult r = SubmitLogin(in, cap.cookie);
+    QList<qint64> told;  // the program's data module keeps the account id this way
+    acct.accountChanged = [&](qint64 id) { told << id; };
+    *acct.services.reloginsInARow = kMaxRelogins;  // re-logins used up before the login
+    const LoginResult r = SubmitLogin(acct, in, cap.cookie);
     ASSERT_TRUE(r.done()) << r.message.toStdString();
+    EXPECT_EQ(told, QList<qint64>{1001});
+    EXPECT_EQ(acct.services.reloginsInARow->load(), 0) << "fresh credentials may be renewed again";
 
     const auto sent = logins();
     ASSERT_EQ(sent.size(), 1);
@@ -106,13 +111,13 @@ TEST_F(Login, CompletedLoginStoresTheAccountAndSession) {
     EXPECT_EQ(s.AccountUser, QStringLiteral("demo"));
     EXPECT_EQ(s.UserNameFamily, QStringLiteral("مدیر کافه"));
     EXPECT_EQ(s.CurrencyName, QStringLiteral("تومان"));
-    EXPECT_TRUE(checkUserPassDB(false));
+    EXPECT_TRUE(checkUserPassDB(acct, false));
 }
 
 TEST_F(Login, RefusedLoginKeepsSettingsAndReportsTheServiceText) {
     const FetchedCaptcha cap = fetchCaptcha();
     const QString wrong = cap.code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000");
-    const LoginResult r = SubmitLogin(demoInput(wrong), cap.cookie);
+    const LoginResult r = SubmitLogin(acct, demoInput(wrong), cap.cookie);
     EXPECT_EQ(r.outcome, LoginOutcome::Refused);
     EXPECT_EQ(r.message, QStringLiteral("کد داخل تصویر اشتباه است"));
     EXPECT_EQ(Column("tolkaId").toLongLong(), 0);
@@ -120,20 +125,20 @@ TEST_F(Login, RefusedLoginKeepsSettingsAndReportsTheServiceText) {
 
     // Nothing typed wrong: nothing is sent at all.
     service().clearRequests();
-    EXPECT_EQ(SubmitLogin({"1001", "demo", "", "12345"}, cap.cookie).outcome, LoginOutcome::Invalid);
+    EXPECT_EQ(SubmitLogin(acct, {"1001", "demo", "", "12345"}, cap.cookie).outcome, LoginOutcome::Invalid);
     EXPECT_TRUE(logins().isEmpty());
 }
 
 TEST_F(Login, ConnectionFailureFocusesTheCaptcha) {
     const FetchedCaptcha cap = fetchCaptcha();
     service().injectFault({FaultKind::Refuse, 1, QStringLiteral("/api"), {}, 0, {}, {}});
-    LoginResult r = SubmitLogin(demoInput(cap.code), cap.cookie);
+    LoginResult r = SubmitLogin(acct, demoInput(cap.code), cap.cookie);
     EXPECT_EQ(r.outcome, LoginOutcome::TransportFailed);
     EXPECT_EQ(r.message, QStringLiteral("خطا در اتصال به سرور"));
     EXPECT_EQ(r.focus, LoginField::Captcha);
     EXPECT_TRUE(r.select);
     service().stop();
-    r = SubmitLogin(demoInput(cap.code), cap.cookie);
+    r = SubmitLogin(acct, demoInput(cap.code), cap.cookie);
     EXPECT_EQ(r.outcome, LoginOutcome::TransportFailed);
 }
 
@@ -157,7 +162,7 @@ TEST_F(Login, FinancialPeriodGuard) {
         service().setAccount(account);
 
         const FetchedCaptcha cap = fetchCaptcha();
-        const LoginResult r = SubmitLogin(demoInput(cap.code), cap.cookie);
+        const LoginResult r = SubmitLogin(acct, demoInput(cap.code), cap.cookie);
         const SettingsValues s = Settings().snapshot();
         if (c.accepted) {
             EXPECT_TRUE(r.done()) << c.terminalFinId << "/" << c.serviceFinId;
@@ -179,7 +184,7 @@ TEST_F(Login, AnswerWithBrokenIdsStoresNothing) {
     account.storeId = QStringLiteral("x");
     service().setAccount(account);
     const FetchedCaptcha cap = fetchCaptcha();
-    const LoginResult r = SubmitLogin(demoInput(cap.code), cap.cookie);
+    const LoginResult r = SubmitLogin(acct, demoInput(cap.code), cap.cookie);
     EXPECT_EQ(r.outcome, LoginOutcome::ConversionFailed);
     EXPECT_EQ(r.message, QStringLiteral("'x' is not a valid integer value"));
     EXPECT_EQ(Column("tolkaId").toLongLong(), 0);
@@ -187,10 +192,10 @@ TEST_F(Login, AnswerWithBrokenIdsStoresNothing) {
 }
 
 TEST_F(Login, CaptchaCookieIsMadeOnceAndKept) {
-    const CaptchaResult first = DownloadCaptcha(CaptchaAddress(), QString());
+    const CaptchaResult first = DownloadCaptcha(acct.services.timeouts, CaptchaAddress(acct.services), QString());
     ASSERT_TRUE(first.ok);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^PHPSESSID=[0-9a-f]{32}$")).match(first.cookie).hasMatch()) << first.cookie.toStdString();
-    const CaptchaResult second = DownloadCaptcha(CaptchaAddress(), first.cookie);
+    const CaptchaResult second = DownloadCaptcha(acct.services.timeouts, CaptchaAddress(acct.services), first.cookie);
     EXPECT_EQ(second.cookie, first.cookie);
     const auto sent = service().requestsTo(QStringLiteral("/lib/captcha"));
     ASSERT_EQ(sent.size(), 2);
@@ -200,10 +205,10 @@ TEST_F(Login, CaptchaCookieIsMadeOnceAndKept) {
     // A Set-Cookie of the answer replaces the cookie; the last one wins.
     service().injectFault({FaultKind::Body, 1, QStringLiteral("/lib/captcha"), {}, 0, "png",
                            {{"Set-Cookie", "PHPSESSID=one; path=/"}, {"Set-Cookie", "PHPSESSID=two; path=/"}}});
-    EXPECT_EQ(DownloadCaptcha(CaptchaAddress(), first.cookie).cookie, QStringLiteral("PHPSESSID=two"));
+    EXPECT_EQ(DownloadCaptcha(acct.services.timeouts, CaptchaAddress(acct.services), first.cookie).cookie, QStringLiteral("PHPSESSID=two"));
 
     service().injectFault({FaultKind::Refuse, 1, QStringLiteral("/lib/captcha"), {}, 0, {}, {}});
-    EXPECT_FALSE(DownloadCaptcha(CaptchaAddress(), first.cookie).ok);
+    EXPECT_FALSE(DownloadCaptcha(acct.services.timeouts, CaptchaAddress(acct.services), first.cookie).ok);
 }
 
 TEST_F(Login, SilentLoginSendsNothingWithoutAStoredAccount) {
@@ -216,7 +221,7 @@ TEST_F(Login, SilentLoginSendsNothingWithoutAStoredAccount) {
         svc.storeDemoAccount(false);
         SetColumn(c.column, c.value);
         service().clearRequests();
-        EXPECT_FALSE(AutoLoginUser()) << c.column;
+        EXPECT_FALSE(AutoLoginUser(acct.services)) << c.column;
         EXPECT_TRUE(service().requests().isEmpty()) << c.column;
     }
 }
@@ -232,7 +237,7 @@ TEST_F(Login, SilentLoginRenewsTheSessionAndTakesANewPeriod) {
     ASSERT_EQ(Settings().snapshot().FinId, 3);
     Settings().update([](SettingsValues& s) { s.FinId = 1; });
 
-    ASSERT_TRUE(AutoLoginUser());
+    ASSERT_TRUE(AutoLoginUser(acct.services));
     const auto sent = logins();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].param(QStringLiteral("pass")), QStringLiteral("Demodemo7"));
@@ -254,7 +259,7 @@ TEST_F(Login, PasswordNeverReachesTheLog) {
     account.fundId = QStringLiteral("not a number");
     service().setAccount(account);
     svc.storeDemoAccount(false);
-    EXPECT_FALSE(AutoLoginUser());
+    EXPECT_FALSE(AutoLoginUser(acct.services));
     QFile log(ErrorLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
@@ -264,18 +269,18 @@ TEST_F(Login, PasswordNeverReachesTheLog) {
 
 TEST_F(Login, OnlineSessionCheck) {
     // No stored credentials: no request at all.
-    EXPECT_FALSE(userIsLoginedOnline());
+    EXPECT_FALSE(userIsLoginedOnline(acct.services));
     EXPECT_TRUE(service().requests().isEmpty());
 
     svc.storeDemoAccount();
-    EXPECT_TRUE(userIsLoginedOnline());
+    EXPECT_TRUE(userIsLoginedOnline(acct.services));
     // An ended session is renewed on the way.
     service().expireSessions();
-    EXPECT_TRUE(userIsLoginedOnline());
+    EXPECT_TRUE(userIsLoginedOnline(acct.services));
     EXPECT_EQ(logins().size(), 1);
 
     service().stop();
-    EXPECT_FALSE(userIsLoginedOnline());
+    EXPECT_FALSE(userIsLoginedOnline(acct.services));
 }
 
 TEST_F(Login, CredentialCheckOpensTheLoginWindowOnlyWhenNeeded) {
@@ -284,19 +289,19 @@ TEST_F(Login, CredentialCheckOpensTheLoginWindowOnlyWhenNeeded) {
         qint64 tolkaId = -1;
         QString user;
     } opened;
-    SetLoginWindowRunner([&](qint64 id, const QString& user) {
+    acct.loginWindow = [&](const AccountContext&, qint64 id, const QString& user) {
         ++opened.times;
         opened.tolkaId = id;
         opened.user = user;
         return true;
-    });
-    EXPECT_FALSE(checkUserPassDB(false));
-    EXPECT_TRUE(checkUserPassDB(true));
+    };
+    EXPECT_FALSE(checkUserPassDB(acct, false));
+    EXPECT_TRUE(checkUserPassDB(acct, true));
     EXPECT_EQ(opened.times, 1);
     EXPECT_EQ(opened.tolkaId, 0);
 
     svc.storeDemoAccount();
-    EXPECT_TRUE(checkUserPassDB(true));
+    EXPECT_TRUE(checkUserPassDB(acct, true));
     EXPECT_EQ(opened.times, 1);
 
     // The database copied to a computer with another name: password and session are gone.
@@ -304,39 +309,37 @@ TEST_F(Login, CredentialCheckOpensTheLoginWindowOnlyWhenNeeded) {
     Settings().replace(LoadSettingsRow(Db()));
     EXPECT_TRUE(Column("spass").toString().isEmpty());
     EXPECT_TRUE(Column("pSid").toString().isEmpty());
-    SetLoginWindowRunner([&](qint64 id, const QString& user) {
+    acct.loginWindow = [&](const AccountContext&, qint64 id, const QString& user) {
         ++opened.times;
         opened.tolkaId = id;
         opened.user = user;
         return false;
-    });
-    EXPECT_FALSE(checkUserPassDB(true));
+    };
+    EXPECT_FALSE(checkUserPassDB(acct, true));
     EXPECT_EQ(opened.times, 2);
     EXPECT_EQ(opened.tolkaId, 1001);
     EXPECT_EQ(opened.user, QStringLiteral("demo"));
-    SetLoginWindowRunner(nullptr);
 }
 
 TEST_F(Login, LogOutAsksFirstThenOpensTheLoginWindow) {
     svc.storeDemoAccount();
     int opened = 0;
-    SetLoginWindowRunner([&](qint64, const QString&) {
+    acct.loginWindow = [&](const AccountContext&, qint64, const QString&) {
         ++opened;
         return false;
-    });
+    };
     sink.answer = false;
-    EXPECT_FALSE(LogOutAccount());
+    EXPECT_FALSE(LogOutAccount(acct));
     EXPECT_FALSE(Column("spass").toString().isEmpty());
     ASSERT_EQ(sink.messages().size(), 1);
     EXPECT_EQ(sink.messages()[0].text, QStringLiteral("مایل به خروج از حساب کاربری می باشید؟"));
     EXPECT_EQ(sink.messages()[0].caption, QStringLiteral("خروج از حساب"));
 
     sink.answer = true;
-    EXPECT_FALSE(LogOutAccount());
+    EXPECT_FALSE(LogOutAccount(acct));
     EXPECT_TRUE(Column("spass").toString().isEmpty());
     EXPECT_EQ(Column("tolkaId").toLongLong(), 1001);
     EXPECT_EQ(opened, 1);
-    SetLoginWindowRunner(nullptr);
 }
 
 TEST_F(Login, SessionClearingEmptiesOnlyTheStoredColumn) {
@@ -355,17 +358,16 @@ TEST_F(Login, StoreFailuresUnderTheButtonsAreReported) {
     svc.storeDemoAccount();
     Exec(Db(), QStringLiteral("create trigger no_writes before update on Settings begin select raise(abort, 'disk is full'); end"));
     int opened = 0;
-    SetLoginWindowRunner([&](qint64, const QString&) {
+    acct.loginWindow = [&](const AccountContext&, qint64, const QString&) {
         ++opened;
         return true;
-    });
+    };
     sink.answer = true;
     bool loggedOut = true;
-    EXPECT_NO_THROW(loggedOut = LogOutAccount());
+    EXPECT_NO_THROW(loggedOut = LogOutAccount(acct));
     EXPECT_FALSE(loggedOut);
     EXPECT_EQ(opened, 0);
     EXPECT_NO_THROW(ClearStoredSession());
-    SetLoginWindowRunner(nullptr);
     const auto shown = sink.messages();
     ASSERT_EQ(shown.size(), 3);  // the question, then one error box per action; no toast
     for (int i : {1, 2}) {

@@ -1,4 +1,5 @@
 #include "dialogs/FactorSearch.h"
+#include "sales/FactorLookup.h"
 #include "sales/ReopenFactor.h"
 #include "sales/Settlement.h"
 #include "store/Database.h"
@@ -168,9 +169,9 @@ TEST_F(FactorSearchTest, CardReaderReportAndReceiptLookup) {
         if (p.posId == 5) melat = p.sum;
     EXPECT_EQ(melat, 3000);  // the deleted factor is not counted
 
-    EXPECT_GT(FindFactorByFishNo(Db(), 2, QStringLiteral("1403/05/10"), 0), 0);
-    EXPECT_EQ(FindFactorByFishNo(Db(), 9, QStringLiteral("1403/05/10"), 0), 0);
-    EXPECT_EQ(FindFactorByFishNo(Db(), 0, QStringLiteral("1403/05/10"), 0), 0);
+    EXPECT_GT(sales::FindFactorByFishNo(Db(), 2, QStringLiteral("1403/05/10"), 0), 0);
+    EXPECT_EQ(sales::FindFactorByFishNo(Db(), 9, QStringLiteral("1403/05/10"), 0), 0);
+    EXPECT_EQ(sales::FindFactorByFishNo(Db(), 0, QStringLiteral("1403/05/10"), 0), 0);
 }
 
 TEST_F(FactorSearchTest, ReopeningCopiesLinesAsWorkingLines) {

@@ -13,16 +13,16 @@ using refservice::FaultKind;
 
 namespace {
 
-AnswerPtr Post(const QString& url, const QString& query, const QString& body) {
+AnswerPtr Post(const sync::ServiceContext& services, const QString& url, const QString& query, const QString& body) {
     AnswerPtr out;
-    std::thread t([&] { out = SendPostToHost(true, url, query, body); });
+    std::thread t([&] { out = SendPostToHost(services, true, url, query, body); });
     t.join();
     return out;
 }
 
-AnswerPtr Get(const QString& url, const QString& query) {
+AnswerPtr Get(const sync::ServiceContext& services, const QString& url, const QString& query) {
     AnswerPtr out;
-    std::thread t([&] { out = SendPostToHost(false, url, query, QString()); });
+    std::thread t([&] { out = SendPostToHost(services, false, url, query, QString()); });
     t.join();
     return out;
 }
@@ -36,17 +36,17 @@ class RefServiceBehaviour : public test::OnlineTest {};
 TEST_F(RefServiceBehaviour, SameTerminalFactorIsOneDocument) {
     svc.storeDemoAccount();
     service().setStrict(false);  // these requests carry only the pieces the merge reads
-    const QString url = OnlineServiceAddress() + QStringLiteral("/factors/new");
-    const AnswerPtr first = Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
+    const QString url = svc.services().onlineService() + QStringLiteral("/factors/new");
+    const AnswerPtr first = Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
     ASSERT_EQ(first->text("result"), QStringLiteral("1"));
 
     // The answer of the second upload is lost after the service stored it; the terminal sends again.
     service().injectFault({FaultKind::DropAfterWork, 1, QStringLiteral("/factors/new"), {}, 0, {}, {}});
-    EXPECT_EQ(Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=11&FactorID=0"), kItems)->text("error"),
+    EXPECT_EQ(Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=11&FactorID=0"), kItems)->text("error"),
               QString::fromLatin1(kResponseFail));
-    const AnswerPtr retry = Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=11&FactorID=0"), kItems);
-    const AnswerPtr again = Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
-    const AnswerPtr otherDevice = Post(url, QStringLiteral("api=saveDoc&GUID=DEV-2&veskFactorId=10&FactorID=0"), kItems);
+    const AnswerPtr retry = Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=11&FactorID=0"), kItems);
+    const AnswerPtr again = Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
+    const AnswerPtr otherDevice = Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-2&veskFactorId=10&FactorID=0"), kItems);
 
     EXPECT_EQ(again->text("factorId"), first->text("factorId"));
     EXPECT_EQ(again->text("factorNo"), first->text("factorNo"));
@@ -62,11 +62,11 @@ TEST_F(RefServiceBehaviour, SameTerminalFactorIsOneDocument) {
 }
 
 TEST_F(RefServiceBehaviour, DocumentWithoutItemsOrSessionIsRefused) {
-    const QString url = OnlineServiceAddress() + QStringLiteral("/factors/new");
+    const QString url = svc.services().onlineService() + QStringLiteral("/factors/new");
     // No stored account: the service asks for a login and the terminal cannot give one.
-    EXPECT_EQ(Post(url, QStringLiteral("api=saveDoc&GUID=D&veskFactorId=1"), kItems)->text("error"), QStringLiteral("relogin"));
+    EXPECT_EQ(Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=D&veskFactorId=1"), kItems)->text("error"), QStringLiteral("relogin"));
     svc.storeDemoAccount();
-    const AnswerPtr a = Post(url, QStringLiteral("api=saveDoc&GUID=D&veskFactorId=1"), QStringLiteral("[[]]"));
+    const AnswerPtr a = Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=D&veskFactorId=1"), QStringLiteral("[[]]"));
     EXPECT_EQ(a->text("result"), QStringLiteral("0"));
     EXPECT_FALSE(a->text("error").isEmpty());
     EXPECT_TRUE(service().documents().isEmpty());
@@ -80,7 +80,7 @@ TEST(RefServiceSize, ListsFollowTheDemoSizeAndEndWithASummary) {
     o.customers = 30;
     test::RefServiceFixture svc(o);
     svc.storeDemoAccount();
-    const AnswerPtr goods = Get(OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
+    const AnswerPtr goods = Get(svc.services(), svc.services().onlineService() + QStringLiteral("/modals/searchstuff"),
                                 QStringLiteral("api=getStuffs&resJson=1&topId=0"));
     ASSERT_TRUE(goods->isArray());
     ASSERT_EQ(goods->root().Size(), 501u);
@@ -88,22 +88,22 @@ TEST(RefServiceSize, ListsFollowTheDemoSizeAndEndWithASummary) {
     EXPECT_EQ(MemberText(goods->root()[0], "STF_Name"), QStringLiteral("اسپرسو"));
     EXPECT_EQ(MemberText(goods->root()[0], "STF_Barcode").size(), 13);
 
-    const AnswerPtr customers = Get(OnlineServiceAddress() + QStringLiteral("/modals/searchcust"),
+    const AnswerPtr customers = Get(svc.services(), svc.services().onlineService() + QStringLiteral("/modals/searchcust"),
                                     QStringLiteral("api=getCustomers&onlyCust=1&resJson=1&topId=0"));
     ASSERT_TRUE(customers->isArray());
     EXPECT_EQ(customers->root().Size(), 31u);
 
-    const AnswerPtr groups = Get(QString(), QStringLiteral("cmd=getTblRecs&tblName=StuffDetails"));
+    const AnswerPtr groups = Get(svc.services(), QString(), QStringLiteral("cmd=getTblRecs&tblName=StuffDetails"));
     ASSERT_TRUE(groups->isArray());
     EXPECT_EQ(PercentDecode(MemberText(groups->root()[0], "STFD_Name"), false), QStringLiteral("قهوه‌های گرم"));
-    const AnswerPtr users = Get(QString(), QStringLiteral("cmd=getTblRecs&tblName=UsersTbl&isConfig=1"));
+    const AnswerPtr users = Get(svc.services(), QString(), QStringLiteral("cmd=getTblRecs&tblName=UsersTbl&isConfig=1"));
     ASSERT_TRUE(users->isArray());
     EXPECT_GE(users->root().Size(), 2u);
 }
 
 TEST_F(RefServiceBehaviour, CaptchaIsAPictureTiedToItsSession) {
     HttpRequest req;
-    req.url = OnlineServiceAddress() + QStringLiteral("/lib/captcha");
+    req.url = svc.services().onlineService() + QStringLiteral("/lib/captcha");
     const HttpResponse res = PerformHttp(req);
     ASSERT_TRUE(res.success());
     const auto cookies = res.headerValues("Set-Cookie");
@@ -149,7 +149,7 @@ TEST_F(RefServiceBehaviour, PicturesAndVersionInformation) {
     app.force = true;
     app.notes = {QStringLiteral("بهبود سرعت")};
     service().setAppSettings(app);
-    QString text = SendCommand(UpdateInfoAddress() + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0"));
+    QString text = SendCommand(svc.services().timeouts, svc.services().addresses.updateInfo + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0"));
     // The terminal drops the first and the last character of this answer.
     const AnswerPtr a = ParseAnswerObject(text.mid(1, text.size() - 2));
     ASSERT_NE(a, nullptr);
@@ -165,10 +165,10 @@ TEST_F(RefServiceBehaviour, WithoutMergingOnlyTheServiceIdNamesADocument) {
     svc.storeDemoAccount();
     service().setStrict(false);
     service().setMergeRepeatedDocuments(false);
-    const QString url = OnlineServiceAddress() + QStringLiteral("/factors/new");
-    const AnswerPtr first = Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
-    Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
-    Post(url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=") + first->text("factorId"), kItems);
+    const QString url = svc.services().onlineService() + QStringLiteral("/factors/new");
+    const AnswerPtr first = Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
+    Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=0"), kItems);
+    Post(svc.services(), url, QStringLiteral("api=saveDoc&GUID=DEV-1&veskFactorId=10&FactorID=") + first->text("factorId"), kItems);
     const auto docs = service().documents();
     ASSERT_EQ(docs.size(), 2);
     EXPECT_EQ(docs[0].timesReceived, 2);

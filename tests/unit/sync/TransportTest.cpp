@@ -1,6 +1,7 @@
 // The request layer against the reference service on loopback: what goes out, what comes back,
 // the made-up answers, and the silent re-login.
 #include "SyncFixture.h"
+#include "store/SqlValues.h"
 
 #include "store/DataModule.h"
 #include "sync/Background.h"
@@ -24,17 +25,15 @@ using refservice::FaultKind;
 namespace {
 
 // SendPostToHost as the terminal's workers call it: on a thread that is not the main one.
-AnswerPtr PostFromWorker(bool isPost, const QString& url, const QString& query, const QString& body = QString()) {
+AnswerPtr PostFromWorker(const sync::ServiceContext& services, bool isPost, const QString& url, const QString& query, const QString& body = QString()) {
     AnswerPtr out;
-    std::thread t([&] { out = SendPostToHost(isPost, url, query, body); });
+    std::thread t([&] { out = SendPostToHost(services, isPost, url, query, body); });
     t.join();
     return out;
 }
 
 QString StoredSessionCookie() {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select pSid from Settings"));
-    q.next();
-    return q.value(0).toString();
+    return TextOf(OneValue(Db(), QStringLiteral("select pSid from Settings")));
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ class Transport : public test::OnlineTest {};
 
 TEST_F(Transport, CommandGoesOutWithMarkerAndSessionCookie) {
     const QString cookie = svc.storeDemoAccount();
-    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    const AnswerPtr a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("result"), QStringLiteral("1"));
     const auto sent = service().requestsTo(QStringLiteral("/api"));
     ASSERT_EQ(sent.size(), 1);
@@ -52,14 +51,45 @@ TEST_F(Transport, CommandGoesOutWithMarkerAndSessionCookie) {
     EXPECT_EQ(sent[0].cookie, cookie);
 }
 
+// Two contexts side by side (two shops' services in one process): each request goes to its own
+// context's service with the session of its own settings cache, and a silent re-login renews
+// only that cache; nothing leaks through program-wide state.
+TEST_F(Transport, EachContextKeepsItsOwnServiceAndSession) {
+    const QString cookieOne = svc.storeDemoAccount();
+    test::RefServiceFixture other;
+    SettingsCache otherCache;
+    otherCache.replace(Settings().snapshot());
+    otherCache.update([&](SettingsValues& v) { v.SessionCookie = QStringLiteral("PHPSESSID=") + other->openSession(); });
+    sync::ServiceContext two = other.services();
+    two.settings = &otherCache;
+    const QString cookieTwo = otherCache.snapshot().SessionCookie;
+
+    EXPECT_EQ(PostFromWorker(two, false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"), QStringLiteral("1"));
+    EXPECT_EQ(PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"),
+              QStringLiteral("1"));
+    ASSERT_EQ(other->requestsTo(QStringLiteral("/api")).size(), 1);
+    EXPECT_EQ(other->requestsTo(QStringLiteral("/api"))[0].cookie, cookieTwo);
+    ASSERT_EQ(service().requestsTo(QStringLiteral("/api")).size(), 1);
+    EXPECT_EQ(service().requestsTo(QStringLiteral("/api"))[0].cookie, cookieOne);
+
+    // The other service ends its sessions: its context logs in again (the stored demo account is
+    // the other service's too) and only its cache gets the new session.
+    other->expireSessions();
+    EXPECT_EQ(PostFromWorker(two, false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"), QStringLiteral("1"));
+    EXPECT_NE(otherCache.snapshot().SessionCookie, cookieTwo);
+    EXPECT_EQ(Settings().snapshot().SessionCookie, cookieOne);
+    EXPECT_EQ(two.reloginsInARow->load(), 0);
+    EXPECT_EQ(loginsSent(), 0);
+}
+
 TEST_F(Transport, RecordListsStayArraysAndOneObjectBecomesTheObject) {
     svc.storeDemoAccount();
-    const AnswerPtr readers = PostFromWorker(false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"));
+    const AnswerPtr readers = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"));
     ASSERT_TRUE(readers->isArray());
     EXPECT_EQ(readers->root().Size(), 2u);
 
     service().injectFault({FaultKind::Body, 1, {}, {}, 0, "[{\"result\":\"1\",\"msg\":\"only\"}]", {}});
-    const AnswerPtr one = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    const AnswerPtr one = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     ASSERT_TRUE(one->isObject());
     EXPECT_EQ(one->text("msg"), QStringLiteral("only"));
 }
@@ -68,7 +98,7 @@ TEST_F(Transport, PostSendsTheJsonBodyAsUtf8) {
     svc.storeDemoAccount();
     service().setStrict(false);  // a document of the members this check reads only
     const QString body = QStringLiteral(R"([[{"StuffID":"4","Des":"بدون شکر"}]])");
-    const AnswerPtr a = PostFromWorker(true, svc.baseUrl() + QStringLiteral("/factors/new"),
+    const AnswerPtr a = PostFromWorker(svc.services(), true, svc.baseUrl() + QStringLiteral("/factors/new"),
                                        QStringLiteral("api=saveDoc&GUID=G1&veskFactorId=7"), body);
     EXPECT_EQ(a->text("result"), QStringLiteral("1"));
     const auto sent = service().requestsTo(QStringLiteral("/factors/new"));
@@ -82,7 +112,7 @@ TEST_F(Transport, PostSendsTheJsonBodyAsUtf8) {
 // Every way an answer can fail to be an answer, and what the caller gets instead.
 TEST_F(Transport, FailuresBecomeMadeUpAnswers) {
     svc.storeDemoAccount();
-    test::RefServiceFixture::ShortTimeouts(300);
+    svc.ShortTimeouts(300);
     struct Case {
         const char* name;
         Fault fault;
@@ -100,7 +130,7 @@ TEST_F(Transport, FailuresBecomeMadeUpAnswers) {
     for (const Case& c : cases) {
         service().clearFaults();
         service().injectFault(c.fault);
-        const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+        const AnswerPtr a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
         ASSERT_NE(a, nullptr) << c.name;
         EXPECT_EQ(a->text("result"), QString::fromUtf8(c.result)) << c.name;
         EXPECT_EQ(a->text("error"), QString::fromUtf8(c.error)) << c.name;
@@ -110,14 +140,14 @@ TEST_F(Transport, FailuresBecomeMadeUpAnswers) {
 TEST_F(Transport, RefusedConnectionGivesResponseFail) {
     svc.storeDemoAccount();
     service().stop();
-    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    const AnswerPtr a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("error"), QString::fromLatin1(kResponseFail));
 }
 
 TEST_F(Transport, BodyThatIsNotUtf8IsReadInTheAnsiCodePage) {
     svc.storeDemoAccount();
     service().injectFault({FaultKind::NonUtf8});
-    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    const AnswerPtr a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("result"), QStringLiteral("1"));
     EXPECT_EQ(a->text("msg"), QStringLiteral("سلام کافه"));
 }
@@ -125,7 +155,7 @@ TEST_F(Transport, BodyThatIsNotUtf8IsReadInTheAnsiCodePage) {
 TEST_F(Transport, ReloginLogsInSilentlyAndRepeatsTheRequest) {
     const QString oldCookie = svc.storeDemoAccount();
     service().expireSessions();
-    const AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    const AnswerPtr a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("result"), QStringLiteral("1"));
 
     const auto sent = service().requestsTo(QStringLiteral("/api"));
@@ -147,23 +177,23 @@ TEST_F(Transport, ReloginLoopIsBoundedAndRenewsAgainAfterAnAcceptedAnswer) {
     svc.storeDemoAccount();
     const QString cmd = QStringLiteral("checkIsLogined");
     service().injectFault({FaultKind::Relogin, 5, {}, cmd, 0, {}, {}});
-    AnswerPtr a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    AnswerPtr a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("error"), QStringLiteral("relogin"));
     EXPECT_EQ(loginsSent(), 4);
-    EXPECT_EQ(Running().ReloginCount.load(), 4);
+    EXPECT_EQ(svc.services().reloginsInARow->load(), 4);
 
     service().injectFault({FaultKind::Relogin, 1, {}, cmd, 0, {}, {}});
-    a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("error"), QStringLiteral("relogin"));
     EXPECT_EQ(loginsSent(), 4) << "no login while the run's re-logins are used up";
 
-    a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("result"), QStringLiteral("1"));
-    EXPECT_EQ(Running().ReloginCount.load(), 0);
+    EXPECT_EQ(svc.services().reloginsInARow->load(), 0);
 
     // Days later the session ends once more: the terminal renews it again.
     service().expireSessions();
-    a = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    a = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_EQ(a->text("result"), QStringLiteral("1"));
     EXPECT_EQ(loginsSent(), 5);
 }
@@ -173,7 +203,7 @@ TEST_F(Transport, BlockingCallOnTheMainThreadKeepsEventsFlowing) {
     service().injectFault({FaultKind::Delay, 1, {}, {}, 300, {}, {}});
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
-    const AnswerPtr a = SendPostToHost(false, QString(), QStringLiteral("cmd=checkIsLogined"), QString());
+    const AnswerPtr a = SendPostToHost(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"), QString());
     EXPECT_EQ(a->text("result"), QStringLiteral("1"));
     EXPECT_TRUE(timerRan);
 }
@@ -188,7 +218,7 @@ TEST_F(Transport, AsyncRequestAnswersOnTheMainThreadWithEveryCookie) {
         bool onMain = false;
     };
     auto got = std::make_shared<Got>();
-    SendHttpRequestAsync(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=x"), QString(), QString(),
+    SendHttpRequestAsync(svc.services().timeouts, false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=x"), QString(), QString(),
                          [got](const QString& text, const QString& cookies, bool ok) {
                              got->text = text;
                              got->cookies = cookies;
@@ -204,7 +234,7 @@ TEST_F(Transport, AsyncRequestAnswersOnTheMainThreadWithEveryCookie) {
 
     service().stop();
     got->done = false;
-    SendHttpRequestAsync(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=x"), QString(), QString(),
+    SendHttpRequestAsync(svc.services().timeouts, false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=x"), QString(), QString(),
                          [got](const QString& text, const QString&, bool ok) {
                              got->text = text;
                              got->ok = ok;
@@ -216,41 +246,40 @@ TEST_F(Transport, AsyncRequestAnswersOnTheMainThreadWithEveryCookie) {
 }
 
 TEST_F(Transport, SendCommandGivesTheBodyOrNothing) {
-    const QString url = UpdateInfoAddress() + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0");
-    const QString text = SendCommand(url);
+    const QString url = svc.services().addresses.updateInfo + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0");
+    const QString text = SendCommand(svc.services().timeouts, url);
     EXPECT_TRUE(text.startsWith(QLatin1Char('['))) << text.toStdString();
     EXPECT_FALSE(service().requestsTo(QStringLiteral("/api")).last().rawQuery.contains(QStringLiteral("winApp")));
 
     service().injectFault({FaultKind::Refuse});
-    EXPECT_EQ(SendCommand(url), QString());
+    EXPECT_EQ(SendCommand(svc.services().timeouts, url), QString());
     service().stop();
-    EXPECT_EQ(SendCommand(url), QString());
+    EXPECT_EQ(SendCommand(svc.services().timeouts, url), QString());
 }
 
 // A service that never goes silent (one byte at a time) still ends each exchange at its deadline.
 TEST_F(Transport, EveryExchangeHasADeadline) {
     svc.storeDemoAccount();
-    TransportTimeouts t = CurrentTransportTimeouts();
+    TransportTimeouts& t = svc.services().timeouts;
     t.responseMs = 2000;  // never reached: a byte comes every 150 ms
     t.commandTotalMs = 1000;
     t.requestTotalMs = 1000;
     t.waitMs = 1000;
-    SetTransportTimeouts(t);
     Fault trickle{FaultKind::Trickle, 1};
     trickle.delayMs = 150;
     trickle.body = R"([{"result":"1","error":"","msg":"a slow answer that takes many seconds to arrive"}])";
-    const QString url = UpdateInfoAddress() + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0");
+    const QString url = svc.services().addresses.updateInfo + QStringLiteral("/api?cmd=getAppSett&appId=3&updNo=1&tolkaId=0");
 
     service().injectFault(trickle);
-    EXPECT_EQ(SendCommand(url), QString());
+    EXPECT_EQ(SendCommand(svc.services().timeouts, url), QString());
     service().injectFault(trickle);
-    const RequestResult r = SendHttpRequest(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=checkIsLogined"),
+    const RequestResult r = SendHttpRequest(svc.services().timeouts, false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=checkIsLogined"),
                                             QString(), QString());
     EXPECT_FALSE(r.IsSuccess);
     service().injectFault(trickle);
-    EXPECT_TRUE(PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"))->noAnswer());
+    EXPECT_TRUE(PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"))->noAnswer());
     // The same answer at once is taken.
-    EXPECT_EQ(PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"), QStringLiteral("1"));
+    EXPECT_EQ(PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"))->text("result"), QStringLiteral("1"));
 }
 
 // Each kind of download has a size fitting what it carries; beyond it the answer fails whole.
@@ -259,7 +288,7 @@ TEST_F(Transport, AnswersLargerThanTheirKindFail) {
     Fault huge{FaultKind::Huge, 1};
     huge.size = kMaxAnswerBytes + 1;
     service().injectFault(huge);
-    const AnswerPtr status = PostFromWorker(false, QString(), QStringLiteral("cmd=checkIsLogined"));
+    const AnswerPtr status = PostFromWorker(svc.services(), false, QString(), QStringLiteral("cmd=checkIsLogined"));
     EXPECT_TRUE(status->noAnswer());
     EXPECT_EQ(status->text("error"), QString::fromLatin1(kResponseFail));
 
@@ -267,7 +296,7 @@ TEST_F(Transport, AnswersLargerThanTheirKindFail) {
     service().injectFault(huge);
     AnswerPtr list;
     std::thread([&] {
-        list = SendPostToHost(false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"), QString(), AnswerShape::List);
+        list = SendPostToHost(svc.services(), false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"), QString(), AnswerShape::List);
     }).join();
     EXPECT_FALSE(list->noAnswer());
     EXPECT_TRUE(list->isUnparsedList());  // read record by record by the download, never as a tree
@@ -319,7 +348,7 @@ TEST_F(Transport, ProgramEndStopsAndAwaitsBackgroundWork) {
     std::atomic<bool> finished{false};
     std::atomic<bool> answered{true};
     RunInBackground([&] {
-        answered = SendHttpRequest(false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=checkIsLogined"),
+        answered = SendHttpRequest(svc.services().timeouts, false, svc.baseUrl() + QStringLiteral("/api"), QStringLiteral("cmd=checkIsLogined"),
                                    QString(), QString())
                        .IsSuccess;
         finished = true;

@@ -1,5 +1,6 @@
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "store/Paths.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
@@ -15,10 +16,7 @@
 using namespace tolka;
 
 namespace {
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
+QVariant one(const QString& sql) { return OneValue(Db(), sql); }
 DownloadResult replaceFrom(MasterTable t, const char* json) {
     AnswerPtr a = ParseListAnswerBytes(QByteArray(json));
     EXPECT_TRUE(a);
@@ -122,7 +120,7 @@ protected:
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
         service.storeDemoAccount();
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
-        InstallSyncRoutines(dm);
+        InstallSyncRoutines(dm, service.services());
         SetDataModule1(&dm);
     }
     void TearDown() override { SetDataModule1(nullptr); }
@@ -152,7 +150,8 @@ TEST_F(DownloadFromService, UnreachableServiceIsReportedAsAFailure) {
     dm.syncCustomers(true);
     ASSERT_EQ(sink.messages().last().text, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
     const int before = one(QStringLiteral("select count(*) from Customers")).toInt();
-    test::RefServiceFixture::ShortTimeouts();
+    service.ShortTimeouts();
+    InstallSyncRoutines(dm, service.services());  // the routines keep the services they were given
     service->injectFault({refservice::FaultKind::Refuse, -1});
     dm.syncCustomers(true);
     EXPECT_EQ(sink.messages().last().text, QStringLiteral("بروزرسانی با خطا مواجه شد"));
@@ -210,7 +209,7 @@ TEST(DownloadFromSingleShop, OneReaderAndOneGroupAreStored) {
     o.oneReaderOneGroup = true;
     test::RefServiceFixture service(o);
     TDataModule1 dm;
-    InstallSyncRoutines(dm);
+    InstallSyncRoutines(dm, service.services());
     service.storeDemoAccount();
     ASSERT_TRUE(dm.ConnectAndLoadSettings());
     dm.syncPosBank(true);

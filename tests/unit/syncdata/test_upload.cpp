@@ -2,6 +2,7 @@
 #include "sales/DeskSale.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
 #include "sync/FactorUpload.h"
@@ -19,10 +20,7 @@ using namespace tolka::sales;
 
 namespace {
 
-QVariant one(const QString& sql) {
-    QSqlQuery q = Exec(Db(), sql);
-    return q.next() ? q.value(0) : QVariant();
-}
+QVariant one(const QString& sql) { return OneValue(Db(), sql); }
 void run(const QString& sql) {
     WriteTransaction tx;
     Exec(tx.db(), sql);
@@ -76,7 +74,7 @@ protected:
 TEST_F(UploadTest, AcceptedFactorsCarryTheServiceNumbers) {
     const qint64 a = sell(1000, 1250);
     const qint64 b = sell(0, 0);
-    const UploadRunResult r = RunFactorUpload();
+    const UploadRunResult r = RunFactorUpload(service.services());
     EXPECT_EQ(r.accepted, 2);
     EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4 and srvFactorId > 0 and srvFactorNo > 0 "
                                  "and updTryDes = ''")).toInt(), 2);
@@ -115,7 +113,7 @@ TEST_F(UploadTest, AcceptedFactorsCarryTheServiceNumbers) {
     // Changed after acceptance: sent again with the service's document, which it replaces.
     sell(2250, 0, a);
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor where ID = %1").arg(a)).toInt(), 2);
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     const auto again = service->requestsTo(QStringLiteral("/factors/new")).last();
     EXPECT_EQ(again.param(QStringLiteral("FactorID")), one(QStringLiteral("select srvFactorId from Factor where ID = %1").arg(a)).toString());
     EXPECT_NE(again.param(QStringLiteral("FactorID")), QStringLiteral("0"));
@@ -129,13 +127,13 @@ TEST_F(UploadTest, RefusalsCountAttemptsUntilFifteen) {
     refused.body = R"([{"result":"0","error":"سند تکراری است"}])";
     refused.pathPrefix = QStringLiteral("/factors/new");
     service->injectFault(refused);
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 14);
     EXPECT_EQ(one(QStringLiteral("select updTryDes from Factor")).toString(), QStringLiteral("سند تکراری است"));
     EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{1, 0}));
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 15);
-    const UploadRunResult r = RunFactorUpload();
+    const UploadRunResult r = RunFactorUpload(service.services());
     EXPECT_EQ(r.selected, 0);
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor where ID = %1").arg(f)).toInt(), 1);
     EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{0, 1}));
@@ -145,7 +143,7 @@ TEST_F(UploadTest, RefusalsCountAttemptsUntilFifteen) {
     EXPECT_EQ(ResetUploadTries(Db(), f + 1), 0);
     EXPECT_EQ(ResetUploadTries(Db(), f), 1);
     EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{1, 0}));
-    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    EXPECT_EQ(RunFactorUpload(service.services()).accepted, 1);
     EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{0, 0}));
 }
 
@@ -153,10 +151,10 @@ TEST_F(UploadTest, RefusalsCountAttemptsUntilFifteen) {
 TEST_F(UploadTest, NoAnswerIsNoTry) {
     sell(1000, 0);
     sell(2000, 0);
-    test::RefServiceFixture::ShortTimeouts();
+    service.ShortTimeouts();
     service->injectFault({refservice::FaultKind::Refuse, 20});
     for (int i = 0; i < 20; ++i) {
-        const UploadRunResult r = RunFactorUpload();
+        const UploadRunResult r = RunFactorUpload(service.services());
         EXPECT_EQ(r.failed, 0);
         EXPECT_EQ(r.unanswered, 1);  // the run stops at the first factor without an answer
     }
@@ -164,7 +162,7 @@ TEST_F(UploadTest, NoAnswerIsNoTry) {
     EXPECT_EQ(one(QStringLiteral("select updTryDes from Factor order by ID desc")).toString(), QStringLiteral("Response Fail!"));
     EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{2, 0}));
     service->stop();
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     EXPECT_EQ(one(QStringLiteral("select max(updTry) from Factor")).toInt(), 0);
     EXPECT_EQ(CountUploadBacklog(Db()), (UploadBacklog{2, 0}));
 }
@@ -184,7 +182,7 @@ TEST_F(UploadTest, QueryValuesArriveWhole) {
     };
     for (const Value& v : values)
         Exec(Db(), QStringLiteral("update Factor set %1 = :v").arg(QLatin1String(v.column)), {{"v", QString::fromUtf8(v.text)}});
-    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    EXPECT_EQ(RunFactorUpload(service.services()).accepted, 1);
     const auto requests = service->requestsTo(QStringLiteral("/factors/new"));
     ASSERT_EQ(requests.size(), 1);
     for (const Value& v : values) EXPECT_EQ(requests[0].param(QLatin1String(v.param)), QString::fromUtf8(v.text)) << v.param;
@@ -197,9 +195,9 @@ TEST_F(UploadTest, QueryValuesArriveWhole) {
 TEST_F(UploadTest, AcceptanceComparesNullStamps) {
     sell(1000, 0);
     Exec(Db(), QStringLiteral("update Factor set FC_DateModified = NULL, FC_TimeModified = NULL"));
-    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    EXPECT_EQ(RunFactorUpload(service.services()).accepted, 1);
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 4);
-    EXPECT_EQ(RunFactorUpload().selected, 0);
+    EXPECT_EQ(RunFactorUpload(service.services()).selected, 0);
 }
 
 TEST_F(UploadTest, AnswersTwoAndOneWithoutADocument) {
@@ -207,7 +205,7 @@ TEST_F(UploadTest, AnswersTwoAndOneWithoutADocument) {
     refservice::Fault two{refservice::FaultKind::Body, 1};
     two.body = R"([{"result":"2","factorId":"77"}])";
     service->injectFault(two);
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     EXPECT_EQ(one(QStringLiteral("select count(*) from Factor")).toInt(), 0);
     EXPECT_EQ(one(QStringLiteral("select count(*) from StuffList")).toInt(), 0);
 
@@ -217,8 +215,8 @@ TEST_F(UploadTest, AnswersTwoAndOneWithoutADocument) {
         f.body = answer;
         service->injectFault(f);
     }
-    RunFactorUpload();
-    RunFactorUpload();
+    RunFactorUpload(service.services());
+    RunFactorUpload(service.services());
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 2);
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 1);
 }
@@ -226,12 +224,12 @@ TEST_F(UploadTest, AnswersTwoAndOneWithoutADocument) {
 TEST_F(UploadTest, RowsThatCannotBeReadFailWithTheirOwnMessage) {
     sell(1000, 0);
     run(QStringLiteral("update StuffList set HeightNo = NULL"));
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     EXPECT_TRUE(one(QStringLiteral("select updTryDes from Factor")).toString().contains(QStringLiteral("HeightNo")));
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 1);
     // A factor without lines is left pending, untouched.
     run(QStringLiteral("delete from StuffList"));
-    const UploadRunResult r = RunFactorUpload();
+    const UploadRunResult r = RunFactorUpload(service.services());
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 1);
 }
@@ -245,10 +243,10 @@ TEST_F(UploadTest, NewestThousandPerRun) {
                        "FC_TimeCreated, 1 from Factor, n"));
     run(QStringLiteral("insert into StuffList(FactorID, StuffID, CountNo, FinalCount, StuffUnit, UnitPrice) "
                        "select ID, 12, 1, 1, 'عدد', 1250 from Factor where ID > 1"));
-    UploadRunResult first = RunFactorUpload();
+    UploadRunResult first = RunFactorUpload(service.services());
     EXPECT_EQ(first.selected, 1000);
     EXPECT_EQ(one(QStringLiteral("select min(ID) from Factor where updStatus = 4")).toInt(), 201);
-    UploadRunResult second = RunFactorUpload();
+    UploadRunResult second = RunFactorUpload(service.services());
     EXPECT_EQ(second.selected, 200);
     EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 1200);
 }
@@ -261,8 +259,8 @@ TEST_F(UploadTest, ChangedDuringTheUploadIsSentAgain) {
     slow.delayMs = 500;
     slow.pathPrefix = QStringLiteral("/factors/new");
     service->injectFault(slow);
-    std::thread uploader([] {
-        RunFactorUpload();
+    std::thread uploader([services = service.services()] {
+        RunFactorUpload(services);
         CloseThreadConnection();
     });
     QThread::msleep(200);
@@ -270,7 +268,7 @@ TEST_F(UploadTest, ChangedDuringTheUploadIsSentAgain) {
     uploader.join();
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 2);
     EXPECT_GT(one(QStringLiteral("select srvFactorId from Factor")).toLongLong(), 0);
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 4);
     EXPECT_EQ(service->documents().size(), 1);
     EXPECT_EQ(service->documents().first().timesReceived, 2);
@@ -283,11 +281,11 @@ TEST_F(UploadTest, CallsDuringARunCauseOneMoreRun) {
     slow.delayMs = 300;
     slow.pathPrefix = QStringLiteral("/factors/new");
     service->injectFault(slow);
-    StartFactorUpload();
-    StartFactorUpload();
+    StartFactorUpload(service.services());
+    StartFactorUpload(service.services());
     QThread::msleep(100);
     sell(500, 0);  // saved while the first run is under way
-    StartFactorUpload();
+    StartFactorUpload(service.services());
     ASSERT_TRUE(WaitFactorUploadIdle(20000));
     EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 2);
     EXPECT_EQ(service->documents().size(), 2);
@@ -298,7 +296,7 @@ TEST_F(UploadTest, CallsDuringARunCauseOneMoreRun) {
 // each failed attempt is counted once.
 TEST_F(UploadTest, FailuresInTurnsStillEndInOneDocumentPerFactor) {
     for (int i = 0; i < 5; ++i) sell(1000 + i, 0);
-    test::RefServiceFixture::ShortTimeouts(400);
+    service.ShortTimeouts(400);
     const QString path = QStringLiteral("/factors/new");
     refservice::Fault refuse{refservice::FaultKind::Refuse, 1};
     refservice::Fault slow{refservice::FaultKind::Delay, 1};
@@ -310,7 +308,7 @@ TEST_F(UploadTest, FailuresInTurnsStillEndInOneDocumentPerFactor) {
         service->injectFault(f);
     }
     for (int run = 0; run < 8 && one(QStringLiteral("select count(*) from Factor where updStatus <> 4")).toInt() > 0; ++run)
-        RunFactorUpload();
+        RunFactorUpload(service.services());
     EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 5);
     // Only the answer that came (the one that was not JSON) counts as a try.
     EXPECT_EQ(one(QStringLiteral("select sum(updTry) from Factor")).toInt(), 1);
@@ -324,7 +322,7 @@ TEST_F(UploadTest, FailuresInTurnsStillEndInOneDocumentPerFactor) {
 // The recent-factors search lists what is still to send and what was given up.
 TEST_F(UploadTest, SearchFiltersByUploadState) {
     const qint64 accepted = sell(1000, 0);
-    RunFactorUpload();
+    RunFactorUpload(service.services());
     const qint64 pending = sell(2000, 0);
     const qint64 givenUp = sell(3000, 0);
     run(QStringLiteral("update Factor set updTry = %1 where ID = %2").arg(kMaxUploadTries).arg(givenUp));
@@ -353,10 +351,10 @@ TEST_F(UploadTest, EveryTryCarriesTheIdempotencyKey) {
     refservice::Fault dropped{refservice::FaultKind::DropAfterWork, 1};
     dropped.pathPrefix = QStringLiteral("/factors/new");
     service->injectFault(dropped);
-    test::RefServiceFixture::ShortTimeouts();
-    EXPECT_EQ(RunFactorUpload().unanswered, 1);
+    service.ShortTimeouts();
+    EXPECT_EQ(RunFactorUpload(service.services()).unanswered, 1);
     EXPECT_EQ(one(QStringLiteral("select updTry from Factor")).toInt(), 0);
-    EXPECT_EQ(RunFactorUpload().accepted, 1);
+    EXPECT_EQ(RunFactorUpload(service.services()).accepted, 1);
     const auto tries = service->requestsTo(QStringLiteral("/factors/new"));
     ASSERT_EQ(tries.size(), 2);
     for (const auto& t : tries) {

@@ -58,7 +58,7 @@ TEST(VersionCheck, AsksTheServiceWithThisBuildsNumber) {
     app.latestUpdNo = 3;
     app.notes = {QStringLiteral("بهبود سرعت")};
     service->setAppSettings(app);
-    const UpdateInfo info = LoadUpdJson(FetchVersionAnswer(1, 1001));
+    const UpdateInfo info = LoadUpdJson(FetchVersionAnswer(service.services(), 1, 1001));
     EXPECT_EQ(info.n, 2);
     EXPECT_EQ(info.notes, QStringList{QStringLiteral("بهبود سرعت")});
     const auto asked = service->requestsTo(QStringLiteral("/api"));
