@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -606,11 +607,15 @@ void TestDesk::thousandsTrimAndTaxSwitchOnTheCards() {
     QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(750));
     QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,000"));
 
-    // The percent conversion asks for a percent of the total.
+    // The percent conversion asks for a percent of the total, in the house box with Persian buttons.
     whenModal([](QWidget* w) {
         auto* input = qobject_cast<QInputDialog*>(w);
         QVERIFY(input);
         QCOMPARE(input->windowTitle(), QStringLiteral("تبدیل درصد تخفیف"));
+        QStringList buttons;
+        for (const QPushButton* b : input->findChildren<QPushButton*>()) buttons << b->text();
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("انصراف"), QStringLiteral("تایید")}));
         input->setTextValue(QStringLiteral("10"));
         input->accept();
     });
@@ -865,6 +870,8 @@ void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
     {
         TMainFrm fresh;
         QVERIFY(fresh.windowState() & Qt::WindowMaximized);
+        // Also where no window manager applies the state: the desk takes the screen's area itself.
+        QCOMPARE(fresh.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
     }
     WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));
     desk = std::make_unique<TMainFrm>();

@@ -8,7 +8,9 @@
 #include "common/TextUtils.h"
 #include "common/ui/FlashControl.h"
 #include "common/ui/GridLayout.h"
+#include "common/ui/InputBox.h"
 #include "common/ui/RoundedCard.h"
+#include "common/ui/ScreenPlacement.h"
 #include "desk/Customers.h"
 #include "desk/Goods.h"
 #include "desk/WorkingLinesModel.h"
@@ -41,7 +43,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,8 +55,6 @@
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QStringListModel>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -244,11 +243,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     keys->handle = [this](QKeyEvent* k) { return handleDeskKey(k); };
     qApp->installEventFilter(keys);
     // Maximised unless the cashier left it smaller (a fresh installation opens maximised).
-    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) {
-        // A terminal without a window manager ignores the state alone: take the screen's area too.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
-        setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) OpenMaximised(this);
     building_ = false;
 }
 
@@ -871,9 +866,8 @@ void TMainFrm::PercentConversion() {
     if (!Session->PercentConversionOffered()) return;
     BackToDesk back{this};
     bool ok = false;
-    const QString answer = QInputDialog::getText(this, QStringLiteral("تبدیل درصد تخفیف"),
-                                                 QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), QLineEdit::Normal,
-                                                 QString(), &ok);
+    const QString answer =
+        AskText(this, QStringLiteral("تبدیل درصد تخفیف"), QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), &ok);
     if (!ok) return;
     Apply(Session->DiscountFromPercent(answer));
 }
@@ -891,6 +885,7 @@ void TMainFrm::SettleAndSave() {
     }
     std::optional<sales::SettlementState> split;
     const desk::DeskOutcome dialog = Session->Guard("Settlement", [&] {
+        BackToDesk back{this};  // the next scan must reach the desk again
         split = Hooks.settle(this, *Session, input);
         return desk::DeskOutcome{};
     });
