@@ -892,11 +892,13 @@ void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
         if (!grid->isColumnHidden(c)) shown << model->record().fieldName(c);
     }
     QCOMPARE(shown, cashier);
-    // The count stands whole in the grid's view beside the name, without scrolling.
-    const int count = model->columnOf("FinalCount");
-    const int x = grid->columnViewportPosition(count);
-    QVERIFY(x >= 0);
-    QVERIFY(x + grid->columnWidth(count) <= grid->viewport()->width());
+    // Every shown column, the count beside the name and the line's sum too, stands whole in the
+    // grid's view without scrolling, the goods pages beside it.
+    for (const QString& field : cashier) {
+        const int c = model->columnOf(field);
+        const int x = grid->columnViewportPosition(c);
+        QVERIFY2(x >= 0 && x + grid->columnWidth(c) <= grid->viewport()->width(), qPrintable(field));
+    }
 }
 
 QTEST_MAIN(TestDesk)

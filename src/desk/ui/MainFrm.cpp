@@ -225,7 +225,13 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
         const int c = lines->columnOf(kShownLineFields[i]);
         if (c >= 0) LinesGrid->horizontalHeader()->moveSection(LinesGrid->horizontalHeader()->visualIndex(c), i);
     }
-    if (const int name = lines->columnOf(QStringLiteral("StuffName")); name >= 0) LinesGrid->setColumnWidth(name, 260);
+    // The amounts take the width their titles need (and grow with the amounts, ShowTotals); the
+    // name takes the rest, so the line's sum stays in view at 1366×768 beside the goods pages.
+    for (const QString& field : kShownLineFields)
+        if (const int c = lines->columnOf(field); c >= 0)
+            LinesGrid->setColumnWidth(c, LinesGrid->horizontalHeader()->sectionSizeHint(c) + 12);
+    if (const int name = lines->columnOf(QStringLiteral("StuffName")); name >= 0)
+        LinesGrid->horizontalHeader()->setSectionResizeMode(name, QHeaderView::Stretch);
     connect(LinesGrid, &QTableView::clicked, this, [this] { StuffViewCell(); });
     connect(LinesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) EditCurrentLine();
@@ -458,6 +464,8 @@ void TMainFrm::buildMiddle() {
     LinesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     LinesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LinesGrid->setAlternatingRowColors(true);
+    // By pixels: the line just scanned stays whole in view when the grid's height settles later.
+    LinesGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     LinesGrid->verticalHeader()->hide();
     LinesGrid->horizontalHeader()->setSectionsMovable(true);
     LinesGrid->horizontalHeader()->setSectionsClickable(true);
@@ -800,6 +808,7 @@ void TMainFrm::ShowTotals() {
         if (row < 0 && lines->rowCount() > 0) row = std::clamp(keptRow_, 0, lines->rowCount() - 1);
         SelectLineRow(row);
     }
+    WidenColumnsToContent(LinesGrid);
     const desk::DeskTotals& t = Session->totals();
     PayableEdt->setText(GroupThousands(QString::number(Session->payable())));
     LineDiscountEdt->setText(GroupThousands(QString::number(t.lineDiscountTotal)));
@@ -848,6 +857,10 @@ void TMainFrm::SelectLineRow(int row) {
     int column = 0;
     while (column < lines->columnCount() && LinesGrid->isColumnHidden(column)) ++column;
     LinesGrid->setCurrentIndex(lines->index(row, column));
+    // Inside a refresh the grid has not laid its rows out yet: bring the line into view once it has.
+    QTimer::singleShot(0, LinesGrid, [grid = LinesGrid] {
+        if (grid->currentIndex().isValid()) grid->scrollTo(grid->currentIndex());
+    });
 }
 
 int TMainFrm::CurrentLineRow() const {
