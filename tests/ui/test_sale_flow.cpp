@@ -73,8 +73,7 @@ void scanAtScannerSpeed(const QString& barcode) {
 
 const QString kLongBarcode = QStringLiteral("6260100012345");
 
-// A shop with two goods (one with a long barcode), two customers and one card reader, the last
-// chosen one, so the settlement opens all on the card and F12 saves at once.
+// A shop selling tea to the default customer, with one card reader.
 void SetUpShop() {
     SettingsValues s;
     s.DeviceGUID = QStringLiteral("DESK-SALE");
@@ -87,16 +86,22 @@ void SetUpShop() {
     test::NewGoods tea{1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")};
     tea.remain = 50;
     test::AddGoods(Db(), tea);
+    test::AddCustomer(Db(), {1, QStringLiteral("مشتری عمومی"), QString(), QString(), QStringLiteral("C1"), 1});
+    Exec(Db(), QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));
+    InstallDeskHooks();
+}
+
+// Also goods with a long barcode, a second customer, and the reader as the last one chosen, so
+// the settlement opens all on the card and F12 saves at once.
+void SetUpBusyShop() {
+    SetUpShop();
     test::NewGoods cake{2, QStringLiteral("G2"), QStringLiteral("کیک"), 3000, kLongBarcode};
     cake.remain = 50;
     test::AddGoods(Db(), cake);
-    test::AddCustomer(Db(), {1, QStringLiteral("مشتری عمومی"), QString(), QString(), QStringLiteral("C1"), 1});
     test::AddCustomer(Db(), {2, QStringLiteral("علی"), QStringLiteral("09121234567"), QString(), QStringLiteral("C2"), 1});
-    Exec(Db(), QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
-    WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
     WriteConfigValue(ConfigIniPath(), QStringLiteral("EndPosID"), QStringLiteral("5"));
-    WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));
-    InstallDeskHooks();
 }
 
 void OpenDesk(TMainFrm& desk) {
@@ -128,7 +133,7 @@ private slots:
     void saleWithoutTheMouseFromScanToSaveAndF7EnterOpens() {
         test::TempDb db;
         test::RecordingSink sink;
-        SetUpShop();
+        SetUpBusyShop();
         TMainFrm desk;
         OpenDesk(desk);
         scanAtScannerSpeed(kLongBarcode);
@@ -172,7 +177,7 @@ private slots:
     void scanAtScannerSpeedAfterEachStepIsNeverSplitOrLost() {
         test::TempDb db;
         test::RecordingSink sink;
-        SetUpShop();
+        SetUpBusyShop();
         TMainFrm desk;
         OpenDesk(desk);
         auto* barcode = W<QLineEdit>(&desk, "BarcodeEdt");
@@ -224,21 +229,7 @@ private slots:
     void sellFindAndEditByKeys() {
         test::TempDb db;
         test::RecordingSink sink;
-        SettingsValues s;
-        s.DeviceGUID = QStringLiteral("DESK-SALE");
-        s.UserId = 3;
-        s.FundId = 4;
-        s.StoreId = QStringLiteral("1");
-        s.TaxPercent = 0;
-        s.CurrencyName = QStringLiteral("ریال");
-        Settings().replace(s);
-        test::NewGoods tea{1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")};
-        tea.remain = 50;
-        test::AddGoods(Db(), tea);
-        test::AddCustomer(Db(), {1, QStringLiteral("مشتری عمومی"), QString(), QString(), QStringLiteral("C1"), 1});
-        Exec(Db(), QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
-        WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
-        InstallDeskHooks();
+        SetUpShop();
 
         TMainFrm desk;
         desk.resize(1200, 800);
