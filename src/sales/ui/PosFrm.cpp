@@ -77,6 +77,7 @@ TPosFrm::TPosFrm(qint64 payable, const sales::SettlementState& desk, const QList
         readerRows_[r]->setLayoutDirection(Qt::LeftToRight);
         root->addWidget(readerRows_[r]);
     }
+    root->addStretch(1);  // the readers stay right under the card amount they are for
     for (int k = 0; k < 6; ++k) {
         auto* b = new QPushButton(readerRows_[k / 3]);
         b->setObjectName(QStringLiteral("ReaderBtn%1").arg(k + 1));
