@@ -25,6 +25,21 @@ const QHash<QString, QString>& titles() {
         {QStringLiteral("TaxPrice"), QStringLiteral("ارزش افزوده")},
         {QStringLiteral("StuffPriceSum"), QStringLiteral("جمع")},
         {QStringLiteral("StuffDes"), QStringLiteral("توضیحات")},
+        // The rest are offered by the column chooser only, under names a cashier can read.
+        {QStringLiteral("ID"), QStringLiteral("شناسه ردیف")},
+        {QStringLiteral("DateCreated"), QStringLiteral("تاریخ ثبت")},
+        {QStringLiteral("TimeCreated"), QStringLiteral("ساعت ثبت")},
+        {QStringLiteral("UserCreated"), QStringLiteral("کاربر ثبت کننده")},
+        {QStringLiteral("StuffID"), QStringLiteral("شناسه کالا")},
+        {QStringLiteral("countInBox"), QStringLiteral("تعداد در کارتن")},
+        {QStringLiteral("StuffPrice2"), QStringLiteral("قیمت فروش دوم")},
+        {QStringLiteral("StuffPrice2Sum"), QStringLiteral("جمع با قیمت دوم")},
+        {QStringLiteral("STF_SalePrice"), QStringLiteral("قیمت فروش کالا")},
+        {QStringLiteral("STF_BuyPrice"), QStringLiteral("قیمت خرید")},
+        {QStringLiteral("STF_PerCost"), QStringLiteral("درصد هزینه")},
+        {QStringLiteral("RemainStuffCount"), QStringLiteral("موجودی")},
+        {QStringLiteral("TotalUnit"), QStringLiteral("واحد کل")},
+        {QStringLiteral("tempId"), QStringLiteral("شناسه دستگاه")},
     };
     return t;
 }

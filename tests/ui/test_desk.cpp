@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -606,11 +607,15 @@ void TestDesk::thousandsTrimAndTaxSwitchOnTheCards() {
     QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(750));
     QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,000"));
 
-    // The percent conversion asks for a percent of the total.
+    // The percent conversion asks for a percent of the total, in the house box with Persian buttons.
     whenModal([](QWidget* w) {
         auto* input = qobject_cast<QInputDialog*>(w);
         QVERIFY(input);
         QCOMPARE(input->windowTitle(), QStringLiteral("تبدیل درصد تخفیف"));
+        QStringList buttons;
+        for (const QPushButton* b : input->findChildren<QPushButton*>()) buttons << b->text();
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("انصراف"), QStringLiteral("تایید")}));
         input->setTextValue(QStringLiteral("10"));
         input->accept();
     });
@@ -865,6 +870,8 @@ void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
     {
         TMainFrm fresh;
         QVERIFY(fresh.windowState() & Qt::WindowMaximized);
+        // Also where no window manager applies the state: the desk takes the screen's area itself.
+        QCOMPARE(fresh.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
     }
     WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));
     desk = std::make_unique<TMainFrm>();
@@ -885,11 +892,13 @@ void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
         if (!grid->isColumnHidden(c)) shown << model->record().fieldName(c);
     }
     QCOMPARE(shown, cashier);
-    // The count stands whole in the grid's view beside the name, without scrolling.
-    const int count = model->columnOf("FinalCount");
-    const int x = grid->columnViewportPosition(count);
-    QVERIFY(x >= 0);
-    QVERIFY(x + grid->columnWidth(count) <= grid->viewport()->width());
+    // Every shown column, the count beside the name and the line's sum too, stands whole in the
+    // grid's view without scrolling, the goods pages beside it.
+    for (const QString& field : cashier) {
+        const int c = model->columnOf(field);
+        const int x = grid->columnViewportPosition(c);
+        QVERIFY2(x >= 0 && x + grid->columnWidth(c) <= grid->viewport()->width(), qPrintable(field));
+    }
 }
 
 QTEST_MAIN(TestDesk)

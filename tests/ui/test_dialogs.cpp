@@ -1,5 +1,7 @@
 // The goods and customer searches, the shared-barcode choice and the new-customer dialog, by keys.
 #include "common/ui/EnterAsTab.h"
+#include "common/ui/GridLayout.h"
+#include "desk/WorkingLinesModel.h"
 #include "dialogs/CustomerSearch.h"
 #include "dialogs/GoodsSearch.h"
 #include "dialogs/ui/NewCustFrm.h"
@@ -15,6 +17,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -39,6 +44,8 @@ private slots:
     void enterOnAResultRowDoesTheGridsAction_data();
     void enterOnAResultRowDoesTheGridsAction();
     void searchColumnsShowTheWholeCode();
+    void maximisedSearchesCoverTheScreenWithoutAWindowManager();
+    void columnChooserListsPersianTitles();
 
 private:
     template <typename Dialog>
@@ -260,6 +267,56 @@ void TestDialogs::searchColumnsShowTheWholeCode() {
     for (int c = 0; c < g.DBGrid1->model()->columnCount(); ++c)
         if (!g.DBGrid1->isColumnHidden(c))
             QVERIFY(g.DBGrid1->columnWidth(c) >= static_cast<QAbstractItemView*>(g.DBGrid1)->sizeHintForColumn(c));
+}
+
+// A terminal without a window manager never applies the maximised state: the searches must take
+// the screen's area themselves, before they are shown (else they open at their small default size).
+void TestDialogs::maximisedSearchesCoverTheScreenWithoutAWindowManager() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TSearchStuffFrm goods(db);
+    TSearchCusFrm customers(db);
+    for (QWidget* w : {static_cast<QWidget*>(&goods), static_cast<QWidget*>(&customers)}) {
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        QCOMPARE(w->geometry(), area);
+        QVERIFY(w->windowState() & Qt::WindowMaximized);
+    }
+}
+
+// The column chooser names each column as the cashier knows it, never by its database field.
+void TestDialogs::columnChooserListsPersianTitles() {
+    Exec(db, QStringLiteral("insert into StuffListTemp(StuffID,StuffCode,StuffName,StuffCount,StuffBox,countInBox,"
+                            "StuffPrice,StuffPriceSum,tempId) values(1,'A12','شیر کم چرب',1,0,0,900,900,'dev')"));
+    QWidget window;
+    window.setObjectName(QStringLiteral("ChooserWindow"));
+    const QString ini = tmp->dir() + QStringLiteral("grids.ini");
+    auto* lines = new QTableView(&window);
+    auto* linesModel = new desk::WorkingLinesModel(db, QStringLiteral("dev"), &window);
+    linesModel->refresh();
+    lines->setModel(linesModel);
+    TSearchStuffFrm goods(db);
+    TSearchCusFrm customers(db);
+    TSearchFactorFrm factors(0);
+    open(goods);
+    open(customers);
+    open(factors);
+    const QRegularExpression latin(QStringLiteral("[A-Za-z_]"));
+    QStringList untitled;
+    for (QTableView* grid : {lines, goods.DBGrid1, customers.DBGrid1, factors.DBGrid1}) {
+        std::unique_ptr<QMenu> menu(BuildColumnMenu(grid, ini));
+        QVERIFY(menu);
+        // The lines grid names every column of the working lines.
+        if (grid == lines) QCOMPARE(menu->actions().size(), grid->model()->columnCount());
+        QStringList offered;
+        for (const QAction* a : menu->actions()) {
+            offered << a->text();
+            if (a->text().contains(latin)) untitled << GridSectionName(grid) + QStringLiteral(": ") + a->text();
+        }
+        // Every column on show can be hidden again from the menu.
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                QVERIFY(offered.contains(grid->model()->headerData(c, Qt::Horizontal).toString().trimmed()));
+    }
+    QVERIFY2(untitled.isEmpty(), qPrintable(untitled.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestDialogs)

@@ -178,14 +178,14 @@ void TestGridLayout::columnMenuListsColumnsInVisualOrder() {
         texts << a->text();
         checked << a->isChecked();
     }
-    // The untitled column goes by its field name; titles are trimmed.
-    QCOMPARE(texts, QStringList({"Stock", QStringLiteral("کد کالا"), QStringLiteral("نام کالا"), QStringLiteral("قیمت")}));
-    QCOMPARE(checked, QList<bool>({true, true, true, false}));
+    // The column without a title (its field name only) is not offered; titles are trimmed.
+    QCOMPARE(texts, QStringList({QStringLiteral("کد کالا"), QStringLiteral("نام کالا"), QStringLiteral("قیمت")}));
+    QCOMPARE(checked, QList<bool>({true, true, false}));
 
-    menu->actions().at(3)->trigger();  // the hidden price column
+    menu->actions().at(2)->trigger();  // the hidden price column
     QVERIFY(!w.grid->isColumnHidden(2));
     menu->actions().at(0)->trigger();
-    QVERIFY(w.grid->isColumnHidden(3));
+    QVERIFY(w.grid->isColumnHidden(0));
 }
 
 void TestGridLayout::columnMenuNeedsAGridInAWindow() {

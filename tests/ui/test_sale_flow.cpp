@@ -3,6 +3,9 @@
 #include "app/ui/DeskWiring.h"
 #include "desk/WorkingLinesModel.h"
 #include "desk/ui/MainFrm.h"
+#include "dialogs/CustomerSearch.h"
+#include "dialogs/ui/SearchCusFrm.h"
+#include <QTableView>
 #include "dialogs/ui/SearchFactorFrm.h"
 #include "sales/ui/PosFrm.h"
 #include "store/ConfigIni.h"
@@ -36,29 +39,197 @@ void scan(QWidget* box, const QString& barcode) {
     QTest::keyClick(box, Qt::Key_Return);
 }
 
+// Runs `act` on the next modal window once it has the keyboard (keys go to the focus widget, so
+// they must not reach the desk under it); a check failing inside closes the dialog.
+void whenModalActive(std::function<void(QWidget*)> act) {
+    whenModal([act](QWidget* w) {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == w, 10000);
+        QPointer<QWidget> guard(w);
+        act(w);
+        if (QTest::currentTestFailed() && guard && guard->isVisible())
+            if (auto* dlg = qobject_cast<QDialog*>(guard.data())) dlg->reject();
+    });
+}
+
+// Keys as the keyboard sends them: to whatever has the focus at that moment.
+void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY2(w, "nothing has the focus");
+    QTest::keyClick(w, key, mods);
+}
+
+// A scanner: a character every 3 ms, then Enter, each to the box that has the focus just then,
+// with the event loop running in between (timers of the desk fire while it types).
+void scanAtScannerSpeed(const QString& barcode) {
+    for (const QChar c : barcode) {
+        QWidget* w = QApplication::focusWidget();
+        QVERIFY2(w, "nothing has the focus");
+        QTest::keyClick(w, c.toLatin1(), Qt::NoModifier, 3);
+    }
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY2(w, "nothing has the focus");
+    QTest::keyClick(w, Qt::Key_Return, Qt::NoModifier, 3);
+}
+
+const QString kLongBarcode = QStringLiteral("6260100012345");
+
+// A shop selling tea to the default customer, with one card reader.
+void SetUpShop() {
+    SettingsValues s;
+    s.DeviceGUID = QStringLiteral("DESK-SALE");
+    s.UserId = 3;
+    s.FundId = 4;
+    s.StoreId = QStringLiteral("1");
+    s.TaxPercent = 0;
+    s.CurrencyName = QStringLiteral("ریال");
+    Settings().replace(s);
+    test::NewGoods tea{1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")};
+    tea.remain = 50;
+    test::AddGoods(Db(), tea);
+    test::AddCustomer(Db(), {1, QStringLiteral("مشتری عمومی"), QString(), QString(), QStringLiteral("C1"), 1});
+    Exec(Db(), QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));
+    InstallDeskHooks();
+}
+
+// Also goods with a long barcode, a second customer, and the reader as the last one chosen, so
+// the settlement opens all on the card and F12 saves at once.
+void SetUpBusyShop() {
+    SetUpShop();
+    test::NewGoods cake{2, QStringLiteral("G2"), QStringLiteral("کیک"), 3000, kLongBarcode};
+    cake.remain = 50;
+    test::AddGoods(Db(), cake);
+    test::AddCustomer(Db(), {2, QStringLiteral("علی"), QStringLiteral("09121234567"), QString(), QStringLiteral("C2"), 1});
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("EndPosID"), QStringLiteral("5"));
+}
+
+void OpenDesk(TMainFrm& desk) {
+    desk.resize(1366, 768);
+    desk.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    desk.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&desk));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(&desk, "BarcodeEdt")));
+}
+
+// The count of the working line of these goods (0 when there is none).
+double LineCount(TMainFrm& desk, qint64 stuffId) {
+    const desk::WorkingLinesModel* m = desk.session().linesModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (IntOf(m->fieldAt(r, QStringLiteral("StuffID"))) == stuffId) return m->fieldAt(r, QStringLiteral("FinalCount")).toDouble();
+    return 0;
+}
+
 }  // namespace
 
 class SaleFlowTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { QApplication::setActiveWindow(nullptr); }
+
+    // Scan, F12, F12: the factor is saved and the desk is ready for the next scan, all by keys.
+    // Then F7 and Enter open the factor again.
+    void saleWithoutTheMouseFromScanToSaveAndF7EnterOpens() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        SetUpBusyShop();
+        TMainFrm desk;
+        OpenDesk(desk);
+        scanAtScannerSpeed(kLongBarcode);
+        scanAtScannerSpeed(QStringLiteral("111"));
+        QCOMPARE(LineCount(desk, 2), 1.0);
+        QCOMPARE(LineCount(desk, 1), 1.0);
+        bool settled = false;
+        whenModalActive([&](QWidget* w) {
+            QVERIFY(qobject_cast<TPosFrm*>(w));
+            press(Qt::Key_F12);  // from whatever box the dialog opened in
+            settled = true;
+        });
+        press(Qt::Key_F12);
+        QVERIFY(settled);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select FC_SumPrice from Factor")).toLongLong(), 4250);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select posId from Factor")).toInt(), 5);
+        QCOMPARE(desk.session().linesModel()->rowCount(), 0);
+
+        // F7, Enter: today's factor opens on the desk.
+        bool opened = false;
+        whenModalActive([&](QWidget* w) {
+            auto* search = qobject_cast<TSearchFactorFrm*>(w);
+            QVERIFY(search);
+            QCOMPARE(search->rowCount(), 1);
+            press(Qt::Key_Return);
+            opened = true;
+        });
+        // The desk has the keyboard back after the settlement, window manager or not.
+        QTRY_VERIFY(desk.isActiveWindow());
+        press(Qt::Key_F7);
+        QVERIFY(opened);
+        QCOMPARE(desk.session().linesModel()->rowCount(), 2);
+        QCOMPARE(desk.session().marks().FactorID, OneValue(Db(), QStringLiteral("select ID from Factor")).toLongLong());
+        sink.answer = true;
+        desk.close();
+    }
+
+    // Wherever the focus lands after a step of the cashier, a scan at scanner speed reaches the
+    // barcode box whole: after a customer picked by F5, after Ctrl+Del, after a save.
+    void scanAtScannerSpeedAfterEachStepIsNeverSplitOrLost() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        SetUpBusyShop();
+        TMainFrm desk;
+        OpenDesk(desk);
+        auto* barcode = W<QLineEdit>(&desk, "BarcodeEdt");
+        const auto scannedWhole = [&](double cakes) {
+            QCOMPARE(LineCount(desk, 2), cakes);
+            QCOMPARE(barcode->text(), kLongBarcode);
+            QCOMPARE(W<QLineEdit>(&desk, "MobileEdt")->text().contains(QStringLiteral("626")), false);
+        };
+
+        // A customer picked by keys: F5, type, Enter.
+        qint64 picked = 0;
+        whenModalActive([&](QWidget* w) {
+            auto* search = qobject_cast<TSearchCusFrm*>(w);
+            QVERIFY(search);
+            press(Qt::Key_Down);
+            press(Qt::Key_Down);  // the second customer
+            picked = static_cast<dialogs::CustomerSearchModel*>(search->DBGrid1->model())
+                         ->idAt(search->DBGrid1->currentIndex().row());
+            press(Qt::Key_Return);
+        });
+        press(Qt::Key_F5);
+        QVERIFY(picked != 0);
+        QCOMPARE(desk.session().header().customerId, picked);
+        QTRY_VERIFY(desk.isActiveWindow());  // the cashier's next scan comes well after the pick
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(barcode));
+        scanAtScannerSpeed(kLongBarcode);
+        scannedWhole(1);
+
+        // Ctrl+Del takes the unit away again; the next scan still lands whole.
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(desk.session().linesModel()->rowCount(), 0);
+        scanAtScannerSpeed(kLongBarcode);
+        scannedWhole(1);
+        scanAtScannerSpeed(kLongBarcode);
+        scannedWhole(2);
+
+        // After a save.
+        whenModalActive([&](QWidget*) { press(Qt::Key_F12); });
+        press(Qt::Key_F12);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
+        QCOMPARE(desk.session().linesModel()->rowCount(), 0);
+        QTRY_VERIFY(desk.isActiveWindow());
+        scanAtScannerSpeed(kLongBarcode);
+        scannedWhole(1);
+        sink.answer = true;
+        desk.close();
+    }
+
     void sellFindAndEditByKeys() {
         test::TempDb db;
         test::RecordingSink sink;
-        SettingsValues s;
-        s.DeviceGUID = QStringLiteral("DESK-SALE");
-        s.UserId = 3;
-        s.FundId = 4;
-        s.StoreId = QStringLiteral("1");
-        s.TaxPercent = 0;
-        s.CurrencyName = QStringLiteral("ریال");
-        Settings().replace(s);
-        test::NewGoods tea{1, QStringLiteral("G1"), QStringLiteral("چای"), 1250, QStringLiteral("111")};
-        tea.remain = 50;
-        test::AddGoods(Db(), tea);
-        test::AddCustomer(Db(), {1, QStringLiteral("مشتری عمومی"), QString(), QString(), QStringLiteral("C1"), 1});
-        Exec(Db(), QStringLiteral("insert into PosBank(ID,PBnk_DispName) values(5,'ملت')"));
-        WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
-        InstallDeskHooks();
+        SetUpShop();
 
         TMainFrm desk;
         desk.resize(1200, 800);

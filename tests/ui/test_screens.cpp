@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QtTest>
@@ -153,13 +154,22 @@ void TestScreens::startDesk(QSize size) {
     auto* barcode = W<QLineEdit>(desk.get(), "BarcodeEdt");
     for (const Goods& g : kBasket) scan(barcode, QString::fromUtf8(g.barcode));
     scan(barcode, QString::fromUtf8(kBasket[0].barcode));  // two of the first
-    QCOMPARE(W<QTableView>(desk.get(), "LinesGrid")->model()->rowCount(), 12);
+    auto* grid = W<QTableView>(desk.get(), "LinesGrid");
+    QCOMPARE(grid->model()->rowCount(), 12);
+    // The line just scanned is whole in view.
+    QTRY_VERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
 }
 
 void TestScreens::deskWithTwelveLines() {
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         startDesk(size);
         shoot(desk.get(), QStringLiteral("desk-%1x%2").arg(size.width()).arg(size.height()), size);
+        // Right to left, the lines grid's scroll bar stands at its left side when 12 lines overflow.
+        auto* grid = W<QTableView>(desk.get(), "LinesGrid");
+        if (grid->verticalScrollBar()->isVisible())
+            QVERIFY(grid->verticalScrollBar()->mapTo(grid, QPoint(0, 0)).x() < grid->width() / 2);
+        else
+            QCOMPARE(size, QSize(1920, 1080));  // only the big screen shows them all
         cleanup();
         init();
     }

@@ -9,6 +9,7 @@
 #include "support/TempDb.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
 #include <QtTest>
 
@@ -101,6 +102,51 @@ private slots:
         QCOMPARE(ReadConfigInt(QStringLiteral("EndPosID"), 0), 7);
         QTest::keyClick(&g, Qt::Key_Escape);
         QVERIFY(!g.saveRequested());
+    }
+
+    // Right to left: the first reader of each row stands at the right end, the next to its left.
+    void readerButtonsFillRowsFromTheRight() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        for (int row = 0; row < 2; ++row) {
+            QWidget* strip = f.ReaderButtons[row * 3]->parentWidget();
+            QCOMPARE(f.ReaderButtons[row * 3]->geometry().right(), strip->width() - 1);
+            QVERIFY(f.ReaderButtons[row * 3 + 1]->geometry().right() < f.ReaderButtons[row * 3]->geometry().left());
+            QVERIFY(f.ReaderButtons[row * 3 + 2]->geometry().right() < f.ReaderButtons[row * 3 + 1]->geometry().left());
+        }
+    }
+
+    // A remainder that is not zero is drawn so it cannot be missed, and plain again at zero.
+    void unsettledRemainderStandsOut() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto redPixels = [&] {
+            const QImage shot = f.RemainEdt->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > c.green() + 30 && c.red() > c.blue() + 30) ++n;
+                }
+            return n;
+        };
+        const struct {
+            qint64 cash, card;
+            bool standsOut;
+        } cases[] = {{0, 1000, false}, {400, 500, true}, {1000, 0, false}, {700, 700, true}, {0, 0, true}};
+        for (const auto& c : cases) {
+            f.CashEdt->setValue(c.cash);
+            f.CardEdt->setValue(c.card);
+            const int red = redPixels();
+            QVERIFY2((red > f.RemainEdt->width() * f.RemainEdt->height() / 3) == c.standsOut,
+                     qPrintable(QStringLiteral("cash %1 card %2: %3 red pixels").arg(c.cash).arg(c.card).arg(red)));
+        }
     }
 
     void workingHoursEnd() {

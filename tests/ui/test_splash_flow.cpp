@@ -74,7 +74,8 @@ private slots:
         f.AttachAccount(w.service.account());
         f.show();
         f.CheckVersion();
-        QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات"));
+        // The failure, and that the desk goes on selling offline.
+        QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، فروش آفلاین امکان پذیر می باشد"));
         QVERIFY(f.RefreshButton->isVisible());
         QVERIFY(f.OfflineButton->isEnabled());
         QVERIFY(f.SettingsButton->isEnabled());

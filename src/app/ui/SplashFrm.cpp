@@ -177,7 +177,11 @@ int TSplashFrm::ApplyVersionAnswer(const QString& answer) {
     // The terminal updates itself, so a mandatory update the service offers closes the modes.
     const VersionOutcome o = DecideVersionOutcome(info, mfu, /*selfUpdate=*/true);
     Indicator->hide();
-    setStatus(o.status, o.colour);
+    // The service could not be reached: the cashier also learns that the desk still sells.
+    QString status = o.status;
+    if (status == QStringLiteral("خطا در دریافت اطلاعات"))
+        status += QStringLiteral("، فروش آفلاین امکان پذیر می باشد");
+    setStatus(status, o.colour);
     RefreshButton->setVisible(o.showRefresh);
     if (o.storeMfu >= 0) {
         try {

@@ -116,8 +116,11 @@ QMenu* BuildColumnMenu(QTableView* grid, const QString& iniFile, QWidget* parent
     QPointer<QTableView> target(grid);
     for (int i = 0; i < columnCount(grid); ++i) {
         const int logical = header->logicalIndex(i);
-        QString title = headerText(grid, logical).trimmed();
-        if (title.isEmpty()) title = fieldName(grid, logical);
+        const QString title = headerText(grid, logical).trimmed();
+        // A column its window gives no title is the program's own (keys, device ids): the
+        // cashier is never offered a database name.
+        if (title.isEmpty() || title == grid->model()->headerData(logical, Qt::Horizontal, FieldNameRole).toString())
+            continue;
         QAction* action = menu->addAction(title);
         action->setCheckable(true);
         action->setChecked(!grid->isColumnHidden(logical));

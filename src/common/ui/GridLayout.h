@@ -25,7 +25,8 @@ void LoadGridLayout(QTableView* grid, const QString& iniFile = {});
 // (a code or barcode is never cut; a width the user chose stays).
 void WidenColumnsToContent(QTableView* grid);
 
-// The menu of columns in visual order, checked when shown; choosing one toggles it. nullptr
+// The menu of the titled columns in visual order (a column whose title is only its field name is
+// left out), checked when shown; choosing one toggles it. nullptr
 // when the grid is null, has no columns or is not inside a window. The caller owns the menu.
 QMenu* BuildColumnMenu(QTableView* grid, const QString& iniFile = {}, QWidget* parent = nullptr);
 // Shows or hides a column at once and remembers the choice as "Visible_<field>".

@@ -8,7 +8,9 @@
 #include "common/TextUtils.h"
 #include "common/ui/FlashControl.h"
 #include "common/ui/GridLayout.h"
+#include "common/ui/InputBox.h"
 #include "common/ui/RoundedCard.h"
+#include "common/ui/ScreenPlacement.h"
 #include "desk/Customers.h"
 #include "desk/Goods.h"
 #include "desk/WorkingLinesModel.h"
@@ -41,7 +43,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,8 +55,6 @@
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QStringListModel>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -226,7 +225,13 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
         const int c = lines->columnOf(kShownLineFields[i]);
         if (c >= 0) LinesGrid->horizontalHeader()->moveSection(LinesGrid->horizontalHeader()->visualIndex(c), i);
     }
-    if (const int name = lines->columnOf(QStringLiteral("StuffName")); name >= 0) LinesGrid->setColumnWidth(name, 260);
+    // The amounts take the width their titles need (and grow with the amounts, ShowTotals); the
+    // name takes the rest, so the line's sum stays in view at 1366×768 beside the goods pages.
+    for (const QString& field : kShownLineFields)
+        if (const int c = lines->columnOf(field); c >= 0)
+            LinesGrid->setColumnWidth(c, LinesGrid->horizontalHeader()->sectionSizeHint(c) + 12);
+    if (const int name = lines->columnOf(QStringLiteral("StuffName")); name >= 0)
+        LinesGrid->horizontalHeader()->setSectionResizeMode(name, QHeaderView::Stretch);
     connect(LinesGrid, &QTableView::clicked, this, [this] { StuffViewCell(); });
     connect(LinesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) EditCurrentLine();
@@ -244,11 +249,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     keys->handle = [this](QKeyEvent* k) { return handleDeskKey(k); };
     qApp->installEventFilter(keys);
     // Maximised unless the cashier left it smaller (a fresh installation opens maximised).
-    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) {
-        // A terminal without a window manager ignores the state alone: take the screen's area too.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
-        setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    if (ReadConfigBool(QStringLiteral("MainFrm"), true)) OpenMaximised(this);
     building_ = false;
 }
 
@@ -463,6 +464,8 @@ void TMainFrm::buildMiddle() {
     LinesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     LinesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LinesGrid->setAlternatingRowColors(true);
+    // By pixels: the line just scanned stays whole in view when the grid's height settles later.
+    LinesGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     LinesGrid->verticalHeader()->hide();
     LinesGrid->horizontalHeader()->setSectionsMovable(true);
     LinesGrid->horizontalHeader()->setSectionsClickable(true);
@@ -805,6 +808,7 @@ void TMainFrm::ShowTotals() {
         if (row < 0 && lines->rowCount() > 0) row = std::clamp(keptRow_, 0, lines->rowCount() - 1);
         SelectLineRow(row);
     }
+    WidenColumnsToContent(LinesGrid);
     const desk::DeskTotals& t = Session->totals();
     PayableEdt->setText(GroupThousands(QString::number(Session->payable())));
     LineDiscountEdt->setText(GroupThousands(QString::number(t.lineDiscountTotal)));
@@ -853,6 +857,10 @@ void TMainFrm::SelectLineRow(int row) {
     int column = 0;
     while (column < lines->columnCount() && LinesGrid->isColumnHidden(column)) ++column;
     LinesGrid->setCurrentIndex(lines->index(row, column));
+    // Inside a refresh the grid has not laid its rows out yet: bring the line into view once it has.
+    QTimer::singleShot(0, LinesGrid, [grid = LinesGrid] {
+        if (grid->currentIndex().isValid()) grid->scrollTo(grid->currentIndex());
+    });
 }
 
 int TMainFrm::CurrentLineRow() const {
@@ -871,9 +879,8 @@ void TMainFrm::PercentConversion() {
     if (!Session->PercentConversionOffered()) return;
     BackToDesk back{this};
     bool ok = false;
-    const QString answer = QInputDialog::getText(this, QStringLiteral("تبدیل درصد تخفیف"),
-                                                 QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), QLineEdit::Normal,
-                                                 QString(), &ok);
+    const QString answer =
+        AskText(this, QStringLiteral("تبدیل درصد تخفیف"), QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), &ok);
     if (!ok) return;
     Apply(Session->DiscountFromPercent(answer));
 }
@@ -891,6 +898,7 @@ void TMainFrm::SettleAndSave() {
     }
     std::optional<sales::SettlementState> split;
     const desk::DeskOutcome dialog = Session->Guard("Settlement", [&] {
+        BackToDesk back{this};  // the next scan must reach the desk again
         split = Hooks.settle(this, *Session, input);
         return desk::DeskOutcome{};
     });

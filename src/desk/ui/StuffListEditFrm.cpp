@@ -134,7 +134,7 @@ TStuffListEditFrm::TStuffListEditFrm(desk::DeskContext ctx, desk::TaxState tax, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addLayout(boxes);
-    layout->addWidget(new QLabel(QStringLiteral(":توضیحات"), this));
+    layout->addWidget(new QLabel(QStringLiteral("توضیحات:"), this));
     layout->addWidget(StuffDes);
     layout->addLayout(quick);
     layout->addLayout(buttons);

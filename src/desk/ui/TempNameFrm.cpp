@@ -30,7 +30,7 @@ TTempNameFrm::TTempNameFrm(QSqlDatabase db, QPushButton* button, QWidget* parent
     TempNameEdt->setObjectName(QStringLiteral("TempNameEdt"));
     TempNameEdt->installEventFilter(this);  // the box would take Ctrl+Del for itself
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral(":نام متن "), this));
+    row->addWidget(new QLabel(QStringLiteral("نام متن:"), this));
     row->addWidget(TempNameEdt, 1);
 
     SaveBtn = new QPushButton(QStringLiteral("(Enter) ذخیره"), this);

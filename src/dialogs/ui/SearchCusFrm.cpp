@@ -1,6 +1,7 @@
 #include "dialogs/ui/SearchCusFrm.h"
 
 #include "common/ui/GridLayout.h"
+#include "common/ui/ScreenPlacement.h"
 #include "dialogs/CustomerSearch.h"
 #include "platform/Platform.h"
 
@@ -20,7 +21,7 @@ TSearchCusFrm::TSearchCusFrm(QSqlDatabase db, QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("SearchCusFrm"));
     setWindowTitle(QStringLiteral("جستجوی مشتری"));
     setLayoutDirection(Qt::RightToLeft);
-    setWindowState(Qt::WindowMaximized);
+    OpenMaximised(this);
 
     eDAdvEdit1 = new QLineEdit(this);
     eDAdvEdit1->setObjectName(QStringLiteral("eDAdvEdit1"));

@@ -1,6 +1,7 @@
 #include "dialogs/ui/SearchStuffFrm.h"
 
 #include "common/ui/GridLayout.h"
+#include "common/ui/ScreenPlacement.h"
 #include "desk/Goods.h"
 #include "dialogs/GoodsSearch.h"
 #include "platform/Platform.h"
@@ -23,7 +24,7 @@ TSearchStuffFrm::TSearchStuffFrm(QSqlDatabase db, QWidget* parent) : QDialog(par
     setObjectName(QStringLiteral("SearchStuffFrm"));
     setWindowTitle(QStringLiteral("جستجوی کالا"));
     setLayoutDirection(Qt::RightToLeft);
-    setWindowState(Qt::WindowMaximized);
+    OpenMaximised(this);
 
     eDAdvEdit1 = new QLineEdit(this);
     eDAdvEdit1->setObjectName(QStringLiteral("eDAdvEdit1"));

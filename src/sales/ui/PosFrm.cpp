@@ -20,6 +20,7 @@ namespace tolka {
 namespace {
 const QString kPlain = QStringLiteral("background: #F6F6F6;");
 const QString kChosen = QStringLiteral("background: #80FF80;");
+const QString kUnsettled = QStringLiteral("background: #FFD7D7; color: #B00000; font-weight: bold;");
 }  // namespace
 
 TPosFrm::TPosFrm(qint64 payable, const sales::SettlementState& desk, const QList<sales::CardReader>& readers,
@@ -76,6 +77,7 @@ TPosFrm::TPosFrm(qint64 payable, const sales::SettlementState& desk, const QList
         readerRows_[r]->setLayoutDirection(Qt::LeftToRight);
         root->addWidget(readerRows_[r]);
     }
+    root->addStretch(1);  // the readers stay right under the card amount they are for
     for (int k = 0; k < 6; ++k) {
         auto* b = new QPushButton(readerRows_[k / 3]);
         b->setObjectName(QStringLiteral("ReaderBtn%1").arg(k + 1));
@@ -135,7 +137,10 @@ TPosFrm::TPosFrm(qint64 payable, const sales::SettlementState& desk, const QList
 }
 
 void TPosFrm::updateRemain() {
-    RemainEdt->setValue(InvoiceEdt->value() - (CashEdt->value() + CardEdt->value()));
+    const qint64 remain = InvoiceEdt->value() - (CashEdt->value() + CardEdt->value());
+    RemainEdt->setValue(remain);
+    // An amount left unpaid (or paid twice) must catch the cashier's eye before saving.
+    RemainEdt->setStyleSheet(remain != 0 ? kUnsettled : QString());
 }
 
 void TPosFrm::chooseReader(int index) {
@@ -175,10 +180,14 @@ void TPosFrm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TPosFrm::layoutReaderRows() {
+    // Explicit geometry is not mirrored: the first reader of each row is placed at the right end,
+    // where a right-to-left reader starts.
     for (int r = 0; r < 2; ++r) {
-        const QList<ButtonSlot> row = SplitButtonRow(readerRows_[r]->width(), 3);
+        const int rowWidth = readerRows_[r]->width();
+        const QList<ButtonSlot> row = SplitButtonRow(rowWidth, 3);
         for (int i = 0; i < 3; ++i)
-            ReaderButtons[r * 3 + i]->setGeometry(row[i].x, 0, row[i].width, readerRows_[r]->height());
+            ReaderButtons[r * 3 + i]->setGeometry(rowWidth - row[i].x - row[i].width, 0, row[i].width,
+                                                  readerRows_[r]->height());
     }
 }
 
