@@ -5,6 +5,7 @@
 #include "desk/DisplayFormats.h"
 #include "store/SqlValues.h"
 #include "store/Database.h"
+#include "store/DatabaseChanges.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <sqlite3.h>
@@ -89,6 +91,8 @@ QStringList GoodsSearchWords(const QString& nameText) {
 }
 
 void GoodsSearchIndex::load(const QSqlDatabase& db) {
+    // Before the read: a commit during it moves the count, and the next check reads again.
+    goodsCommits_ = GoodsCommits();
     ids_.clear();
     names_.clear();
     codes_.clear();
@@ -136,7 +140,13 @@ void GoodsSearchIndex::load(const QSqlDatabase& db) {
 }
 
 bool GoodsSearchIndex::isStale(const QSqlDatabase& db) const {
-    return !loaded_ || db.databaseName() != dbPath_ || dataVersion(db) != dataVersion_;
+    return !loaded_ || db.databaseName() != dbPath_ || GoodsCommits() != goodsCommits_ || dataVersion(db) != dataVersion_;
+}
+
+bool GoodsSearchIndex::goodsMayDiffer(const QSqlDatabase& db) const {
+    if (!loaded_ || db.databaseName() != dbPath_ || GoodsCommits() != goodsCommits_) return true;
+    const QVariant newest = OneValue(db, QStringLiteral("select max(ID) from Stuff"));
+    return IntOf(newest) != (ids_.isEmpty() ? 0 : ids_.first());
 }
 
 QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& codeText) const {
@@ -159,6 +169,7 @@ namespace {
 
 struct Shared {
     GoodsSearchIndex index;
+    std::atomic<int> reads{0};
     bool refreshing = false;  // a read is waiting to start or running
     quint64 generation = 0;   // a worker's answer counts only for the index it was started for
     QPointer<QThread> worker;
@@ -184,6 +195,7 @@ void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
         try {
             const QSqlDatabase own = Db();
             if (own.databaseName() == path) {
+                ++shared().reads;
                 fresh->load(own);
                 ok = true;
             }
@@ -202,8 +214,9 @@ void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
                 // Everything the main connection had seen is in the worker's read, which
                 // started after it was noted.
                 const bool changed = !s.index.sameGoods(*fresh);
+                const quint64 commits = fresh->goodsCommits();
                 if (changed) s.index = std::move(*fresh);
-                s.index.answersFor(versionSeen);
+                s.index.answersFor(versionSeen, commits);
                 if (changed) emit GoodsIndexSignals().refreshed();
             },
             Qt::QueuedConnection);
@@ -227,7 +240,17 @@ void scheduleRefresh(Shared& s, QSqlDatabase db) {
             s.refreshing = false;
             return;
         }
-        startWorker(generation, s.index.path(), dataVersion(db));
+        const qint64 seen = dataVersion(db);
+        try {
+            if (!s.index.goodsMayDiffer(db)) {
+                s.index.answersFor(seen, s.index.goodsCommits());
+                s.refreshing = false;
+                return;
+            }
+        } catch (const DbError&) {
+            // read them again to be sure
+        }
+        startWorker(generation, s.index.path(), seen);
     });
 }
 
@@ -238,6 +261,7 @@ GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
     if (!s.index.loaded() || db.databaseName() != s.index.path()) {
         ++s.generation;
         s.refreshing = false;
+        ++s.reads;
         s.index.load(db);
     } else if (!s.refreshing && QCoreApplication::instance() && s.index.isStale(db)) {
         scheduleRefresh(s, db);
@@ -248,6 +272,8 @@ GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
 void InvalidateGoodsSearchIndex() { shared().index.invalidate(); }
 
 bool GoodsIndexRefreshing() { return shared().refreshing; }
+
+int GoodsIndexReads() { return shared().reads.load(); }
 
 GoodsIndexEvents& GoodsIndexSignals() {
     static GoodsIndexEvents events;

@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include "store/DatabaseChanges.h"
 #include "store/Paths.h"
 #include "store/SqlValues.h"
 
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -38,6 +42,88 @@ constexpr qsizetype kMostKeptStatements = 128;
 sqlite3* handleOf(const QSqlDatabase& db) {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
     return h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+}
+
+// WAL pages after which the store's pages are copied back into it (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+
+// Checkpoints on a thread of their own. SQLite runs them in the commit that passes the size,
+// while that writer still holds the write queue: the copy and its disk flush then fell on
+// whichever save came next, the desk's among them. A passive checkpoint takes no writer lock,
+// so writers go on while it copies. Durability is the commits' own (WAL, synchronous=FULL).
+class Checkpointer {
+public:
+    ~Checkpointer() {
+        {
+            std::lock_guard l(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    void request(const char* path) {
+        {
+            std::lock_guard l(mutex_);
+            if (stop_) return;
+            due_ = path;
+            if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void loop() {
+        std::unique_lock l(mutex_);
+        for (;;) {
+            wake_.wait(l, [this] { return stop_ || !due_.isEmpty(); });
+            if (stop_) break;
+            const QByteArray path = std::exchange(due_, QByteArray());
+            l.unlock();
+            // Opened for this checkpoint only: with no connection of ours left open the last
+            // one to close still folds the WAL into the file and removes it, as before.
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            sqlite3_close(db);
+            l.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    QByteArray due_;  // the store to checkpoint next
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+Checkpointer& checkpointer() {
+    static Checkpointer c;
+    return c;
+}
+
+std::atomic<quint64> g_goodsCommits{0};
+thread_local bool t_goodsWritten = false;  // this thread's open transaction wrote the goods
+
+void afterRowChange(void*, int, const char*, const char* table, sqlite3_int64) {
+    if (!t_goodsWritten && qstricmp(table, "Stuff") == 0) t_goodsWritten = true;
+}
+
+void afterRollback(void*) { t_goodsWritten = false; }
+
+// Every commit of the program's connections: a WAL far past the size (the checkpoint thread
+// kept from catching up by a stream of writes) is copied back by the committer itself.
+int afterWalCommit(void*, sqlite3* db, const char* name, int pages) {
+    if (t_goodsWritten) {
+        t_goodsWritten = false;
+        ++g_goodsCommits;
+    }
+    if (pages >= 8 * kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (pages >= kCheckpointPages)
+        checkpointer().request(sqlite3_db_filename(db, name));
+    return SQLITE_OK;
 }
 
 struct ThreadConnection {
@@ -101,6 +187,12 @@ QSqlDatabase Db() {
     }
     t_conn.name = name;
     t_conn.handle = handleOf(db);
+    // In place of SQLite's checkpoint in the committing connection.
+    if (t_conn.handle) {
+        sqlite3_wal_hook(t_conn.handle, &afterWalCommit, nullptr);
+        sqlite3_update_hook(t_conn.handle, &afterRowChange, nullptr);
+        sqlite3_rollback_hook(t_conn.handle, &afterRollback, nullptr);
+    }
     try {
         // Also proves that the file is a database at all.
         pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -115,6 +207,8 @@ QSqlDatabase Db() {
 }
 
 void CloseThreadConnection() { t_conn.close(); }
+
+quint64 GoodsCommits() { return g_goodsCommits.load(); }
 
 QSqlQuery Prepare(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
