@@ -149,6 +149,30 @@ bool GoodsSearchIndex::goodsMayDiffer(const QSqlDatabase& db) const {
     return IntOf(newest) != (ids_.isEmpty() ? 0 : ids_.first());
 }
 
+namespace {
+
+// Calls `found(i)` for each entry i, in order, whose text (joined[starts[i], starts[i+1]))
+// contains `needle`: one search along the joined texts, which skips whole names at a time,
+// instead of a search started in each of 100,000 names.
+template <class Found>
+void forEachContaining(const QString& joined, const QVector<qsizetype>& starts, QStringView needle, Found&& found) {
+    const QStringView all(joined);
+    qsizetype from = 0, i = 0;
+    const auto last = starts.end() - 1;
+    for (qsizetype p; (p = all.indexOf(needle, from)) >= 0;) {
+        i = std::upper_bound(starts.begin() + i, last, p) - starts.begin() - 1;
+        if (p + needle.size() <= starts[i + 1]) {  // not across two names
+            found(i);
+            from = starts[i + 1];
+            ++i;
+        } else {
+            from = p + 1;
+        }
+    }
+}
+
+}  // namespace
+
 QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& codeText) const {
     QStringList words = GoodsSearchWords(nameText);
     for (QString& w : words) w = fold(w);
@@ -156,12 +180,19 @@ QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& 
     QVector<qint64> out;
     if (words.isEmpty() && code.isEmpty()) return ids_;
     out.reserve(ids_.size() / 8);
-    for (qsizetype i = 0; i < ids_.size(); ++i) {
-        const QStringView name = nameAt(i);
-        bool ok = code.isEmpty() || codeAt(i).contains(code);
-        for (qsizetype w = 0; ok && w < words.size(); ++w) ok = name.contains(words.at(w));
-        if (ok) out.append(ids_.at(i));
-    }
+    // The longest word (or the code) finds the candidates; the rest is checked on those only.
+    qsizetype scan = -1;
+    for (qsizetype w = 0; w < words.size(); ++w)
+        if (scan < 0 || words.at(w).size() > words.at(scan).size()) scan = w;
+    const bool byName = scan >= 0;
+    forEachContaining(byName ? names_ : codes_, byName ? nameStart_ : codeStart_,
+                      byName ? QStringView(words.at(scan)) : QStringView(code), [&](qsizetype i) {
+                          const QStringView name = nameAt(i);
+                          bool ok = code.isEmpty() || !byName || codeAt(i).contains(code);
+                          for (qsizetype w = 0; ok && w < words.size(); ++w)
+                              ok = w == scan || name.contains(words.at(w));
+                          if (ok) out.append(ids_.at(i));
+                      });
     return out;
 }
 
