@@ -373,7 +373,9 @@ double Statement::realAt(int col) const {
 }
 
 QString Statement::textAt(int col) const {
-    if (sqlite3_column_type(st_, col) == SQLITE_NULL) return {};
+    const int type = sqlite3_column_type(st_, col);
+    if (type == SQLITE_NULL) return {};
+    if (type != SQLITE_TEXT) return valueAt(col).toString();  // numbers written as Qt writes them
     const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st_, col));
     return p ? QString::fromUtf16(p, sqlite3_column_bytes16(st_, col) / qsizetype(sizeof(char16_t))) : QString();
 }

@@ -4,6 +4,7 @@
 #include "common/Jalali.h"
 #include "desk/LineMath.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "waiter/WaiterJson.h"
 
 #include <QSqlQuery>
@@ -401,9 +402,9 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
         if (ldr.isEmpty()) return ErrorAnswer(kNoCustomer);
         // A waiter edits only what the waiter channel saved for that waiter, never a desk sale.
         if (h.factorId != 0 &&
-            !Exec(db, QStringLiteral("select 1 from Factor where ID=:id and factorSaveTyp=2 and FC_GarsonID=:g"),
-                  {{"id", h.factorId}, {"g", h.gId}})
-                 .next())
+            !OneValue(db, QStringLiteral("select 1 from Factor where ID=:id and factorSaveTyp=2 and FC_GarsonID=:g"),
+                      {{"id", h.factorId}, {"g", h.gId}})
+                 .isValid())
             return ErrorAnswer(kDeleted);
 
         sales::FactorSave f;
