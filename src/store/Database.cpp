@@ -13,9 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <sqlite3.h>
 
@@ -47,62 +44,6 @@ sqlite3* handleOf(const QSqlDatabase& db) {
 // WAL pages after which the store's pages are copied back into it (SQLite's own default).
 constexpr int kCheckpointPages = 1000;
 
-// Checkpoints on a thread of their own. SQLite runs them in the commit that passes the size,
-// while that writer still holds the write queue: the copy and its disk flush then fell on
-// whichever save came next, the desk's among them. A passive checkpoint takes no writer lock,
-// so writers go on while it copies. Durability is the commits' own (WAL, synchronous=FULL).
-class Checkpointer {
-public:
-    ~Checkpointer() {
-        {
-            std::lock_guard l(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-    void request(const char* path) {
-        {
-            std::lock_guard l(mutex_);
-            if (stop_) return;
-            due_ = path;
-            if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void loop() {
-        std::unique_lock l(mutex_);
-        for (;;) {
-            wake_.wait(l, [this] { return stop_ || !due_.isEmpty(); });
-            if (stop_) break;
-            const QByteArray path = std::exchange(due_, QByteArray());
-            l.unlock();
-            // Opened for this checkpoint only: with no connection of ours left open the last
-            // one to close still folds the WAL into the file and removes it, as before.
-            sqlite3* db = nullptr;
-            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-                sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            }
-            sqlite3_close(db);
-            l.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    QByteArray due_;  // the store to checkpoint next
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-Checkpointer& checkpointer() {
-    static Checkpointer c;
-    return c;
-}
-
 std::atomic<quint64> g_goodsCommits{0};
 thread_local bool t_goodsWritten = false;  // this thread's open transaction wrote the goods
 
@@ -112,17 +53,16 @@ void afterRowChange(void*, int, const char*, const char* table, sqlite3_int64) {
 
 void afterRollback(void*) { t_goodsWritten = false; }
 
-// Every commit of the program's connections: a WAL far past the size (the checkpoint thread
-// kept from catching up by a stream of writes) is copied back by the committer itself.
+// Every commit of the program's connections. A hook of our own replaces SQLite's, so it also
+// checkpoints as SQLite's would. (Checkpoints moved to a thread of their own were measured: no
+// better for the desk's save among ordering phones, and their disk flushes ran beside every
+// commit's own.)
 int afterWalCommit(void*, sqlite3* db, const char* name, int pages) {
     if (t_goodsWritten) {
         t_goodsWritten = false;
         ++g_goodsCommits;
     }
-    if (pages >= 8 * kCheckpointPages)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    else if (pages >= kCheckpointPages)
-        checkpointer().request(sqlite3_db_filename(db, name));
+    if (pages >= kCheckpointPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
@@ -187,7 +127,6 @@ QSqlDatabase Db() {
     }
     t_conn.name = name;
     t_conn.handle = handleOf(db);
-    // In place of SQLite's checkpoint in the committing connection.
     if (t_conn.handle) {
         sqlite3_wal_hook(t_conn.handle, &afterWalCommit, nullptr);
         sqlite3_update_hook(t_conn.handle, &afterRowChange, nullptr);
