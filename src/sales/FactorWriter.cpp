@@ -2,6 +2,7 @@
 
 #include "common/Jalali.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 
 #include <QHash>
 #include <QStringList>
@@ -21,13 +22,6 @@ void run(const QSqlDatabase& db, const QString& sql, std::initializer_list<Bindi
     Statement st(db, sql);
     for (const auto& [name, value] : binds) st.bind(name, SqlValue(value));
     st.exec();
-}
-
-// The first column of the statement's first row as a number, or `none` without a row.
-qint64 oneInt(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds, qint64 none = 0) {
-    Statement st(db, sql);
-    for (const auto& [name, value] : binds) st.bind(name, SqlValue(value));
-    return st.next() ? st.intAt(0) : none;
 }
 
 QString insertSql(const QString& table, const ColumnValues& cols) {
@@ -100,9 +94,9 @@ qint64 TakeNextFishNo(const QSqlDatabase& db, const SaleClock& clock) {
 }
 
 qint64 NextFactorNo(const QSqlDatabase& db, int factorType) {
-    return oneInt(db, QStringLiteral("select FC_FactorNo from Factor where FC_FactorType = :type "
-                                     "Order by FC_FactorNo DESC LIMIT 1"),
-                  {{"type", factorType}}, 0) + 1;
+    return IntOf(OneValue(db, QStringLiteral("select FC_FactorNo from Factor where FC_FactorType = :type "
+                                             "Order by FC_FactorNo DESC LIMIT 1"),
+                          {{"type", factorType}})) + 1;
 }
 
 std::optional<QString> CardLimitRefusal(const QSqlDatabase& db, qint64 posId, qint64 amount, const QString& date) {
@@ -118,9 +112,9 @@ std::optional<QString> CardLimitRefusal(const QSqlDatabase& db, qint64 posId, qi
         }
     }
     if (limit <= 0) return std::nullopt;
-    const qint64 taken = oneInt(db, QStringLiteral("select sum(FC_PosSum) as posSum from Factor "
-                                                   "where FC_DateCreated=:FC_DateCreated and posId=:posId"),
-                                {{"FC_DateCreated", date}, {"posId", posId}});
+    const qint64 taken = IntOf(OneValue(db, QStringLiteral("select sum(FC_PosSum) as posSum from Factor "
+                                                           "where FC_DateCreated=:FC_DateCreated and posId=:posId"),
+                                        {{"FC_DateCreated", date}, {"posId", posId}}));
     if (amount + taken > limit)
         return QStringLiteral("سقف تراکنش روزانه دستگاه کارتخوان ") + name + QStringLiteral(" ") +
                QStringLiteral("به اتمام رسیده است");
@@ -234,7 +228,7 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
     if (editing) {
         run(db, QStringLiteral("delete from StuffList where FactorID = :id"), {{"id", out.id}});
     } else {
-        out.fishNo = oneInt(db, QStringLiteral("select FC_FishNo from Factor where ID = :id"), {{"id", out.id}});
+        out.fishNo = IntOf(OneValue(db, QStringLiteral("select FC_FishNo from Factor where ID = :id"), {{"id", out.id}}));
     }
 
     if (!save.lines.isEmpty()) {
