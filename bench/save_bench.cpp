@@ -108,7 +108,8 @@ QByteArray insertOf(const char* table, const QStringList& names) {
            QStringList(QList<QString>(names.size(), QStringLiteral("?"))).join(QLatin1Char(',')).toUtf8() + ")";
 }
 
-// The floor: the same writes with sqlite3 directly, statements prepared once: the desk's working
+// The floor: the same writes with sqlite3 directly, every statement (BEGIN and COMMIT too)
+// prepared once: the desk's working
 // lines read, receipt and factor numbers, stock, the factor row with every column the desk
 // writes, its receipt number read back, and every line with every column.
 void BM_SaveFactorRawSqlite(benchmark::State& state) {
@@ -148,7 +149,11 @@ void BM_SaveFactorRawSqlite(benchmark::State& state) {
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
         return s;
     };
-    sqlite3_stmt* readLines = prep("select * from StuffListTemp where tempId='bench' order by ID");
+    sqlite3_stmt* begin = prep("BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = prep("COMMIT");
+    sqlite3_stmt* readLines = prep("select StuffID,StuffCount,StuffBox,countInBox,StuffPrice,DisPrice,TaxPrice,StuffUnit,"
+                                      "StuffDes,TotalUnit,DateCreated,TimeCreated,UserCreated "
+                                      "from StuffListTemp where tempId='bench' order by ID");
     sqlite3_stmt* readSettings = prep("select timeWork,fishNo,fishDate from Settings");
     sqlite3_stmt* writeFish = prep("update Settings set fishNo=?");
     sqlite3_stmt* maxNo = prep("select FC_FactorNo from Factor where FC_FactorType = 1 order by FC_FactorNo desc limit 1");
@@ -166,7 +171,8 @@ void BM_SaveFactorRawSqlite(benchmark::State& state) {
             for (int c = 0, n = sqlite3_column_count(readLines); c < n; ++c) columns += sqlite3_column_type(readLines, c) != SQLITE_NULL;
         sqlite3_reset(readLines);
         benchmark::DoNotOptimize(columns);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
         sqlite3_step(readSettings);
         const sqlite3_int64 fish = sqlite3_column_int64(readSettings, 1) + 1;
         sqlite3_reset(readSettings);
@@ -199,11 +205,12 @@ void BM_SaveFactorRawSqlite(benchmark::State& state) {
             sqlite3_step(line);
             sqlite3_reset(line);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
         lat.stop();
     }
     lat.report(state, "raw");
-    for (sqlite3_stmt* s : {readLines, readSettings, writeFish, maxNo, stock, factor, fishBack, line}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {begin, commit, readLines, readSettings, writeFish, maxNo, stock, factor, fishBack, line}) sqlite3_finalize(s);
     sqlite3_close(db);
 }
 

@@ -5,6 +5,7 @@
 #include "desk/DisplayFormats.h"
 #include "store/SqlValues.h"
 #include "store/Database.h"
+#include "store/DatabaseChanges.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <sqlite3.h>
@@ -89,6 +91,8 @@ QStringList GoodsSearchWords(const QString& nameText) {
 }
 
 void GoodsSearchIndex::load(const QSqlDatabase& db) {
+    // Before the read: a commit during it moves the count, and the next check reads again.
+    goodsCommits_ = GoodsCommits();
     ids_.clear();
     names_.clear();
     codes_.clear();
@@ -136,8 +140,38 @@ void GoodsSearchIndex::load(const QSqlDatabase& db) {
 }
 
 bool GoodsSearchIndex::isStale(const QSqlDatabase& db) const {
-    return !loaded_ || db.databaseName() != dbPath_ || dataVersion(db) != dataVersion_;
+    return !loaded_ || db.databaseName() != dbPath_ || GoodsCommits() != goodsCommits_ || dataVersion(db) != dataVersion_;
 }
+
+bool GoodsSearchIndex::goodsMayDiffer(const QSqlDatabase& db) const {
+    if (!loaded_ || db.databaseName() != dbPath_ || GoodsCommits() != goodsCommits_) return true;
+    const QVariant newest = OneValue(db, QStringLiteral("select max(ID) from Stuff"));
+    return IntOf(newest) != (ids_.isEmpty() ? 0 : ids_.first());
+}
+
+namespace {
+
+// Calls `found(i)` for each entry i, in order, whose text (joined[starts[i], starts[i+1]))
+// contains `needle`: one search along the joined texts, which skips whole names at a time,
+// instead of a search started in each of 100,000 names.
+template <class Found>
+void forEachContaining(const QString& joined, const QVector<qsizetype>& starts, QStringView needle, Found&& found) {
+    const QStringView all(joined);
+    qsizetype from = 0, i = 0;
+    const auto last = starts.end() - 1;
+    for (qsizetype p; (p = all.indexOf(needle, from)) >= 0;) {
+        i = std::upper_bound(starts.begin() + i, last, p) - starts.begin() - 1;
+        if (p + needle.size() <= starts[i + 1]) {  // not across two names
+            found(i);
+            from = starts[i + 1];
+            ++i;
+        } else {
+            from = p + 1;
+        }
+    }
+}
+
+}  // namespace
 
 QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& codeText) const {
     QStringList words = GoodsSearchWords(nameText);
@@ -146,12 +180,19 @@ QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& 
     QVector<qint64> out;
     if (words.isEmpty() && code.isEmpty()) return ids_;
     out.reserve(ids_.size() / 8);
-    for (qsizetype i = 0; i < ids_.size(); ++i) {
-        const QStringView name = nameAt(i);
-        bool ok = code.isEmpty() || codeAt(i).contains(code);
-        for (qsizetype w = 0; ok && w < words.size(); ++w) ok = name.contains(words.at(w));
-        if (ok) out.append(ids_.at(i));
-    }
+    // The longest word (or the code) finds the candidates; the rest is checked on those only.
+    qsizetype scan = -1;
+    for (qsizetype w = 0; w < words.size(); ++w)
+        if (scan < 0 || words.at(w).size() > words.at(scan).size()) scan = w;
+    const bool byName = scan >= 0;
+    forEachContaining(byName ? names_ : codes_, byName ? nameStart_ : codeStart_,
+                      byName ? QStringView(words.at(scan)) : QStringView(code), [&](qsizetype i) {
+                          const QStringView name = nameAt(i);
+                          bool ok = code.isEmpty() || !byName || codeAt(i).contains(code);
+                          for (qsizetype w = 0; ok && w < words.size(); ++w)
+                              ok = w == scan || name.contains(words.at(w));
+                          if (ok) out.append(ids_.at(i));
+                      });
     return out;
 }
 
@@ -159,6 +200,7 @@ namespace {
 
 struct Shared {
     GoodsSearchIndex index;
+    std::atomic<int> reads{0};
     bool refreshing = false;  // a read is waiting to start or running
     quint64 generation = 0;   // a worker's answer counts only for the index it was started for
     QPointer<QThread> worker;
@@ -184,6 +226,7 @@ void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
         try {
             const QSqlDatabase own = Db();
             if (own.databaseName() == path) {
+                ++shared().reads;
                 fresh->load(own);
                 ok = true;
             }
@@ -202,8 +245,9 @@ void startWorker(quint64 generation, const QString& path, qint64 versionSeen) {
                 // Everything the main connection had seen is in the worker's read, which
                 // started after it was noted.
                 const bool changed = !s.index.sameGoods(*fresh);
+                const quint64 commits = fresh->goodsCommits();
                 if (changed) s.index = std::move(*fresh);
-                s.index.answersFor(versionSeen);
+                s.index.answersFor(versionSeen, commits);
                 if (changed) emit GoodsIndexSignals().refreshed();
             },
             Qt::QueuedConnection);
@@ -227,7 +271,17 @@ void scheduleRefresh(Shared& s, QSqlDatabase db) {
             s.refreshing = false;
             return;
         }
-        startWorker(generation, s.index.path(), dataVersion(db));
+        const qint64 seen = dataVersion(db);
+        try {
+            if (!s.index.goodsMayDiffer(db)) {
+                s.index.answersFor(seen, s.index.goodsCommits());
+                s.refreshing = false;
+                return;
+            }
+        } catch (const DbError&) {
+            // read them again to be sure
+        }
+        startWorker(generation, s.index.path(), seen);
     });
 }
 
@@ -238,6 +292,7 @@ GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
     if (!s.index.loaded() || db.databaseName() != s.index.path()) {
         ++s.generation;
         s.refreshing = false;
+        ++s.reads;
         s.index.load(db);
     } else if (!s.refreshing && QCoreApplication::instance() && s.index.isStale(db)) {
         scheduleRefresh(s, db);
@@ -248,6 +303,8 @@ GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db) {
 void InvalidateGoodsSearchIndex() { shared().index.invalidate(); }
 
 bool GoodsIndexRefreshing() { return shared().refreshing; }
+
+int GoodsIndexReads() { return shared().reads.load(); }
 
 GoodsIndexEvents& GoodsIndexSignals() {
     static GoodsIndexEvents events;

@@ -20,7 +20,8 @@ public:
     // Reads ID, STF_Code and STF_Name of every goods, newest first.
     void load(const QSqlDatabase& db);
     // True when nothing is loaded, after Invalidate(), or when another connection wrote to the
-    // store since the load (a goods download runs on its own connection).
+    // store since the load (a goods download runs on its own connection), or goods were
+    // committed since.
     bool isStale(const QSqlDatabase& db) const;
     void invalidate() { loaded_ = false; }
 
@@ -29,10 +30,19 @@ public:
     int size() const { return static_cast<int>(ids_.size()); }
     // Same goods, codes and names (the store's version marks aside).
     bool sameGoods(const GoodsSearchIndex& o) const { return ids_ == o.ids_ && names_ == o.names_ && codes_ == o.codes_; }
-    // The store version this index answers for, as this connection sees it.
-    void answersFor(qint64 dataVersion) { dataVersion_ = dataVersion; }
+    // The store version this index answers for, as this connection sees it, and the goods
+    // commits it has seen.
+    void answersFor(qint64 dataVersion, quint64 goodsCommits) {
+        dataVersion_ = dataVersion;
+        goodsCommits_ = goodsCommits;
+    }
+    quint64 goodsCommits() const { return goodsCommits_; }
     const QString& path() const { return dbPath_; }
     bool loaded() const { return loaded_; }
+    // False when the store changed since the load but no goods did: no commit of this process
+    // wrote the goods table and its newest goods is the same (emptying the table in one
+    // statement is not seen row by row).
+    bool goodsMayDiffer(const QSqlDatabase& db) const;
 
 private:
     QStringView nameAt(qsizetype i) const { return QStringView(names_).mid(nameStart_[i], nameStart_[i + 1] - nameStart_[i]); }
@@ -46,6 +56,7 @@ private:
     QString codes_;
     QVector<qsizetype> codeStart_;
     qint64 dataVersion_ = -1;
+    quint64 goodsCommits_ = 0;  // GoodsCommits() when the load began
     QString dbPath_;
     bool loaded_ = false;
 };
@@ -55,12 +66,15 @@ private:
 // since (a sale's upload mark, a waiter order, a download), a keystroke is not kept waiting for
 // 100,000 goods to be read again: the search goes on over the index it has while a worker
 // reads the goods, and the new index takes its place on the main thread only if the goods'
-// IDs, codes or names changed, telling GoodsIndexEvents::refreshed.
+// IDs, codes or names changed, telling GoodsIndexEvents::refreshed. Writes that touched no
+// goods (an order, an upload mark) read nothing again.
 GoodsSearchIndex& SharedGoodsIndex(const QSqlDatabase& db);
 // Tells the shared index that goods changed on this connection.
 void InvalidateGoodsSearchIndex();
 // True while a worker is reading the goods for the shared index.
 bool GoodsIndexRefreshing();
+// Whole reads of the goods for the shared index so far (first loads and refreshes aside).
+int GoodsIndexReads();
 
 class GoodsIndexEvents : public QObject {
     Q_OBJECT

@@ -3,21 +3,25 @@
 #include "common/ErrorLog.h"
 #include "sales/LineMath.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 
 #include <QSqlQuery>
 
 namespace tolka::sales {
 
+using namespace Qt::StringLiterals;
+
 namespace {
-QPair<QString, QVariant> col(const char* name, const QVariant& v) { return {QLatin1String(name), v}; }
+// Names as literals: the save builds some 600 of them and none is allocated.
+QPair<QString, QVariant> col(const QString& name, const QVariant& v) { return {name, v}; }
 }
 
 qint64 CardAmountCounted(const QSqlDatabase& db, qint64 factorId, qint64 posId, qint64 posPrice, const QString& date) {
     if (factorId == 0 || posId <= 0) return posPrice;
-    QSqlQuery q = Exec(db, QStringLiteral("select FC_PosSum from Factor where ID=:ID and posId=:posId and "
-                                          "FC_DateCreated=:date"),
-                       {{"ID", factorId}, {"posId", posId}, {"date", date}});
-    return q.next() ? posPrice - q.value(0).toLongLong() : posPrice;
+    const QVariant taken = OneValue(db, QStringLiteral("select FC_PosSum from Factor where ID=:ID and posId=:posId and "
+                                                       "FC_DateCreated=:date"),
+                                    {{"ID", factorId}, {"posId", posId}, {"date", date}});
+    return taken.isValid() ? posPrice - IntOf(taken) : posPrice;
 }
 
 FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, const SaleClock& clock,
@@ -34,18 +38,20 @@ FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, cons
 
     const qint64 storeId = id.storeId.toLongLong();
     QString stuffList = QStringLiteral(",");
-    QSqlQuery q = Exec(db, QStringLiteral("select * from StuffListTemp where tempId=:tempId order by ID"),
-                       {{"tempId", id.deviceGuid}});
+    Statement q(db, QStringLiteral("select StuffID,StuffCount,StuffBox,countInBox,StuffPrice,DisPrice,TaxPrice,StuffUnit,"
+                                   "StuffDes,TotalUnit,DateCreated,TimeCreated,UserCreated "
+                                   "from StuffListTemp where tempId=:tempId order by ID"));
+    q.bind(1, id.deviceGuid);
     while (q.next()) {
-        const qint64 stuffId = q.value(QStringLiteral("StuffID")).toLongLong();
-        const double count = q.value(QStringLiteral("StuffCount")).toDouble();
-        const qint64 boxes = q.value(QStringLiteral("StuffBox")).toLongLong();
-        const qint64 inBox = q.value(QStringLiteral("countInBox")).toLongLong();
+        const qint64 stuffId = q.valueAt(0).toLongLong();
+        const double count = q.valueAt(1).toDouble();
+        const qint64 boxes = q.valueAt(2).toLongLong();
+        const qint64 inBox = q.valueAt(3).toLongLong();
         const qint64 finalMilli = FinalCountMilli(count, boxes, inBox);
         const double finalCount = double(finalMilli) / 1000.0;
-        const qint64 price = q.value(QStringLiteral("StuffPrice")).toLongLong();
-        const qint64 dis = q.value(QStringLiteral("DisPrice")).toLongLong();
-        const qint64 taxPrice = q.value(QStringLiteral("TaxPrice")).toLongLong();
+        const qint64 price = q.valueAt(4).toLongLong();
+        const qint64 dis = q.valueAt(5).toLongLong();
+        const qint64 taxPrice = q.valueAt(6).toLongLong();
         // The gross as the working line computed it, so the saved lines add up to the total shown.
         const qint64 gross = GrossAmount(price, finalMilli);
         const qint64 sum = gross - dis;
@@ -53,40 +59,40 @@ FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, cons
         s.stock.append({stuffId, finalCount});
         stuffList += QString::number(stuffId) + QLatin1Char(',');
         s.lines.append({
-            col("StuffID", stuffId), col("CountNo", count), col("StuffUnit", q.value(QStringLiteral("StuffUnit")).toString()),
-            col("UnitPrice", price), col("RialDiscount", dis), col("PercDiscount", 0), col("PercDiscountPrice", 0),
-            col("SumPrice", sum), col("PercStoreMan", 0), col("SumPriceAfterStore", sum), col("TaxPrice", taxPrice),
-            col("TaxVal", taxPrice > 0 ? double(in.tax) : 0.0), col("SumPriceAfterTax", sum + taxPrice),
-            col("Des", q.value(QStringLiteral("StuffDes")).toString()), col("IsService", 0), col("DiscountPrice", dis),
-            col("KolNo", boxes), col("FinalCount", finalCount), col("StorePrice", 0), col("StoreID", storeId),
-            col("SubStoreID", 0), col("SumPriceBeforeDis", gross),
-            col("TotalUnit", q.value(QStringLiteral("TotalUnit")).toString()),
-            col("DateStr", q.value(QStringLiteral("DateCreated")).toString()),
-            col("TimeStr", q.value(QStringLiteral("TimeCreated")).toString()),
-            col("UserID", q.value(QStringLiteral("UserCreated")).toLongLong()), col("countInBox", inBox),
+            col(u"StuffID"_s, stuffId), col(u"CountNo"_s, count), col(u"StuffUnit"_s, q.textAt(7)),
+            col(u"UnitPrice"_s, price), col(u"RialDiscount"_s, dis), col(u"PercDiscount"_s, 0), col(u"PercDiscountPrice"_s, 0),
+            col(u"SumPrice"_s, sum), col(u"PercStoreMan"_s, 0), col(u"SumPriceAfterStore"_s, sum), col(u"TaxPrice"_s, taxPrice),
+            col(u"TaxVal"_s, taxPrice > 0 ? double(in.tax) : 0.0), col(u"SumPriceAfterTax"_s, sum + taxPrice),
+            col(u"Des"_s, q.textAt(8)), col(u"IsService"_s, 0), col(u"DiscountPrice"_s, dis),
+            col(u"KolNo"_s, boxes), col(u"FinalCount"_s, finalCount), col(u"StorePrice"_s, 0), col(u"StoreID"_s, storeId),
+            col(u"SubStoreID"_s, 0), col(u"SumPriceBeforeDis"_s, gross),
+            col(u"TotalUnit"_s, q.textAt(9)),
+            col(u"DateStr"_s, q.textAt(10)),
+            col(u"TimeStr"_s, q.textAt(11)),
+            col(u"UserID"_s, q.valueAt(12).toLongLong()), col(u"countInBox"_s, inBox),
         });
     }
     if (s.lines.isEmpty()) stuffList.clear();
 
     s.columns = {
-        col("FC_AccGrp", in.accGrp), col("FC_Exchange", 1), col("FC_LDR", in.ldr), col("FC_DPT", in.dpt),
-        col("FC_DTD", in.dtd), col("FC_NDTD", 0), col("FC_AccCode", in.accCode), col("FC_DocNo", 0),
-        col("FC_SaveHalfDoc", 1), col("FC_LiqTime", 0), col("FC_LiqTyp", 0), col("FC_LiqDate", QString()),
-        col("FC_SendSms", 0), col("FC_DeliveryDate", QString()), col("FC_Des", in.description.trimmed()),
-        col("FC_HavaleSum", 0), col("FC_PosSum", in.posPrice), col("FC_NaghdSum", in.cashPrice),
-        col("FC_ChequeSum", 0), col("FC_Mande", in.remain), col("FC_Mojodi", 0),
-        col("FC_Inc1", 0), col("FC_Inc1Price", 0), col("FC_Inc1Sum", 0), col("FC_Inc2", 0), col("FC_Inc2Price", 0),
-        col("FC_Inc2Sum", 0), col("FC_Dec1", 0), col("FC_Dec1Price", 0), col("FC_Dec1Sum", 0), col("FC_Dec2", 0),
-        col("FC_Dec2Price", 0), col("FC_Dec2Sum", 0), col("FC_SumPriceTax", in.taxTotal),
-        col("FC_SumPriceDis", in.lineDiscountTotal + in.invoiceDiscount), col("FC_SumPrice", in.payable),
-        col("FC_StuffList", stuffList), col("FC_ServiceList", QString()), col("FC_VisitorList", QString()),
-        col("FC_Driver", 0), col("FC_Mobile", in.mobile), col("FC_Car", QString()), col("FC_Pelak", QString()),
-        col("FC_TransDes", QString()), col("FC_Addr", in.address), col("FC_SumPriceDisRow", in.lineDiscountTotal),
-        col("FC_SumPriceDisFactor", in.invoiceDiscount), col("FC_NameFamily", in.buyerName),
-        col("FC_IsLiq", in.remain > 0 ? 0 : 1), col("posId", in.posId), col("factorCust", in.customerText),
-        col("FC_TableNo", in.tableNo), col("FC_CustCount", in.custCount), col("FC_SendType", in.sendType),
+        col(u"FC_AccGrp"_s, in.accGrp), col(u"FC_Exchange"_s, 1), col(u"FC_LDR"_s, in.ldr), col(u"FC_DPT"_s, in.dpt),
+        col(u"FC_DTD"_s, in.dtd), col(u"FC_NDTD"_s, 0), col(u"FC_AccCode"_s, in.accCode), col(u"FC_DocNo"_s, 0),
+        col(u"FC_SaveHalfDoc"_s, 1), col(u"FC_LiqTime"_s, 0), col(u"FC_LiqTyp"_s, 0), col(u"FC_LiqDate"_s, QString()),
+        col(u"FC_SendSms"_s, 0), col(u"FC_DeliveryDate"_s, QString()), col(u"FC_Des"_s, in.description.trimmed()),
+        col(u"FC_HavaleSum"_s, 0), col(u"FC_PosSum"_s, in.posPrice), col(u"FC_NaghdSum"_s, in.cashPrice),
+        col(u"FC_ChequeSum"_s, 0), col(u"FC_Mande"_s, in.remain), col(u"FC_Mojodi"_s, 0),
+        col(u"FC_Inc1"_s, 0), col(u"FC_Inc1Price"_s, 0), col(u"FC_Inc1Sum"_s, 0), col(u"FC_Inc2"_s, 0), col(u"FC_Inc2Price"_s, 0),
+        col(u"FC_Inc2Sum"_s, 0), col(u"FC_Dec1"_s, 0), col(u"FC_Dec1Price"_s, 0), col(u"FC_Dec1Sum"_s, 0), col(u"FC_Dec2"_s, 0),
+        col(u"FC_Dec2Price"_s, 0), col(u"FC_Dec2Sum"_s, 0), col(u"FC_SumPriceTax"_s, in.taxTotal),
+        col(u"FC_SumPriceDis"_s, in.lineDiscountTotal + in.invoiceDiscount), col(u"FC_SumPrice"_s, in.payable),
+        col(u"FC_StuffList"_s, stuffList), col(u"FC_ServiceList"_s, QString()), col(u"FC_VisitorList"_s, QString()),
+        col(u"FC_Driver"_s, 0), col(u"FC_Mobile"_s, in.mobile), col(u"FC_Car"_s, QString()), col(u"FC_Pelak"_s, QString()),
+        col(u"FC_TransDes"_s, QString()), col(u"FC_Addr"_s, in.address), col(u"FC_SumPriceDisRow"_s, in.lineDiscountTotal),
+        col(u"FC_SumPriceDisFactor"_s, in.invoiceDiscount), col(u"FC_NameFamily"_s, in.buyerName),
+        col(u"FC_IsLiq"_s, in.remain > 0 ? 0 : 1), col(u"posId"_s, in.posId), col(u"factorCust"_s, in.customerText),
+        col(u"FC_TableNo"_s, in.tableNo), col(u"FC_CustCount"_s, in.custCount), col(u"FC_SendType"_s, in.sendType),
     };
-    s.editOnly = {col("FC_RemainFactor", QVariant())};
+    s.editOnly = {col(u"FC_RemainFactor"_s, QVariant())};
     if (in.factorId != 0 && in.posId > 0) {
         // Read inside the save's transaction, where the writer checks the ceiling next.
         s.onEdit = [db, in, date = clock.date](const StoredFactor&, FactorSave& save) {

@@ -2,11 +2,9 @@
 
 #include "common/Jalali.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 
 #include <QHash>
-#include <QPointer>
-#include <QSqlDriver>
-#include <QSqlQuery>
 #include <QStringList>
 
 namespace tolka::sales {
@@ -19,40 +17,11 @@ SaleClock SaleClock::Now() {
 
 namespace {
 
-qint64 intValue(const QVariant& v, qint64 def = 0) {
-    if (v.isNull() || !v.isValid()) return def;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : def;
-}
-
-// The save's statements, prepared once per connection of this thread and kept by their text:
-// preparing them anew cost more than the writes themselves on a fast disk.
-struct StatementCache {
-    QPointer<QSqlDriver> driver;  // null once the connection's driver is gone
-    QHash<QString, QSqlQuery> statements;
-};
-thread_local QHash<QString, StatementCache> t_statements;
-
-QSqlQuery& cached(const QSqlDatabase& db, const QString& sql) {
-    if (!t_statements.contains(db.connectionName()))  // forget connections that are gone
-        t_statements.removeIf([](const auto& e) { return e.value().driver.isNull(); });
-    StatementCache& c = t_statements[db.connectionName()];
-    if (c.driver.isNull() || c.driver != db.driver()) {
-        c.statements.clear();
-        c.driver = db.driver();
-    }
-    auto it = c.statements.find(sql);
-    if (it == c.statements.end()) it = c.statements.insert(sql, Prepare(db, sql));
-    return *it;
-}
-
-// Runs a cached statement with its named values; throws DbError on failure.
-QSqlQuery& run(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds = {}) {
-    QSqlQuery& q = cached(db, sql);
-    for (const auto& [name, value] : binds) BindValue(q, QLatin1Char(':') + QLatin1String(name), value);
-    ExecPrepared(q);
-    return q;
+// Runs a statement with its named values to the end; throws DbError on failure.
+void run(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds = {}) {
+    Statement st(db, sql);
+    for (const auto& [name, value] : binds) st.bind(name, SqlValue(value));
+    st.exec();
 }
 
 QString insertSql(const QString& table, const ColumnValues& cols) {
@@ -71,23 +40,40 @@ QString updateSql(const QString& table, const ColumnValues& cols) {
     return QStringLiteral("update %1 set %2 where ID = :FactorRowID").arg(table, sets.join(QLatin1Char(',')));
 }
 
+// The statement texts of this thread by the columns they write: the texts are built once, not
+// at every save (a factor row has some 70 columns).
+const QString& cachedSql(const QString& table, const ColumnValues& cols, bool update) {
+    thread_local QHash<QStringList, QString> texts[3];
+    QStringList names;
+    names.reserve(cols.size());
+    for (const auto& c : cols) names << c.first;
+    QHash<QStringList, QString>& byNames = texts[update ? 2 : table == QLatin1String("Factor") ? 1 : 0];
+    auto it = byNames.find(names);
+    if (it == byNames.end()) {
+        if (byNames.size() > 64) byNames.clear();
+        it = byNames.insert(names, update ? updateSql(table, cols) : insertSql(table, cols));
+    }
+    return *it;
+}
+
 // By position: the statement names its placeholders in the columns' order.
-void bindAll(QSqlQuery& q, const ColumnValues& cols) {
-    for (int i = 0; i < cols.size(); ++i) q.bindValue(i, SqlValue(cols[i].second));
+void bindAll(Statement& st, const ColumnValues& cols) {
+    for (int i = 0; i < cols.size(); ++i) st.bind(i + 1, cols[i].second);
 }
 
 }  // namespace
 
 qint64 TakeNextFishNo(const QSqlDatabase& db, const SaleClock& clock) {
-    QSqlQuery& q = run(db, QStringLiteral("select timeWork,fishNo,fishDate from Settings"));
-    if (!q.next()) {
-        q.finish();
-        throw DbError(QStringLiteral("The Settings table has no row"));
+    int timeWork = 0;
+    qint64 n = 0;
+    QString fishDate;
+    {
+        Statement q(db, QStringLiteral("select timeWork,fishNo,fishDate from Settings"));
+        if (!q.next()) throw DbError(QStringLiteral("The Settings table has no row"));
+        timeWork = static_cast<int>(q.intAt(0));
+        n = q.intAt(1);
+        fishDate = q.textAt(2);
     }
-    const int timeWork = static_cast<int>(intValue(q.value(0)));
-    qint64 n = intValue(q.value(1));
-    QString fishDate = q.value(2).toString();
-    q.finish();
 
     const QString boundary = timeWork == 0 ? QStringLiteral("00:00:00")
                                            : HalfHourText(static_cast<quint8>(timeWork)) + QStringLiteral(":00");
@@ -108,28 +94,27 @@ qint64 TakeNextFishNo(const QSqlDatabase& db, const SaleClock& clock) {
 }
 
 qint64 NextFactorNo(const QSqlDatabase& db, int factorType) {
-    QSqlQuery& q = run(db, QStringLiteral("select FC_FactorNo,FC_FishNo from Factor where FC_FactorType = :type "
-                                          "Order by FC_FactorNo DESC LIMIT 1"),
-                       {{"type", factorType}});
-    const qint64 next = q.next() ? intValue(q.value(0)) + 1 : 1;
-    q.finish();
-    return next;
+    return IntOf(OneValue(db, QStringLiteral("select FC_FactorNo from Factor where FC_FactorType = :type "
+                                             "Order by FC_FactorNo DESC LIMIT 1"),
+                          {{"type", factorType}})) + 1;
 }
 
 std::optional<QString> CardLimitRefusal(const QSqlDatabase& db, qint64 posId, qint64 amount, const QString& date) {
     if (posId <= 0) return std::nullopt;
-    QSqlQuery& q = run(db, QStringLiteral("select PBnk_DailyPrice,PBnk_DispName from PosBank where ID=:ID"),
-                       {{"ID", posId}});
-    const bool found = q.next();
-    const qint64 limit = found ? intValue(q.value(0)) : 0;
-    const QString name = found ? q.value(1).toString() : QString();
-    q.finish();
+    qint64 limit = 0;
+    QString name;
+    {
+        Statement q(db, QStringLiteral("select PBnk_DailyPrice,PBnk_DispName from PosBank where ID=:ID"));
+        q.bind(1, posId);
+        if (q.next()) {
+            limit = q.intAt(0);
+            name = q.textAt(1);
+        }
+    }
     if (limit <= 0) return std::nullopt;
-    QSqlQuery& s = run(db, QStringLiteral("select sum(FC_PosSum) as posSum from Factor "
-                                          "where FC_DateCreated=:FC_DateCreated and posId=:posId"),
-                       {{"FC_DateCreated", date}, {"posId", posId}});
-    const qint64 taken = s.next() ? intValue(s.value(0)) : 0;
-    s.finish();
+    const qint64 taken = IntOf(OneValue(db, QStringLiteral("select sum(FC_PosSum) as posSum from Factor "
+                                                           "where FC_DateCreated=:FC_DateCreated and posId=:posId"),
+                                        {{"FC_DateCreated", date}, {"posId", posId}}));
     if (amount + taken > limit)
         return QStringLiteral("سقف تراکنش روزانه دستگاه کارتخوان ") + name + QStringLiteral(" ") +
                QStringLiteral("به اتمام رسیده است");
@@ -138,13 +123,13 @@ std::optional<QString> CardLimitRefusal(const QSqlDatabase& db, qint64 posId, qi
 
 QString ProposeFishNo(const QSqlDatabase& db, int veskTyp) {
     if (veskTyp != 0) return QStringLiteral("0");
-    QSqlQuery q = Exec(db, QStringLiteral("select ID,FC_FishNo,FC_EndFishNo from Factor where FC_FactorType =1 "
-                                          "ORDER BY ID DESC LIMIT 1"));
+    Statement q(db, QStringLiteral("select FC_FishNo,FC_EndFishNo from Factor where FC_FactorType =1 "
+                                   "ORDER BY ID DESC LIMIT 1"));
     if (!q.next()) return QStringLiteral("1");
     bool ok = false;
-    const qint64 end = q.value(2).toLongLong(&ok);
+    const qint64 end = q.valueAt(1).toLongLong(&ok);
     if (!ok || end == 1) return QStringLiteral("1");
-    return QString::number(intValue(q.value(1)) + 1);
+    return QString::number(q.intAt(0) + 1);
 }
 
 SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatabase& db) {
@@ -155,14 +140,16 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
     if (editing) {
         QString sql = QStringLiteral("select FC_FactorNo,FC_FishNo,FC_PosSum,FC_NaghdSum from Factor where ID=:ID");
         if (save.refuseDeleted) sql += QStringLiteral(" and updStatus <> 3");
-        QSqlQuery& q = run(db, sql, {{"ID", save.factorId}});
-        if (!q.next()) {
-            q.finish();
-            if (save.refuseDeleted) throw SaveRefused(save.deletedMessage);
-            throw DbError(QStringLiteral("factor %1 not found").arg(save.factorId));
+        StoredFactor stored;
+        {
+            Statement q(db, sql);
+            q.bind(1, save.factorId);
+            if (!q.next()) {
+                if (save.refuseDeleted) throw SaveRefused(save.deletedMessage);
+                throw DbError(QStringLiteral("factor %1 not found").arg(save.factorId));
+            }
+            stored = {q.intAt(0), q.intAt(1), q.intAt(2), q.intAt(3)};
         }
-        StoredFactor stored{intValue(q.value(0)), intValue(q.value(1)), intValue(q.value(2)), intValue(q.value(3))};
-        q.finish();
         out.factorNo = stored.factorNo;
         out.fishNo = stored.fishNo;
         if (save.onEdit) save.onEdit(stored, save);
@@ -182,25 +169,32 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
 
     if (editing && save.moveStock) {
         // Give the old lines' stock back before the new lines take theirs.
-        QSqlQuery& old = run(db, QStringLiteral("select StuffID,FinalCount from StuffList where FactorID = :id"),
-                             {{"id", save.factorId}});
         QList<StockMove> back;
-        while (old.next()) back.append({intValue(old.value(0)), old.value(1).toDouble()});
-        old.finish();
-        for (const StockMove& m : back)
-            run(db, QStringLiteral("update Stuff set STF_Remain=STF_Remain+:StuffCount where ID=:ID"),
-                {{"StuffCount", m.finalCount}, {"ID", m.stuffId}});
+        {
+            Statement old(db, QStringLiteral("select StuffID,FinalCount from StuffList where FactorID = :id"));
+            old.bind(1, save.factorId);
+            while (old.next()) back.append({old.intAt(0), old.realAt(1)});
+        }
+        Statement give(db, QStringLiteral("update Stuff set STF_Remain=STF_Remain+:StuffCount where ID=:ID"));
+        for (const StockMove& m : back) {
+            give.bind(1, m.finalCount).bind(2, m.stuffId).exec();
+            give.reset();
+        }
     }
     if (save.moveStock) {
-        QSqlQuery& take = cached(db, QStringLiteral("update Stuff set STF_Remain=STF_Remain-:StuffCount where ID=:ID"));
+        Statement take(db, QStringLiteral("update Stuff set STF_Remain=STF_Remain-:StuffCount where ID=:ID"));
         for (const StockMove& m : save.stock) {
-            take.bindValue(QStringLiteral(":StuffCount"), m.finalCount);
-            take.bindValue(QStringLiteral(":ID"), m.stuffId);
-            take.exec();  // one line's stock failing does not stop the sale
+            try {
+                take.bind(1, m.finalCount).bind(2, m.stuffId).exec();
+            } catch (const DbError&) {
+                // one line's stock failing does not stop the sale
+            }
+            take.reset();
         }
     }
 
     ColumnValues cols;
+    cols.reserve(14 + save.columns.size() + (editing ? save.editOnly.size() : save.newOnly.size()));
     if (editing) {
         cols << qMakePair(QStringLiteral("FC_DateModified"), QVariant(clock.date))
              << qMakePair(QStringLiteral("FC_TimeModified"), QVariant(clock.time))
@@ -223,19 +217,18 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
     cols += save.columns;
     cols += editing ? save.editOnly : save.newOnly;
 
-    QSqlQuery& write = cached(db, editing ? updateSql(QStringLiteral("Factor"), cols)
-                                          : insertSql(QStringLiteral("Factor"), cols));
-    bindAll(write, cols);
-    if (editing) write.bindValue(int(cols.size()), save.factorId);  // :FactorRowID, after the columns
-    ExecPrepared(write);
-    out.id = editing ? save.factorId : write.lastInsertId().toLongLong();
+    {
+        Statement write(db, cachedSql(QStringLiteral("Factor"), cols, editing));
+        bindAll(write, cols);
+        if (editing) write.bind(int(cols.size()) + 1, save.factorId);  // :FactorRowID, after the columns
+        write.exec();
+        out.id = editing ? save.factorId : write.lastInsertId();
+    }
 
     if (editing) {
         run(db, QStringLiteral("delete from StuffList where FactorID = :id"), {{"id", out.id}});
     } else {
-        QSqlQuery& back = run(db, QStringLiteral("select FC_FishNo from Factor where ID = :id"), {{"id", out.id}});
-        out.fishNo = back.next() ? intValue(back.value(0)) : 0;
-        back.finish();
+        out.fishNo = IntOf(OneValue(db, QStringLiteral("select FC_FishNo from Factor where ID = :id"), {{"id", out.id}}));
     }
 
     if (!save.lines.isEmpty()) {
@@ -244,13 +237,14 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
               << qMakePair(QStringLiteral("Factor_No"), QVariant(out.factorNo))
               << qMakePair(QStringLiteral("FactorType"), QVariant(save.factorType));
         // Every line has the same columns: one statement, bound once per line.
-        QSqlQuery& line = cached(db, insertSql(QStringLiteral("StuffList"), first));
-        for (ColumnValues l : save.lines) {
-            l << qMakePair(QStringLiteral("FactorID"), QVariant(out.id))
-              << qMakePair(QStringLiteral("Factor_No"), QVariant(out.factorNo))
-              << qMakePair(QStringLiteral("FactorType"), QVariant(save.factorType));
-            bindAll(line, l);
-            ExecPrepared(line);
+        Statement line(db, cachedSql(QStringLiteral("StuffList"), first, false));
+        const int own = int(first.size()) - 3;
+        for (const ColumnValues& l : std::as_const(save.lines)) {
+            if (l.size() != own) throw DbError(QStringLiteral("a factor's lines differ in their columns"));
+            for (int i = 0; i < own; ++i) line.bind(i + 1, l[i].second);
+            line.bind(own + 1, out.id).bind(own + 2, out.factorNo).bind(own + 3, qint64(save.factorType));
+            line.exec();
+            line.reset();
         }
     }
     if (save.beforeCommit) save.beforeCommit(out, db);

@@ -1,9 +1,13 @@
 #include "store/Database.h"
 
+#include "store/DatabaseChanges.h"
 #include "store/Paths.h"
+#include "store/SqlValues.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <algorithm>
@@ -22,10 +26,66 @@ QString errorText(const QSqlError& e) {
     return t.isEmpty() ? QStringLiteral("unknown database error") : t;
 }
 
+// A statement kept on this thread's connection, and whether a Statement is running it now.
+struct Kept {
+    sqlite3_stmt* st = nullptr;
+    bool busy = false;
+};
+
+// Kept statements are few (the hot ones); a caller building texts with values in them must not
+// grow the set without end.
+constexpr qsizetype kMostKeptStatements = 128;
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    return h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+}
+
+// WAL pages after which the store's pages are copied back into it (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+
+std::atomic<quint64> g_goodsCommits{0};
+thread_local bool t_goodsWritten = false;  // this thread's open transaction wrote the goods
+
+void afterRowChange(void*, int, const char*, const char* table, sqlite3_int64) {
+    if (!t_goodsWritten && qstricmp(table, "Stuff") == 0) t_goodsWritten = true;
+}
+
+void afterRollback(void*) { t_goodsWritten = false; }
+
+// Every commit of the program's connections. A hook of our own replaces SQLite's, so it also
+// checkpoints as SQLite's would. (Checkpoints moved to a thread of their own were measured: no
+// better for the desk's save among ordering phones, and their disk flushes ran beside every
+// commit's own.)
+int afterWalCommit(void*, sqlite3* db, const char* name, int pages) {
+    if (t_goodsWritten) {
+        t_goodsWritten = false;
+        ++g_goodsCommits;
+    }
+    if (pages >= kCheckpointPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 struct ThreadConnection {
     QString name;
+    sqlite3* handle = nullptr;
+    QHash<QString, Kept*> statements;
     ~ThreadConnection() { close(); }
+    void forgetStatements(bool busyToo) {
+        for (auto it = statements.begin(); it != statements.end();) {
+            if (!busyToo && it.value()->busy) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(it.value()->st);
+            delete it.value();
+            it = statements.erase(it);
+        }
+    }
     void close() {
+        // SQLite refuses to close a connection with statements still prepared on it.
+        forgetStatements(true);
+        handle = nullptr;
         if (name.isEmpty()) return;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -66,6 +126,12 @@ QSqlDatabase Db() {
         throw DbError(err);
     }
     t_conn.name = name;
+    t_conn.handle = handleOf(db);
+    if (t_conn.handle) {
+        sqlite3_wal_hook(t_conn.handle, &afterWalCommit, nullptr);
+        sqlite3_update_hook(t_conn.handle, &afterRowChange, nullptr);
+        sqlite3_rollback_hook(t_conn.handle, &afterRollback, nullptr);
+    }
     try {
         // Also proves that the file is a database at all.
         pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -80,6 +146,8 @@ QSqlDatabase Db() {
 }
 
 void CloseThreadConnection() { t_conn.close(); }
+
+quint64 GoodsCommits() { return g_goodsCommits.load(); }
 
 QSqlQuery Prepare(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
@@ -111,6 +179,159 @@ qint64 LastInsertId(const QSqlDatabase& db) {
         throw DbError(errorText(q.lastError()));
     return q.value(0).toLongLong();
 }
+
+// ---- Statements on the sqlite3 handle
+
+Statement::Statement(const QSqlDatabase& db, const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    if (t_conn.handle && db.connectionName() == t_conn.name) {
+        db_ = t_conn.handle;
+        auto it = t_conn.statements.find(sql);
+        if (it == t_conn.statements.end()) {
+            if (t_conn.statements.size() >= kMostKeptStatements) t_conn.forgetStatements(false);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+                SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)));
+            it = t_conn.statements.insert(sql, new Kept{st, false});
+        }
+        if (!it.value()->busy) {
+            st_ = it.value()->st;
+            busy_ = &it.value()->busy;
+            *busy_ = true;
+            return;
+        }
+    } else {
+        db_ = handleOf(db);
+        if (!db_) throw DbError(QStringLiteral("not an open SQLite connection"));
+    }
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st_, nullptr) != SQLITE_OK) {
+        const QString err = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        throw DbError(err);
+    }
+}
+
+Statement::~Statement() {
+    if (!st_) return;
+    if (busy_) {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        *busy_ = false;
+    } else {
+        sqlite3_finalize(st_);
+    }
+}
+
+Statement& Statement::bind(int at, qint64 v) {
+    sqlite3_bind_int64(st_, at, v);
+    return *this;
+}
+
+Statement& Statement::bind(int at, double v) {
+    sqlite3_bind_double(st_, at, v);
+    return *this;
+}
+
+Statement& Statement::bind(int at, const QString& v) {
+    // A null text binds as the empty text, as SqlValue makes it.
+    if (v.isEmpty()) sqlite3_bind_text(st_, at, "", 0, SQLITE_STATIC);
+    else sqlite3_bind_text16(st_, at, v.constData(), int(v.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::bind(int at, const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: sqlite3_bind_null(st_, at); break;
+    case QMetaType::QString: bind(at, v.toString()); break;
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long:
+    case QMetaType::ULong: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        if (v.isNull()) sqlite3_bind_null(st_, at);
+        else sqlite3_bind_int64(st_, at, v.toLongLong());
+        break;
+    case QMetaType::Double: case QMetaType::Float:
+        if (v.isNull()) sqlite3_bind_null(st_, at);
+        else sqlite3_bind_double(st_, at, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        if (b.isNull()) sqlite3_bind_null(st_, at);
+        else sqlite3_bind_blob(st_, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        if (v.isNull()) sqlite3_bind_null(st_, at);
+        else bind(at, v.toString());
+        break;
+    }
+    return *this;
+}
+
+Statement& Statement::bind(const char* name, const QVariant& v) {
+    char marked[64] = ":";
+    qstrncpy(marked + 1, name, sizeof marked - 1);
+    const int at = sqlite3_bind_parameter_index(st_, name[0] == ':' ? name : marked);
+    if (at <= 0) throw DbError(QStringLiteral("no parameter ") + QLatin1String(name));
+    return bind(at, v);
+}
+
+bool Statement::next() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const QString err = QString::fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_reset(st_);
+    throw DbError(err);
+}
+
+void Statement::exec() {
+    while (next()) {
+    }
+}
+
+void Statement::reset() { sqlite3_reset(st_); }
+
+bool Statement::isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+
+qint64 Statement::intAt(int col) const {
+    switch (sqlite3_column_type(st_, col)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(st_, col);
+    case SQLITE_NULL: return 0;
+    default: return IntOf(valueAt(col));
+    }
+}
+
+double Statement::realAt(int col) const {
+    switch (sqlite3_column_type(st_, col)) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT: return sqlite3_column_double(st_, col);
+    case SQLITE_NULL: return 0;
+    default: return RealOf(valueAt(col));
+    }
+}
+
+QString Statement::textAt(int col) const {
+    const int type = sqlite3_column_type(st_, col);
+    if (type == SQLITE_NULL) return {};
+    if (type != SQLITE_TEXT) return valueAt(col).toString();  // numbers written as Qt writes them
+    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st_, col));
+    return p ? QString::fromUtf16(p, sqlite3_column_bytes16(st_, col) / qsizetype(sizeof(char16_t))) : QString();
+}
+
+// As the Qt driver reads a value: integers as qint64, reals as double, NULL as a null text.
+QVariant Statement::valueAt(int col) const {
+    switch (sqlite3_column_type(st_, col)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st_, col)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, col));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, col)), sqlite3_column_bytes(st_, col)));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: return QVariant(textAt(col));
+    }
+}
+
+qint64 Statement::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 // ---- Writers in arrival order
 
@@ -158,22 +379,23 @@ void WriterTurn::release() {
 int WritersQueued() { return g_writers.queued(); }
 
 WriteTransaction::WriteTransaction(QSqlDatabase db) : db_(std::move(db)) {
-    QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError(errorText(q.lastError()));
+    Statement(db_, QStringLiteral("BEGIN IMMEDIATE")).exec();
     open_ = true;
 }
 
 WriteTransaction::~WriteTransaction() {
     if (!open_) return;
-    QSqlQuery q(db_);
-    q.exec(QStringLiteral("ROLLBACK"));
+    try {
+        Statement(db_, QStringLiteral("ROLLBACK")).exec();
+    } catch (const DbError&) {
+        // nothing was committed; SQLite ends the transaction with the connection
+    }
     // turn_ is released after this, when the members go
 }
 
 void WriteTransaction::commit() {
     if (!open_) throw DbError(QStringLiteral("transaction is not open"));
-    QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("COMMIT"))) throw DbError(errorText(q.lastError()));
+    Statement(db_, QStringLiteral("COMMIT")).exec();
     open_ = false;
     turn_.release();
 }

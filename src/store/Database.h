@@ -13,6 +13,9 @@
 #include <stdexcept>
 #include <utility>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace tolka {
 
 class DbError : public std::runtime_error {
@@ -50,6 +53,46 @@ void BindValue(QSqlQuery& q, const QString& placeholder, const QVariant& v);
 void ExecPrepared(QSqlQuery& q);
 // "SELECT last_insert_rowid() AS ReturnID" on the same connection.
 qint64 LastInsertId(const QSqlDatabase& db);
+
+// A statement run on the connection's own sqlite3 handle, binding by position and reading by
+// column number: the save's statements spent more in Qt's per-value bookkeeping than in SQLite.
+// On this thread's connection the statement is prepared once and kept until the connection
+// closes; on any other connection, or while the kept one is still in use, it is prepared for
+// this use only. Reset (its read ended) when it goes out of scope.
+class Statement {
+public:
+    Statement(const QSqlDatabase& db, const QString& sql);  // throws DbError
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Positions count from 1. Values bind as the Qt binding did (see SqlValue).
+    Statement& bind(int at, const QVariant& v);
+    Statement& bind(int at, qint64 v);
+    Statement& bind(int at, double v);
+    Statement& bind(int at, const QString& v);
+    // A :named parameter.
+    Statement& bind(const char* name, const QVariant& v);
+
+    // Steps once: true on a row, false at the end; throws DbError.
+    bool next();
+    // Steps to the end; throws DbError.
+    void exec();
+    // Ends this run so the statement can run again with new values.
+    void reset();
+
+    bool isNull(int col) const;
+    qint64 intAt(int col) const;    // as IntOf(valueAt(col))
+    double realAt(int col) const;   // as RealOf(valueAt(col))
+    QString textAt(int col) const;  // NULL: a null text
+    QVariant valueAt(int col) const;
+    qint64 lastInsertId() const;
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+    bool* busy_ = nullptr;  // the kept statement's in-use mark; null for a one-use statement
+};
 
 // A lock taken in arrival order: whoever asked first gets it next. Waiting longer than the
 // time-out throws DbError("database is locked"), as SQLite's busy wait would.

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <cmath>
 
 namespace tolka {
 
@@ -15,14 +16,14 @@ inline qint64 IntOf(const QVariant& v) {
     const qint64 i = v.toLongLong(&ok);
     if (ok) return i;
     const double d = v.toDouble(&ok);
-    return ok ? static_cast<qint64>(d) : 0;
+    return ok && std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<qint64>(d) : 0;
 }
 
 inline double RealOf(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return 0;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok ? d : 0;
+    return ok && std::isfinite(d) ? d : 0;
 }
 
 inline QString TextOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
@@ -32,9 +33,11 @@ inline double RealCol(const QSqlQuery& q, const char* name) { return RealOf(q.va
 inline QString TextCol(const QSqlQuery& q, const char* name) { return TextOf(q.value(QLatin1String(name))); }
 
 // The first column of the first row of a query; an invalid QVariant when there is no row.
+// Kept prepared on this thread's connection (see Statement).
 inline QVariant OneValue(const QSqlDatabase& db, const QString& sql, std::initializer_list<Binding> binds = {}) {
-    QSqlQuery q = Exec(db, sql, binds);
-    return q.next() ? q.value(0) : QVariant();
+    Statement st(db, sql);
+    for (const auto& [name, value] : binds) st.bind(name, SqlValue(value));
+    return st.next() ? st.valueAt(0) : QVariant();
 }
 
 }  // namespace tolka

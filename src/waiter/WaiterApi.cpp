@@ -5,11 +5,11 @@
 #include "common/Jalali.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "waiter/WaiterJson.h"
 #include "waiter/WaiterOrder.h"
 #include "waiter/WaiterPictures.h"
 #include "waiter/WaiterSessions.h"
-#include "waiter/WaiterSql.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -48,21 +48,6 @@ struct Waiter {
     qint64 posId = 0;
     QString posName;  // encoded
 };
-
-qint64 IntOf(const QVariant& v, qint64 def = 0) {
-    if (v.isNull()) return def;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok) return n;
-    const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? static_cast<qint64>(d) : def;
-}
-
-double RealOf(const QVariant& v) {
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
-}
 
 // A query parameter read as a 64-bit integer, 0 when missing or not a number.
 qint64 ParamInt(const QString& text) {
@@ -211,9 +196,9 @@ public:
         w_.editFactor = c.waiter.editFactor;
         w_.posId = c.waiter.posId;
         if (w_.posId > 0) {
-            Statement st(db_, QStringLiteral("select PBnk_DispName from PosBank where ID=:ID"));
-            QSqlQuery& q = st.bind("ID", w_.posId).exec().query();
-            if (q.next()) w_.posName = QString::fromLatin1(EncodedText(q.value(0).toString()));
+            const QVariant name = OneValue(db_, QStringLiteral("select PBnk_DispName from PosBank where ID=:ID"),
+                                           {{"ID", w_.posId}});
+            if (name.isValid()) w_.posName = QString::fromLatin1(EncodedText(TextOf(name)));
             else w_.posId = 0;
         }
         return std::nullopt;
@@ -265,10 +250,10 @@ public:
         QString shopName;
         qint64 tolkaId = 0;
         {
-            QSqlQuery s = Exec(db_, QStringLiteral("select shopName,tolkaId from Settings"));
+            Statement s(db_, QStringLiteral("select shopName,tolkaId from Settings"));
             if (s.next()) {
-                shopName = s.value(0).toString();
-                tolkaId = IntOf(s.value(1));
+                shopName = s.textAt(0);
+                tolkaId = s.intAt(1);
             }
         }
         struct Group {
@@ -322,26 +307,25 @@ public:
     std::string goods(qint64 catId, const SettingsValues& s, bool taxSwitch) {
         QString groupName;
         {
-            Statement st(db_, QStringLiteral("select STFD_Name from StuffDetails where ID=:ID"));
-            QSqlQuery& g = st.bind("ID", catId).exec().query();
-            if (!g.next()) return ErrorAnswer(kNoGroups);
-            groupName = g.value(0).toString();
+            const QVariant name = OneValue(db_, QStringLiteral("select STFD_Name from StuffDetails where ID=:ID"), {{"ID", catId}});
+            if (!name.isValid()) return ErrorAnswer(kNoGroups);
+            groupName = TextOf(name);
         }
         const QByteArray encodedGroup = EncodedText(groupName);
-        Statement st(db_, QStringLiteral("select ID,STF_Name,STF_SalePrice,STF_FarsiDes,STF_BarcodePerc,STF_WithoutTax "
-                                         "from Stuff where STF_GRP=:STF_GRP"));
-        QSqlQuery& q = st.bind("STF_GRP", catId).exec().query();
+        Statement q(db_, QStringLiteral("select ID,STF_Name,STF_SalePrice,STF_FarsiDes,STF_BarcodePerc,STF_WithoutTax "
+                                        "from Stuff where STF_GRP=:STF_GRP"));
+        q.bind(1, catId);
         JsonWriter w;
         w.beginArray();
         int rows = 0;
         while (q.next()) {
             ++rows;
-            const qint64 salePrice = StoredPrice(q.value(2));
-            const double d = RealOf(q.value(4));
-            const double r = (IntOf(q.value(5)) != 1 && taxSwitch) ? static_cast<double>(s.TaxPercent) : 0.0;
-            const QString name = q.value(1).toString();
+            const qint64 salePrice = StoredPrice(q.valueAt(2));
+            const double d = q.realAt(4);
+            const double r = (q.intAt(5) != 1 && taxSwitch) ? static_cast<double>(s.TaxPercent) : 0.0;
+            const QString name = q.textAt(1);
             w.beginObject()
-                .key("ID").number(IntOf(q.value(0)))
+                .key("ID").number(q.intAt(0))
                 .key("CatID").number(catId)
                 .key("CatName").text(encodedGroup)
                 .key("SName").encoded(d > 0 ? name + PercentSuffix(d) : name)
@@ -349,7 +333,7 @@ public:
                 .key("SPrice").number(WaiterPrice(salePrice, d, r))
                 .key("SDis").text(GeneralNumber(d))
                 .key("STax").text(GeneralNumber(r))
-                .key("SDes").encoded(q.value(3).toString())
+                .key("SDes").encoded(q.textAt(3))
                 .endObject();
         }
         if (rows == 0) return ErrorAnswer(kNoGoods);

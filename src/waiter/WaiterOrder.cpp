@@ -4,6 +4,7 @@
 #include "common/Jalali.h"
 #include "desk/LineMath.h"
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "waiter/WaiterJson.h"
 
 #include <QSqlQuery>
@@ -320,6 +321,19 @@ PricedOrder PriceOrder(const rapidjson::Value& order, int editFactor, const Orde
     return out;
 }
 
+std::mutex g_purgeLock;
+QString g_keysPurgedOn;  // the day old submission keys were last removed
+
+bool KeysPurgeDue(const QString& today) {
+    std::lock_guard l(g_purgeLock);
+    return g_keysPurgedOn != today;
+}
+
+void KeysPurged(const QString& today) {
+    std::lock_guard l(g_purgeLock);
+    g_keysPurgedOn = today;
+}
+
 // The first answer to a submission key of this waiter; nothing when the key is new.
 std::optional<std::string> AnswerOfKey(const QSqlDatabase& db, const QString& key, qint64 garsonId) {
     QSqlQuery q = Exec(db, QStringLiteral("select garsonId, answer from WaiterOrderKeys where orderKey=:k"), {{"k", key}});
@@ -388,9 +402,9 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
         if (ldr.isEmpty()) return ErrorAnswer(kNoCustomer);
         // A waiter edits only what the waiter channel saved for that waiter, never a desk sale.
         if (h.factorId != 0 &&
-            !Exec(db, QStringLiteral("select 1 from Factor where ID=:id and factorSaveTyp=2 and FC_GarsonID=:g"),
-                  {{"id", h.factorId}, {"g", h.gId}})
-                 .next())
+            !OneValue(db, QStringLiteral("select 1 from Factor where ID=:id and factorSaveTyp=2 and FC_GarsonID=:g"),
+                      {{"id", h.factorId}, {"g", h.gId}})
+                 .isValid())
             return ErrorAnswer(kDeleted);
 
         sales::FactorSave f;
@@ -455,11 +469,14 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
                 col("UserID", s.UserId),
             });
         }
+        // Old keys go with the first order of the day: the delete reads every key, and at every
+        // order it held the writer queue (the desk's save behind it) for a whole week's keys.
+        const bool purgeKeys = !key.isEmpty() && KeysPurgeDue(env.clock.date);
         if (!key.isEmpty()) {
             const QString today = env.clock.date;
             f.beforeCommit = [&, today](const sales::SavedFactor& done, const QSqlDatabase& tx) {
-                Exec(tx, QStringLiteral("delete from WaiterOrderKeys where createdDate < :d"),
-                     {{"d", JalaliStepDays(today, kOrderKeyDays, false)}});
+                if (purgeKeys) Exec(tx, QStringLiteral("delete from WaiterOrderKeys where createdDate < :d"),
+                                    {{"d", JalaliStepDays(today, kOrderKeyDays, false)}});
                 Exec(tx, QStringLiteral("insert into WaiterOrderKeys(orderKey,garsonId,factorId,answer,createdDate) "
                                         "values(:k,:g,:f,:a,:d)"),
                      {{"k", key}, {"g", h.gId}, {"f", done.id}, {"a", QString::fromStdString(answerOf(done))}, {"d", today}});
@@ -470,6 +487,7 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
         static FifoLock orderWrites;
         FifoLock::Turn turn(orderWrites);
         saved = sales::WriteFactor(std::move(f), env.clock, db);
+        if (purgeKeys) KeysPurged(env.clock.date);
     } catch (const sales::SaveRefused& e) {
         return ErrorAnswer(e.text());
     } catch (const DbError& e) {

@@ -1,6 +1,7 @@
 #include "waiter/WaiterPictures.h"
 
 #include "store/Database.h"
+#include "store/SqlValues.h"
 #include "sync/HttpClient.h"
 
 #include <QDir>
@@ -19,8 +20,8 @@ QString MatchCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString
 
     QString id;
     auto first = [&](const QString& sql, std::initializer_list<Binding> binds) {
-        QSqlQuery q = Exec(db, sql, binds);
-        if (q.next()) id = q.value(0).toString();
+        const QVariant v = OneValue(db, sql, binds);
+        if (v.isValid()) id = TextOf(v);
     };
     first(QStringLiteral("select ID,CatName from StuffCatImages where CatName=:CatName or LikeName=:LikeName "
                          "order by ID LIMIT 1"),

@@ -1,7 +1,6 @@
 #include "waiter/WaiterSessions.h"
 
 #include "store/Database.h"
-#include "waiter/WaiterSql.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -70,20 +69,19 @@ SessionCheck CheckSession(const QSqlDatabase& db, const QString& token, const QD
     Statement st(db, QStringLiteral("select s.garsonId,s.pwHash,s.lastUsed,g.id,g.pw,g.dispName,g.unactive,"
                                     "g.editFactor,g.posId from GarsonSessions s left join Garsons g on g.id=s.garsonId "
                                     "where s.tokenHash=:h"));
-    st.bind("h", hash).exec();
-    QSqlQuery& q = st.query();
-    if (!q.next()) return out;
-    const qint64 garsonId = IntOr(q.value(0), 0);
-    const QString pwHash = q.value(1).toString();
-    const QDate lastUsed = QDate::fromString(q.value(2).toString(), Qt::ISODate);
-    const bool waiterExists = !q.value(3).isNull();
-    const QString pw = q.value(4).toString();
+    st.bind(1, hash);
+    if (!st.next()) return out;
+    const qint64 garsonId = IntOr(st.valueAt(0), 0);
+    const QString pwHash = st.textAt(1);
+    const QDate lastUsed = QDate::fromString(st.textAt(2), Qt::ISODate);
+    const bool waiterExists = !st.isNull(3);
+    const QString pw = st.textAt(4);
     out.waiter.garsonId = garsonId;
-    out.waiter.dispName = q.value(5).toString();
-    out.waiter.unactive = static_cast<int>(IntOr(q.value(6), 0));
-    out.waiter.editFactor = static_cast<int>(IntOr(q.value(7), 1));
-    out.waiter.posId = IntOr(q.value(8), 0);
-    q.finish();
+    out.waiter.dispName = st.textAt(5);
+    out.waiter.unactive = static_cast<int>(IntOr(st.valueAt(6), 0));
+    out.waiter.editFactor = static_cast<int>(IntOr(st.valueAt(7), 1));
+    out.waiter.posId = IntOr(st.valueAt(8), 0);
+    st.reset();
 
     const bool stale = !lastUsed.isValid() || lastUsed.daysTo(today) > kSessionIdleDays;
     if (!waiterExists || pwHash != PwHash(pw) || stale) {

@@ -156,6 +156,37 @@ TEST_F(SearchTest, SharedIndexRefreshesAsideAndSwapsOnlyChangedGoods) {
     QObject::disconnect(c);
 }
 
+// Writes elsewhere that touched no goods read nothing again; goods written by any channel,
+// an emptied goods table included, are read again.
+TEST_F(SearchTest, OnlyGoodsWritesReadTheGoodsAgain) {
+    InvalidateGoodsSearchIndex();
+    SharedGoodsIndex(db);
+    ASSERT_TRUE(waitForRefresh());
+    const struct {
+        const char* what;
+        const char* sql;
+        bool readAgain;
+        QVector<qint64> coffee;  // goods found by "قهوه" afterwards
+    } cases[] = {
+        {"a waiter order", "insert into Factor(FC_FactorType,FC_FactorNo,FC_GarsonID) values(1,77,1)", false, {}},
+        {"an upload mark", "update Factor set updStatus=0 where FC_FactorNo=77", false, {}},
+        {"a stock move", "update Stuff set STF_Remain=STF_Remain-1 where ID=1", true, {}},
+        {"a renamed goods", "update Stuff set STF_Name='قهوه' where ID=2", true, {2}},
+        {"a new goods", "insert into Stuff(ID,STF_Code,STF_Name) values(20,'N20','قهوه ترک')", true, {20, 2}},
+        {"every goods gone", "delete from Stuff", true, {}},
+    };
+    for (const auto& c : cases) {
+        const int before = GoodsIndexReads();
+        writeOnAnotherConnection(QString::fromUtf8(c.sql));
+        SharedGoodsIndex(db);
+        ASSERT_TRUE(waitForRefresh()) << c.what;
+        EXPECT_EQ(GoodsIndexReads() - before, c.readAgain ? 1 : 0) << c.what;
+        EXPECT_FALSE(SharedGoodsIndex(db).isStale(db)) << c.what;
+        EXPECT_FALSE(GoodsIndexRefreshing()) << c.what;
+        EXPECT_EQ(SharedGoodsIndex(db).match(QStringLiteral("قهوه"), {}), c.coffee) << c.what;
+    }
+}
+
 TEST_F(SearchTest, GoodsGridReadsRowsWithTheirFormats) {
     GoodsSearchModel model(db);
     model.setIds({2, 6});

@@ -424,6 +424,42 @@ TEST_F(Orders, DroppedAnswersThenRetriesSaveOnce) {
     EXPECT_EQ(One(QStringLiteral("select count(*) from WaiterOrderKeys where orderKey='drop-1'")).toInt(), 1);
 }
 
+// Keys older than a week go with the day's first keyed order (not at every order, where the
+// delete read every key while holding the writer queue); newer keys stay.
+TEST_F(Orders, OldSubmissionKeysGoOnceADay) {
+    const QDate day(2025, 3, 1);  // a day no other test orders on
+    setNow(QDateTime(day, QTime(12, 0, 0)));
+    me = login(QStringLiteral("ali"), QStringLiteral("1234"));
+    auto addKey = [](const char* key, const QDate& created) {
+        Sql(QStringLiteral("insert into WaiterOrderKeys(orderKey,garsonId,factorId,answer,createdDate) "
+                           "values('%1',1,1,'{}','%2')").arg(QLatin1String(key), JalaliDateText(created)));
+    };
+    auto has = [](const char* key) {
+        return One(QStringLiteral("select count(*) from WaiterOrderKeys where orderKey=:k"), {{"k", QLatin1String(key)}}).toInt() == 1;
+    };
+    addKey("old-1", day.addDays(-30));
+    addKey("recent-1", day.addDays(-2));
+    Head h = head(19620);
+    h.orderKey = QStringLiteral("day-1-a");
+    ASSERT_EQ(Str(send(h, {kEspresso}), "result"), QStringLiteral("1"));
+    EXPECT_FALSE(has("old-1"));
+    EXPECT_TRUE(has("recent-1"));
+    EXPECT_TRUE(has("day-1-a"));
+
+    addKey("old-2", day.addDays(-30));
+    h.orderKey = QStringLiteral("day-1-b");
+    ASSERT_EQ(Str(send(h, {kEspresso}), "result"), QStringLiteral("1"));
+    EXPECT_TRUE(has("old-2"));
+
+    setNow(QDateTime(day.addDays(1), QTime(9, 0, 0)));
+    h = head(19620);
+    h.orderKey = QStringLiteral("day-2-a");
+    ASSERT_EQ(Str(send(h, {kEspresso}), "result"), QStringLiteral("1"));
+    EXPECT_FALSE(has("old-2"));
+    EXPECT_TRUE(has("recent-1"));
+    EXPECT_TRUE(has("day-1-a"));
+}
+
 // A waiter reads and edits only the waiter channel's orders of that waiter.
 TEST_F(Orders, AWaiterReachesOnlyOwnWaiterOrders) {
     Head mine = head(19620);
