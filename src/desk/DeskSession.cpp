@@ -229,7 +229,8 @@ DeskOutcome DeskSession::pickRow(const GoodsRow& row, bool withBarcode) {
 DeskOutcome DeskSession::Scan(const QString& barcodeText) {
     if (customerText().trimmed().isEmpty()) {
         ShowMyToast(4, kChooseCustomer);
-        return refused(kChooseCustomer);
+        // The code stays selected: the next scan replaces it instead of running on from it.
+        return refused(kChooseCustomer, DeskFocus::Barcode);
     }
     const QString barcode = barcodeText.trimmed();
     if (barcode.isEmpty()) return ignored(DeskFocus::Lines);  // the window shows the current line

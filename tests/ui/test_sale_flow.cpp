@@ -187,6 +187,16 @@ private slots:
             QCOMPARE(W<QLineEdit>(&desk, "MobileEdt")->text().contains(QStringLiteral("626")), false);
         };
 
+        // No customer yet: the scan is refused and its code stays selected, so the next scan
+        // replaces it instead of running on from it.
+        desk.session().ChooseCustomer(-1);
+        barcode->setFocus();
+        scanAtScannerSpeed(QStringLiteral("111"));
+        QCOMPARE(barcode->selectedText(), QStringLiteral("111"));
+        scanAtScannerSpeed(kLongBarcode);
+        QCOMPARE(barcode->text(), kLongBarcode);
+        QCOMPARE(desk.session().linesModel()->rowCount(), 0);
+
         // A customer picked by keys: F5, type, Enter.
         qint64 picked = 0;
         whenModalActive([&](QWidget* w) {
