@@ -22,6 +22,7 @@ const QString kTitle = QStringLiteral("فاکتور تولکا");
 const QString kSaveCaption = QStringLiteral("(F12) ذخیره");
 const QString kEditCaption = QStringLiteral("(F12) ویرایش");
 const QString kChooseCustomer = QStringLiteral("لطفا مشتری را انتخاب نمایید");
+const QString kUnknownBarcode = QStringLiteral("کالایی با این بارکد یافت نشد");
 
 DeskOutcome ignored(DeskFocus focus = DeskFocus::None) { return {DeskOutcome::Ignored, focus, {}}; }
 DeskOutcome done(DeskFocus focus = DeskFocus::None) { return {DeskOutcome::Done, focus, {}}; }
@@ -236,7 +237,11 @@ DeskOutcome DeskSession::Scan(const QString& barcodeText) {
     if (barcode.isEmpty()) return ignored(DeskFocus::Lines);  // the window shows the current line
     return guarded("BarcodePick", [&] {
         const QList<GoodsRow> found = FindGoodsByBarcode(ctx_.db, barcode);
-        if (found.isEmpty()) return ignored(DeskFocus::Barcode);
+        if (found.isEmpty()) {
+            // Said briefly: a cashier who hears no line added must know the goods were not charged.
+            ShowMyToast(2, kUnknownBarcode);
+            return ignored(DeskFocus::Barcode);
+        }
         const GoodsRow row = found.size() > 1 && chooseGoods ? chooseGoods(found) : found.first();
         DeskOutcome out = pickRow(row, false);
         if (out.focus != DeskFocus::Customer) out.focus = DeskFocus::Barcode;  // ready for the next scan

@@ -61,6 +61,16 @@ TEST_F(DeskSessionTest, ScanningABoxLineTwiceKeepsItsBoxes) {
     EXPECT_EQ(session->selected().boxes, 2);
 }
 
+TEST_F(DeskSessionTest, AnUnknownBarcodeAddsNothingAndSaysSo) {
+    const DeskOutcome out = session->Scan(QStringLiteral("999999"));
+    EXPECT_EQ(out.focus, DeskFocus::Barcode);
+    EXPECT_TRUE(lines().isEmpty());
+    const auto said = sink.messages();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].toast);
+    EXPECT_EQ(said[0].text, QStringLiteral("کالایی با این بارکد یافت نشد"));
+}
+
 TEST_F(DeskSessionTest, OpenSavedFactorTakeTwoUnitsSettleAndSave) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
     session->setAddress(QStringLiteral("خیابان اول"));
