@@ -6,7 +6,7 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
-#include "sync/ServiceAddresses.h"
+#include "sync/ServiceContext.h"
 #include "webshell/ui/FrmMain.h"
 
 #include <QApplication>
@@ -24,6 +24,7 @@ namespace {
 struct World {
     QTemporaryDir dir;
     tolka::refservice::RefService service;
+    tolka::sync::ServiceContext services;
     World() {
         const QString path = dir.filePath(QStringLiteral("Tolka.db"));
         QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), path);
@@ -32,7 +33,7 @@ struct World {
         tolka::SetDataDir(dir.path() + QStringLiteral("/data/"));
         service.start();
         const QString base = service.baseUrl();
-        tolka::SetServiceAddresses({base, base, base, base});
+        services = tolka::sync::MakeServiceContext({base, base, base, base}, &tolka::Settings());
         const QString sid = service.openSession();
         tolka::Settings().update([&](tolka::SettingsValues& v) { v.SessionCookie = QStringLiteral("PHPSESSID=") + sid; });
         tolka::webShellActive = 1;
@@ -73,7 +74,7 @@ void BM_WebShell(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        tolka::TFrmMain shell;
+        tolka::TFrmMain shell(world().services);
         shell.resize(1024, 768);
         shell.show();
         const double s = untilLoaded(shell.WebView, t);

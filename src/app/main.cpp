@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     tolka::SetToastInstance(toast);
 
     tolka::InstallDeskHooks();
-    auto* updates = new tolka::UpdatePanel(splash);
+    auto* updates = new tolka::UpdatePanel(splash, account.services.addresses);
     splash->startDownload = [updates] { updates->start(); };
     splash->openDesk = [dataModule] {
         tolka::TMainFrm desk;
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     };
 
     // Online mode: the web shell, and from its offline window the desk.
-    splash->openWebShell = [splash] { tolka::RunWebShell(splash->openDesk); };
+    splash->openWebShell = [splash, services = account.services] { tolka::RunWebShell(services, splash->openDesk); };
 
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
         splash->installEventFilter(new ExitOnFirstPaint(splash));

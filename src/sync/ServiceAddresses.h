@@ -18,9 +18,10 @@ ServiceAddresses BuiltInServiceAddresses();
 // Trimmed, without trailing '/'.
 ServiceAddresses NormalisedAddresses(const ServiceAddresses& addresses);
 
-// The program's addresses, set once at start, for the parts that do not take a service context
-// yet (the waiter's picture download, the web shell, the update archive). Account and sync
-// read theirs from the sync::ServiceContext they are handed. Safe from any thread.
+// The program's addresses, set once at start; the program's service context is made from them.
+// Read directly only by the part that takes no service context yet (the waiter's picture
+// download); account, sync, the web shell and the update take theirs from the context they are
+// handed. Safe from any thread.
 ServiceAddresses CurrentServiceAddresses();
 void SetServiceAddresses(const ServiceAddresses& addresses);
 

@@ -4,7 +4,6 @@
 #include "platform/ProgramReplace.h"
 #include "store/DataModule.h"
 #include "store/Paths.h"
-#include "sync/ServiceAddresses.h"
 #include "update/UpdateSignature.h"
 #include "waiter/WebPackage.h"
 
@@ -89,7 +88,9 @@ UpdateFiles DefaultUpdateFiles(const QString& runningProgram) {
     return {appDir + QStringLiteral("/update/TolkaVesk.zip"), exeDir + QStringLiteral("/update"), runningProgram, kAppUpdNo};
 }
 
-QString ArchiveUrl() { return DownloadServerAddress() + QStringLiteral("/updateacc/TolkaVesk.zip"); }
+QString ArchiveUrl(const ServiceAddresses& addresses) {
+    return addresses.downloadServer + QStringLiteral("/updateacc/TolkaVesk.zip");
+}
 
 QString SignaturePath(const QString& archive) { return archive + QStringLiteral(".sig"); }
 

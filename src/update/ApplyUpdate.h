@@ -2,6 +2,8 @@
 // ApplyUpdate: the downloaded archive is checked against the publisher's signature, unpacked
 // whole or not at all, and its program file put in place of the running one. Any refusal or
 // failure leaves the running program's file as it was.
+#include "sync/ServiceAddresses.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -23,8 +25,8 @@ struct UpdateFiles {
 inline constexpr char kUpdateNumberEntry[] = "update-number";
 // "update/TolkaVesk.zip" under AppDir and "update" under the program's folder; this build's number.
 UpdateFiles DefaultUpdateFiles(const QString& runningProgram);
-// The download server's "/updateacc/TolkaVesk.zip".
-QString ArchiveUrl();
+// The download server's "/updateacc/TolkaVesk.zip" (`addresses` as the service context holds them).
+QString ArchiveUrl(const ServiceAddresses& addresses);
 QString SignaturePath(const QString& archive);
 
 enum class ApplyStatus { Replaced, NoArchive, BadSignature, Damaged, NoProgram, NotNewer, NotReplaced };

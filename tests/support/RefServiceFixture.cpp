@@ -5,23 +5,24 @@
 #include "store/Database.h"
 #include "store/SettingsCache.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <stdexcept>
 
 namespace tolka::test {
 
 RefServiceFixture::RefServiceFixture(refservice::RefService::Options options)
-    : service_(std::move(options)), previous_(CurrentServiceAddresses()) {
+    : service_(std::move(options)) {
     QString why;
     if (!service_.start(&why)) throw std::runtime_error("reference service: " + why.toStdString());
     const QString base = service_.baseUrl();
-    SetServiceAddresses({base, base, base, base});
     services_ = sync::MakeServiceContext({base, base, base, base}, &Settings());
     InstallSilentRelogin(services_);  // as the program does at start
 }
 
 RefServiceFixture::~RefServiceFixture() {
     service_.stop();
-    SetServiceAddresses(previous_);
 }
 
 QString RefServiceFixture::storeDemoAccount(bool withSession) {
@@ -48,6 +49,16 @@ QString RefServiceFixture::storeDemoAccount(bool withSession) {
         v.FinId = a.finId.toInt();
     });
     return cookie;
+}
+
+bool RefServiceFixture::waitHeld(int count, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (service_.heldCount() < count) {
+        if (deadline.hasExpired()) return false;
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 void RefServiceFixture::ShortTimeouts(int responseMs) {

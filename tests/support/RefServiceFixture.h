@@ -1,13 +1,11 @@
 #pragma once
 // The reference online service started in-process on a free loopback port, and the services
 // context a test hands to account and sync: its addresses, the program's settings cache and the
-// silent re-login, as the program makes its own. The program's addresses (read by the parts
-// that take no context yet: the waiter's pictures, the web shell, the update) point at it too
-// for the fixture's lifetime.
+// silent re-login, as the program makes its own. The program-wide addresses stay as they are:
+// a test hands services() (or its addresses) to what it checks.
 #include "RefService.h"
 #include "account/Login.h"
 #include "sync/Requests.h"
-#include "sync/ServiceAddresses.h"
 #include "sync/ServiceContext.h"
 
 namespace tolka::test {
@@ -36,12 +34,15 @@ public:
     // completed login would, with a live session; returns the session cookie.
     QString storeDemoAccount(bool withSession = true);
 
+    // Waits until the service holds `count` requests by a Hold fault (false after `ms`), so a
+    // test acts while a request is surely under way, then lets it go with releaseHeld().
+    bool waitHeld(int count = 1, int ms = 60000);
+
     // Shortens the time-outs of services() so a test of a silent service ends quickly.
     void ShortTimeouts(int responseMs = 400);
 
 private:
     refservice::RefService service_;
-    ServiceAddresses previous_;
     sync::ServiceContext services_;
 };
 

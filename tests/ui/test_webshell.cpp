@@ -67,7 +67,7 @@ private:
 
     std::unique_ptr<TFrmMain> openShell() {
         webShellActive = 1;
-        auto shell = std::make_unique<TFrmMain>();
+        auto shell = std::make_unique<TFrmMain>(service_->services());
         shell->show();
         return shell;
     }

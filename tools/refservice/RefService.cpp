@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <httplib.h>
@@ -87,6 +88,9 @@ struct RefService::Impl {
 
     mutable std::mutex lock;  // everything below
     std::deque<Fault> faults;
+    std::condition_variable holdChanged;
+    int held = 0;
+    bool holdReleased = false;
     QList<RecordedRequest> requests;
     QMap<QString, QString> captchas;  // session id -> code
     QSet<QString> sessions;
@@ -219,6 +223,14 @@ struct RefService::Impl {
             case FaultKind::Delay:
                 sleepInterruptible(fault->delayMs);
                 break;
+            case FaultKind::Hold: {
+                std::unique_lock l(lock);
+                ++held;
+                holdChanged.notify_all();
+                holdChanged.wait(l, [this] { return holdReleased || stopping; });
+                --held;
+                break;
+            }
             case FaultKind::DropAfterWork:
                 break;
             }
@@ -581,7 +593,11 @@ bool RefService::start(QString* error) {
 
 void RefService::stop() {
     if (!d->up) return;
-    d->stopping = true;
+    {
+        std::lock_guard l(d->lock);  // a held request sees it
+        d->stopping = true;
+    }
+    d->holdChanged.notify_all();
     d->server.stop();
     if (d->listener.joinable()) d->listener.join();
     d->up = false;
@@ -593,7 +609,21 @@ QString RefService::baseUrl() const { return QStringLiteral("http://%1:%2").arg(
 
 void RefService::injectFault(const Fault& fault) {
     std::lock_guard l(d->lock);
+    if (fault.kind == FaultKind::Hold) d->holdReleased = false;
     d->faults.push_back(fault);
+}
+
+int RefService::heldCount() const {
+    std::lock_guard l(d->lock);
+    return d->held;
+}
+
+void RefService::releaseHeld() {
+    {
+        std::lock_guard l(d->lock);
+        d->holdReleased = true;
+    }
+    d->holdChanged.notify_all();
 }
 
 void RefService::clearFaults() {

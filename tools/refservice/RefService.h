@@ -48,6 +48,7 @@ enum class FaultKind {
     Body,           // answers `body` as it is, status 200
     Trickle,        // answers `body` one byte every delayMs (a service that never goes silent)
     Huge,           // a 200 answer of `size` bytes of JSON list padding
+    Hold,           // keeps the request until releaseHeld() (or stop()), then answers normally
 };
 
 struct Fault {
@@ -115,6 +116,10 @@ public:
     // Faults apply in the order injected; each is used up after `times` matching requests.
     void injectFault(const Fault& fault);
     void clearFaults();
+    // Requests a Hold fault keeps waiting now; releaseHeld() lets them and later ones through
+    // until the next Hold fault is injected.
+    int heldCount() const;
+    void releaseHeld();
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& path) const;

@@ -29,7 +29,8 @@ void Trace(const QString& line) {
 }
 }  // namespace
 
-UpdatePanel::UpdatePanel(TSplashFrm* splash) : QObject(splash), splash_(splash) {
+UpdatePanel::UpdatePanel(TSplashFrm* splash, ServiceAddresses addresses)
+    : QObject(splash), splash_(splash), addresses_(std::move(addresses)) {
     QWidget* panel = splash->DownloadPanel;
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +100,7 @@ void UpdatePanel::start() {
     splash_->DownloadPanel->show();
     WaitResponsive(500);
     if (FCancelDownload) return;
-    download_.start(update::ArchiveUrl(), update::DefaultUpdateFiles(QCoreApplication::applicationFilePath()).archive);
+    download_.start(update::ArchiveUrl(addresses_), update::DefaultUpdateFiles(QCoreApplication::applicationFilePath()).archive);
 }
 
 void UpdatePanel::StopClick() {

@@ -2,6 +2,7 @@
 // The start-up window's download panel: the new version's download with its progress bar, the
 // percent label and the stop button, then ApplyUpdate; after a failure the reason with a retry
 // and a back button.
+#include "sync/ServiceAddresses.h"
 #include "update/UpdateDownload.h"
 
 #include <QObject>
@@ -19,8 +20,9 @@ class TSplashFrm;
 class UpdatePanel : public QObject {
     Q_OBJECT
 public:
-    // Builds the controls inside the window's download panel.
-    explicit UpdatePanel(TSplashFrm* splash);
+    // Builds the controls inside the window's download panel; the archive comes from the
+    // download server of `addresses` (the program's service context's).
+    UpdatePanel(TSplashFrm* splash, ServiceAddresses addresses);
 
     // The download button's work, once the window has let it through.
     void start();
@@ -46,6 +48,7 @@ private:
     void armAutomation();
 
     TSplashFrm* splash_;
+    ServiceAddresses addresses_;
     update::UpdateDownload download_;
     // Unattended runs (TOLKA_AUTO_UPDATE, words joined by ','): "download" presses the download
     // button once offered, "stop-at:N" stops once at N % and downloads again, "retry" presses

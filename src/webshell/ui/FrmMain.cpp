@@ -5,7 +5,6 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
-#include "sync/ServiceAddresses.h"
 #include "webshell/WebDrafts.h"
 #include "webshell/WebMessages.h"
 #include "webshell/ui/FrmOffline.h"
@@ -66,13 +65,13 @@ void WebBridge::postMessage(const QVariant& message) { emit received(message); }
 
 void SetWebDraftPrinter(std::function<void(qint64)> print) { DraftPrinter() = std::move(print); }
 
-TFrmMain::TFrmMain(QWidget* parent) : QDialog(parent) {
+TFrmMain::TFrmMain(const sync::ServiceContext& services, QWidget* parent) : QDialog(parent), services_(services) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Tolka POS - Main"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setLayoutDirection(Qt::LeftToRight);
-    FStartUrl = QUrl(OnlineServiceAddress() + QLatin1Char('/'));
+    FStartUrl = QUrl(services_.onlineService() + QLatin1Char('/'));
     FWebViewReady = false;
 
     auto* root = new QVBoxLayout(this);
@@ -202,11 +201,14 @@ void TFrmMain::browserCreated(bool ok, const QString&) {
 
     // The session cookie for the service's site, every path; set through the profile's cookie
     // store rather than by a script in the page, so the page never writes it.
-    QNetworkCookie cookie(QByteArrayLiteral("PHPSESSID"),
-                          webshell::SessionIdFrom(Settings().snapshot().SessionCookie).toUtf8());
-    cookie.setPath(QStringLiteral("/"));
-    cookie.setSameSitePolicy(QNetworkCookie::SameSite::Lax);
-    Profile->cookieStore()->setCookie(cookie, FStartUrl);
+    // A context without settings has no session to hand on.
+    if (services_.settings) {
+        QNetworkCookie cookie(QByteArrayLiteral("PHPSESSID"),
+                              webshell::SessionIdFrom(services_.settings->snapshot().SessionCookie).toUtf8());
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setSameSitePolicy(QNetworkCookie::SameSite::Lax);
+        Profile->cookieStore()->setCookie(cookie, FStartUrl);
+    }
 
     // The bridge for documents of the service's own origin, at their creation.
     QWebEngineScript script;
@@ -350,10 +352,10 @@ void TFrmMain::reject() {
     QDialog::reject();
 }
 
-void RunWebShell(const std::function<void()>& openDesk) {
+void RunWebShell(const sync::ServiceContext& services, const std::function<void()>& openDesk) {
     bool toDesk = false;
     {
-        TFrmMain shell;
+        TFrmMain shell(services);
         shell.exec();
         toDesk = shell.switchedToDesk();
     }

@@ -3,6 +3,8 @@
 // full-screen in a browser (Qt WebEngine), already logged in with the terminal's session, with a
 // message bridge through which the page hands invoice drafts to the terminal. Any failure to
 // load shows the offline window, from which the cashier can switch to the desk.
+#include "sync/ServiceContext.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QUrl>
@@ -39,7 +41,8 @@ signals:
 class TFrmMain : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmMain(QWidget* parent = nullptr);
+    // The page is the online service of `services`, logged in with the session its settings hold.
+    explicit TFrmMain(const sync::ServiceContext& services, QWidget* parent = nullptr);
     ~TFrmMain() override;
 
     bool FWebViewReady = false;
@@ -83,6 +86,7 @@ private:
     void messageFromPage(const QVariant& message);
     void wireOffline(TFrmOffline* offline);
 
+    sync::ServiceContext services_;
     QWebChannel* channel_ = nullptr;
     WebBridge* bridge_ = nullptr;
     bool created_ = false;
@@ -94,6 +98,6 @@ void SetWebDraftPrinter(std::function<void(qint64 factorId)> print);
 
 // The online button: the web shell modally; when the cashier switched to the desk from it, the
 // desk (`openDesk`) once the shell has closed.
-void RunWebShell(const std::function<void()>& openDesk);
+void RunWebShell(const sync::ServiceContext& services, const std::function<void()>& openDesk);
 
 }  // namespace tolka

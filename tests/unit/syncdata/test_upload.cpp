@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -255,17 +254,19 @@ TEST_F(UploadTest, NewestThousandPerRun) {
 // document so the next run replaces it.
 TEST_F(UploadTest, ChangedDuringTheUploadIsSentAgain) {
     const qint64 f = sell(1000, 0);
-    refservice::Fault slow{refservice::FaultKind::Delay, 1};
-    slow.delayMs = 500;
-    slow.pathPrefix = QStringLiteral("/factors/new");
-    service->injectFault(slow);
+    refservice::Fault hold{refservice::FaultKind::Hold, 1};
+    hold.pathPrefix = QStringLiteral("/factors/new");
+    service->injectFault(hold);
     std::thread uploader([services = service.services()] {
         RunFactorUpload(services);
         CloseThreadConnection();
     });
-    QThread::msleep(200);
-    sell(2250, 0, f);
+    // The factor is edited while its upload waits for the answer.
+    const bool held = service.waitHeld();
+    if (held) sell(2250, 0, f);
+    service->releaseHeld();
     uploader.join();
+    ASSERT_TRUE(held);
     EXPECT_EQ(one(QStringLiteral("select updStatus from Factor")).toInt(), 2);
     EXPECT_GT(one(QStringLiteral("select srvFactorId from Factor")).toLongLong(), 0);
     RunFactorUpload(service.services());
@@ -277,15 +278,18 @@ TEST_F(UploadTest, ChangedDuringTheUploadIsSentAgain) {
 // A call during a run asks for one more run; a burst of calls never runs two at once.
 TEST_F(UploadTest, CallsDuringARunCauseOneMoreRun) {
     sell(1000, 0);
-    refservice::Fault slow{refservice::FaultKind::Delay, 1};
-    slow.delayMs = 300;
-    slow.pathPrefix = QStringLiteral("/factors/new");
-    service->injectFault(slow);
+    refservice::Fault hold{refservice::FaultKind::Hold, 1};
+    hold.pathPrefix = QStringLiteral("/factors/new");
+    service->injectFault(hold);
     StartFactorUpload(service.services());
     StartFactorUpload(service.services());
-    QThread::msleep(100);
-    sell(500, 0);  // saved while the first run is under way
-    StartFactorUpload(service.services());
+    const bool held = service.waitHeld();
+    if (held) {
+        sell(500, 0);  // saved while the first run is under way
+        StartFactorUpload(service.services());
+    }
+    service->releaseHeld();
+    ASSERT_TRUE(held);
     ASSERT_TRUE(WaitFactorUploadIdle(20000));
     EXPECT_EQ(one(QStringLiteral("select count(*) from Factor where updStatus = 4")).toInt(), 2);
     EXPECT_EQ(service->documents().size(), 2);

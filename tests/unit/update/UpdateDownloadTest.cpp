@@ -81,7 +81,7 @@ TEST(UpdateDownload, ArchiveAndSignatureArriveWithProgressToOneHundred) {
 
     UpdateDownload download;
     Recorder r(download);
-    download.start(ArchiveUrl(), archive);
+    download.start(ArchiveUrl(s.service.services().addresses), archive);
     ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }));
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.finishedCount, 1);
@@ -100,7 +100,7 @@ TEST(UpdateDownload, AStoppedDownloadLeavesNothingAndTheNextStartsFromTheBeginni
 
     UpdateDownload download;
     Recorder r(download);
-    download.start(ArchiveUrl(), archive);
+    download.start(ArchiveUrl(s.service.services().addresses), archive);
     ASSERT_TRUE(WaitFor([&] { return !r.percents.isEmpty() && r.percents.last() >= 40; }));
     download.stop();
     EXPECT_FALSE(download.running());
@@ -112,7 +112,7 @@ TEST(UpdateDownload, AStoppedDownloadLeavesNothingAndTheNextStartsFromTheBeginni
 
     s.service->setUpdateDownloadPace(64 * 1024, 1);
     r.percents.clear();
-    download.start(ArchiveUrl(), archive);
+    download.start(ArchiveUrl(s.service.services().addresses), archive);
     ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }));
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_FALSE(r.percents.isEmpty());
@@ -144,7 +144,7 @@ TEST(UpdateDownload, FailuresAreReportedInTheSystemsWordsAndLeaveNoArchive) {
         service->injectFault(f);
         UpdateDownload download;
         Recorder r(download);
-        download.start(ArchiveUrl(), archive);
+        download.start(ArchiveUrl(s.service.services().addresses), archive);
         ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, QString::fromLatin1(c.expected));
@@ -157,7 +157,7 @@ TEST(UpdateDownload, FailuresAreReportedInTheSystemsWordsAndLeaveNoArchive) {
     service->stop();  // nobody listens any more
     UpdateDownload download;
     Recorder r(download);
-    download.start(ArchiveUrl(), archive);
+    download.start(ArchiveUrl(s.service.services().addresses), archive);
     ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());  // libcurl's own words, e.g. "Couldn't connect to server"
