@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     tolka::SetWebDraftPrinter([dataModule](qint64 factorId) { dataModule->printFactor(factorId, 0); });
     splash->AttachDataModule(dataModule);
 
-    auto* formServer = new tolka::TFormServer(&app);
+    auto* formServer = new tolka::TFormServer(account.services.addresses.updateInfo, &app);
     tolka::SetFormServer(formServer);
     formServer->FormCreate();
 

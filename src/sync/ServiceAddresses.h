@@ -19,9 +19,9 @@ ServiceAddresses BuiltInServiceAddresses();
 ServiceAddresses NormalisedAddresses(const ServiceAddresses& addresses);
 
 // The program's addresses, set once at start; the program's service context is made from them.
-// Read directly only by the part that takes no service context yet (the waiter's picture
-// download); account, sync, the web shell and the update take theirs from the context they are
-// handed. Safe from any thread.
+// Account, sync, the web shell, the update and the waiter's picture download take theirs from
+// the context (or its addresses) they are handed; tests and benchmarks of the program-wide
+// addresses set them here. Safe from any thread.
 ServiceAddresses CurrentServiceAddresses();
 void SetServiceAddresses(const ServiceAddresses& addresses);
 

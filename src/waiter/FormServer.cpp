@@ -6,7 +6,6 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
-#include "sync/ServiceAddresses.h"
 #include "waiter/WaiterPictures.h"
 #include "waiter/WaiterServer.h"
 #include "waiter/WebPackage.h"
@@ -24,7 +23,7 @@ TFormServer* g_fs = nullptr;
 TFormServer* FormServer() { return g_fs; }
 void SetFormServer(TFormServer* fs) { g_fs = fs; }
 
-TFormServer::TFormServer(QObject* parent) : QObject(parent) {
+TFormServer::TFormServer(QString pictureHost, QObject* parent) : QObject(parent), pictureHost_(std::move(pictureHost)) {
     setObjectName(QStringLiteral("FormServer"));
     // Stopped while the application still exists: the server threads close their database
     // connections on the way out.
@@ -104,7 +103,7 @@ bool TFormServer::StartWebServer(int port) {
 }
 
 void TFormServer::DownloadStuffImages() {
-    waiter::DownloadStuffImages(FWebRoot, Settings().snapshot().tolkaId, UpdateInfoAddress(), stopping_);
+    waiter::DownloadStuffImages(FWebRoot, Settings().snapshot().tolkaId, pictureHost_, stopping_);
     CloseThreadConnection();
     picturesDone_ = true;
 }

@@ -20,7 +20,8 @@ namespace tolka {
 class TFormServer : public QObject {
     Q_OBJECT
 public:
-    explicit TFormServer(QObject* parent = nullptr);
+    // `pictureHost`: where the goods pictures for the phones are fetched from.
+    explicit TFormServer(QString pictureHost, QObject* parent = nullptr);
     ~TFormServer() override;
 
     // The creation steps against the loaded settings. False when the store refused the update
@@ -54,6 +55,7 @@ public slots:
 private:
     void DownloadStuffImages();
 
+    const QString pictureHost_;
     QString listenHost_ = QStringLiteral("0.0.0.0");
     QByteArray webZip_;
     waiter::WaiterContext context_;

@@ -5,7 +5,6 @@
 #include "store/ConfigIni.h"
 #include "store/DataModule.h"
 #include "store/SettingsCache.h"
-#include "sync/ServiceAddresses.h"
 #include "waiter/FormServer.h"
 #include "waiter/WebPackage.h"
 
@@ -136,15 +135,7 @@ int FreePort() {
 
 class ServerStart : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // No picture host: the copying ends at once.
-        ServiceAddresses a = CurrentServiceAddresses();
-        saved = a;
-        a.updateInfo = QStringLiteral("http://127.0.0.1:1");
-        SetServiceAddresses(a);
-        webRoot = DataDir() + QStringLiteral("Web");
-    }
-    void TearDown() override { SetServiceAddresses(saved); }
+    void SetUp() override { webRoot = DataDir() + QStringLiteral("Web"); }
 
     // The settings as loaded at start: the stored port and update number.
     void stored(int port, int updNo) {
@@ -161,7 +152,8 @@ protected:
         f.write(data);
     }
     std::unique_ptr<TFormServer> create() {
-        auto fs = std::make_unique<TFormServer>();
+        // No picture host: the copying ends at once.
+        auto fs = std::make_unique<TFormServer>(QStringLiteral("http://127.0.0.1:1"));
         fs->SetListenHost(QStringLiteral("127.0.0.1"));
         return fs;
     }
@@ -169,7 +161,6 @@ protected:
 
     tolka::test::TempDb db;
     tolka::test::RecordingSink sink;
-    ServiceAddresses saved;
     QString webRoot;
 };
 
