@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
+#include "common/ui/ScreenPlacement.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
@@ -14,9 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkCookie>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -132,9 +131,7 @@ TFrmMain::TFrmMain(const sync::ServiceContext& services, QWidget* parent) : QDia
     });
     connect(SendMsgButton, &QPushButton::clicked, this, [this] { PostToPage(QStringLiteral("{\"msg\":\"callback\"}")); });
     if (TFrmOffline* off = TFrmOffline::instance()) wireOffline(off);
-    // The screen's size first: without a window manager (a kiosk, Xvfb) nothing maximises it.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
-    setWindowState(Qt::WindowMaximized);
+    OpenMaximised(this);
 }
 
 TFrmMain::~TFrmMain() {
