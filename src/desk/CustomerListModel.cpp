@@ -1,6 +1,7 @@
 #include "desk/CustomerListModel.h"
 
 #include "common/ErrorLog.h"
+#include "common/TextFold.h"
 #include "store/Database.h"
 
 #include <QSqlDriver>
@@ -16,6 +17,7 @@ void CustomerListModel::reload(const QSqlDatabase& db) {
     db_ = db;
     blocks_.clear();
     all_ = {};
+    folded_.clear();
     allRead_ = false;
     count_ = 0;
     try {
@@ -86,6 +88,9 @@ void CustomerListModel::readAll() const {
     } else {
         WriteErrorLog(QStringLiteral("CustomerList> ") + (raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("no store")));
     }
+    // Folded once, so that a typed letter folds only what was typed.
+    folded_.reserve(all_.names.size());
+    for (const QString& name : all_.names) folded_.append(Folded(name));
     blocks_.clear();
 }
 
@@ -124,15 +129,16 @@ QModelIndexList CustomerListModel::match(const QModelIndex& start, int role, con
         (flags & Qt::MatchRecursive))
         return QAbstractTableModel::match(start, role, value, hits, flags);
     readAll();
-    const QString text = value.toString();
+    // Arabic and Persian forms of a letter, the digit sets and ZWNJ or space compare as one.
+    const QString text = Folded(value.toString());
     const Qt::CaseSensitivity cs = flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     QModelIndexList out;
-    const int n = int(all_.names.size());
+    const int n = int(folded_.size());
     const int from = std::clamp(start.row(), 0, n);
     const bool wrap = flags & Qt::MatchWrap;
     for (int k = 0; k < (wrap ? n : n - from) && (hits < 0 || out.size() < hits); ++k) {
         const int row = (from + k) % n;
-        const QString& name = all_.names[row];
+        const QString& name = folded_[row];
         bool hit = false;
         switch (how) {
         case Qt::MatchStartsWith: hit = name.startsWith(text, cs); break;

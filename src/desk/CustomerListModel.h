@@ -28,7 +28,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count_; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Searches the names in memory (the box's type-to-search walks every row).
+    // Searches the names in memory (the box's type-to-search walks every row), the typed text and
+    // the names folded (common/TextFold; Latin letters then match in any case).
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
                           Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
@@ -49,6 +50,7 @@ private:
     int count_ = 0;
     mutable QHash<int, Block> blocks_;
     mutable Block all_;  // once every name was needed
+    mutable QStringList folded_;  // all_.names folded, row for row
     mutable bool allRead_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "desk/Customers.h"
 
 #include "common/Messages.h"
+#include "common/TextFold.h"
 #include "common/TextUtils.h"
 #include "store/SqlValues.h"
 #include "store/ConfigIni.h"
@@ -48,12 +49,23 @@ CustomerBoxes CustomerChanged(const QSqlDatabase& db, qint64 customerId, bool sh
 }
 
 std::optional<qint64> MobileLookup(const QSqlDatabase& db, const QString& mobileText, bool withMessages) {
-    if (mobileText.size() != 11) {
+    // Persian or Arabic-Indic digits (a Persian keyboard, a phone's order) are the same number;
+    // blanks and ZWNJ count as nothing.
+    const QString mobile = Folded(mobileText, FoldKind::UserName);
+    if (mobile.size() != 11) {
         if (withMessages) ShowMyToast(2, QStringLiteral("تلفن همراه را بصورت 11 رقمی همراه با صفر وارد نمایید"));
         return std::nullopt;
     }
-    QSqlQuery q = Exec(db, QStringLiteral("select ID from Customers where mobile = :mobile"),
-                       {{"mobile", mobileText.trimmed()}});
+    // Older records may hold the number in one of the other digit sets; the three spellings keep
+    // the lookup on the mobile index.
+    const auto inDigits = [&mobile](char16_t zero) {
+        QString s = mobile;
+        for (QChar& c : s)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) c = QChar(char16_t(zero + (c.unicode() - u'0')));
+        return s;
+    };
+    QSqlQuery q = Exec(db, QStringLiteral("select ID from Customers where mobile in (:mobile, :persian, :arabic)"),
+                       {{"mobile", mobile}, {"persian", inDigits(0x06F0)}, {"arabic", inDigits(0x0660)}});
     if (q.next()) return IntOf(q.value(0));
     if (withMessages) ShowMyToast(3, QStringLiteral("تلفن همراه وارد شده در سیستم یافت نشد"));
     return std::nullopt;

@@ -32,8 +32,9 @@ struct CustomerBoxes {
 };
 CustomerBoxes CustomerChanged(const QSqlDatabase& db, qint64 customerId, bool shown, bool loadFromDraft);
 
-// Finds the customer with this mobile number (11 characters). With messages (Enter, the find
-// button, the settlement) a wrong length or an unknown number is told; without, nothing is.
+// Finds the customer with this mobile number (11 characters once folded: any digit set, blanks
+// dropped). With messages (Enter, the find button, the settlement) a wrong length or an unknown
+// number is told; without, nothing is.
 std::optional<qint64> MobileLookup(const QSqlDatabase& db, const QString& mobileText, bool withMessages);
 
 // Keys the mobile box accepts: the digits 0 to 9 and Backspace.

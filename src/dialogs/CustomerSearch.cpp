@@ -1,5 +1,6 @@
 #include "dialogs/CustomerSearch.h"
 
+#include "common/TextFold.h"
 #include "desk/DisplayFormats.h"
 #include "store/SqlValues.h"
 #include "dialogs/GoodsSearch.h"
@@ -39,8 +40,10 @@ CustomerSearchModel::CustomerSearchModel(QSqlDatabase db, QObject* parent)
 }
 
 void CustomerSearchModel::search(const QString& text) {
-    const QString t = text.trimmed();
-    const QString where = t.isEmpty() ? QString() : QStringLiteral(" WHERE DTD_Name LIKE :p ESCAPE '\\'");
+    // The folded text in the folded name: "علي" finds "علی", "09" finds "۰۹".
+    const QString t = Folded(text);
+    if (!t.isEmpty()) RegisterFoldFunction(db_);
+    const QString where = t.isEmpty() ? QString() : QStringLiteral(" WHERE tolka_fold(DTD_Name) LIKE :p ESCAPE '\\'");
     QSqlQuery count = Prepare(db_, QStringLiteral("SELECT count(*) FROM Customers") + where);
     if (!t.isEmpty()) count.bindValue(QStringLiteral(":p"), pattern(t));
     ExecPrepared(count);

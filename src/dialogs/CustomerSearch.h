@@ -1,6 +1,7 @@
 #pragma once
 // The customer search: customers whose name contains the typed text (the whole text, as one
-// piece). The text reaches the store only as a bound, escaped pattern.
+// piece), both folded (common/TextFold). The text reaches the store only as a bound, escaped
+// pattern.
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -15,7 +16,7 @@ class CustomerSearchModel : public QAbstractTableModel {
 public:
     explicit CustomerSearchModel(QSqlDatabase db, QObject* parent = nullptr);
 
-    // Re-queries for the trimmed text; an empty text lists every customer.
+    // Re-queries for the text; a text that folds to nothing lists every customer.
     void search(const QString& text);
     // Every customer matching the last search (not only the rows fetched so far).
     int matchCount() const { return count_; }

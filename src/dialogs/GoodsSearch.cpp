@@ -1,6 +1,7 @@
 #include "dialogs/GoodsSearch.h"
 
 #include "common/ErrorLog.h"
+#include "common/TextFold.h"
 #include "common/TextUtils.h"
 #include "desk/DisplayFormats.h"
 #include "store/SqlValues.h"
@@ -22,13 +23,6 @@
 
 namespace tolka::dialogs {
 namespace {
-
-// LIKE folds the ASCII letters only.
-QString fold(QString s) {
-    for (QChar& c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
-    return s;
-}
 
 QString columnText(sqlite3_stmt* st, int col) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
@@ -98,11 +92,12 @@ void GoodsSearchIndex::load(const QSqlDatabase& db) {
     codes_.clear();
     nameStart_ = {0};
     codeStart_ = {0};
+    // Folded once here, so that a keystroke folds only what was typed.
     auto add = [this](qint64 id, QStringView code, QStringView name) {
         ids_.append(id);
-        codes_.append(code);
+        AppendFolded(code, codes_);
         codeStart_.append(codes_.size());
-        names_.append(name);
+        AppendFolded(name, names_);
         nameStart_.append(names_.size());
     };
     // 100,000 rows: read straight from the connection's sqlite3 handle, a few times faster than
@@ -132,8 +127,6 @@ void GoodsSearchIndex::load(const QSqlDatabase& db) {
             throw DbError(q.lastError().text());
         while (q.next()) add(q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString());
     }
-    names_ = fold(std::move(names_));
-    codes_ = fold(std::move(codes_));
     dataVersion_ = dataVersion(db);
     dbPath_ = db.databaseName();
     loaded_ = true;
@@ -174,9 +167,12 @@ void forEachContaining(const QString& joined, const QVector<qsizetype>& starts, 
 }  // namespace
 
 QVector<qint64> GoodsSearchIndex::match(const QString& nameText, const QString& codeText) const {
-    QStringList words = GoodsSearchWords(nameText);
-    for (QString& w : words) w = fold(w);
-    const QString code = fold(codeText.trimmed());
+    QStringList words;
+    for (const QString& w : GoodsSearchWords(nameText)) {
+        QString f = Folded(w);
+        if (!f.isEmpty()) words.append(std::move(f));  // a word of marks only asks for nothing
+    }
+    const QString code = Folded(codeText);
     QVector<qint64> out;
     if (words.isEmpty() && code.isEmpty()) return ids_;
     out.reserve(ids_.size() / 8);
@@ -312,10 +308,13 @@ GoodsIndexEvents& GoodsIndexSignals() {
 }
 
 QVector<qint64> MatchGoodsInStore(const QSqlDatabase& db, const QString& nameText, const QString& codeText) {
-    const LikeFilter f = BuildLikeFilterBound(nameText, QStringLiteral("STF_Name"), QStringLiteral("n"));
-    const QString code = codeText.trimmed();
+    RegisterFoldFunction(db);
+    LikeFilter f = BuildLikeFilterBound(nameText, QStringLiteral("tolka_fold(STF_Name)"), QStringLiteral("n"));
+    // The escapes and wildcards are ASCII punctuation, which folding leaves as they are.
+    for (QString& v : f.values) v = Folded(v);
+    const QString code = Folded(codeText);
     QString sql = QStringLiteral("SELECT ID FROM Stuff WHERE 1=1") + f.condition;
-    if (!code.isEmpty()) sql += QStringLiteral(" AND STF_Code LIKE :code ESCAPE '\\'");
+    if (!code.isEmpty()) sql += QStringLiteral(" AND tolka_fold(STF_Code) LIKE :code ESCAPE '\\'");
     sql += QStringLiteral(" ORDER BY ID DESC");
     QSqlQuery q = Prepare(db, sql);
     for (qsizetype i = 0; i < f.names.size(); ++i) q.bindValue(f.names.at(i), f.values.at(i));
@@ -324,6 +323,44 @@ QVector<qint64> MatchGoodsInStore(const QSqlDatabase& db, const QString& nameTex
     QVector<qint64> out;
     while (q.next()) out.append(q.value(0).toLongLong());
     return out;
+}
+
+namespace {
+
+sqlite3* rawHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
+                                                                           : nullptr;
+}
+
+void sqlFold(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
+    const int bytes = sqlite3_value_bytes16(argv[0]);
+    // One buffer per thread: a search calls this once per row.
+    thread_local QString out;
+    out.resize(0);
+    if (text) AppendFolded(QStringView(text, bytes / 2), out);
+    sqlite3_result_text16(ctx, out.utf16(), int(out.size() * 2), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+void RegisterFoldFunction(const QSqlDatabase& db) {
+    sqlite3* raw = rawHandle(db);
+    if (!raw) throw DbError(QStringLiteral("no store"));
+    // Defined once per connection: defining it again would expire the connection's prepared
+    // statements, and fails while a grid still reads rows.
+    sqlite3_stmt* probe = nullptr;
+    const int rc = sqlite3_prepare_v2(raw, "select tolka_fold('')", -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (rc == SQLITE_OK) return;
+    if (sqlite3_create_function_v2(raw, "tolka_fold", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, sqlFold, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(raw)));
 }
 
 GoodsSearchModel::GoodsSearchModel(QSqlDatabase db, QObject* parent) : QAbstractTableModel(parent), db_(std::move(db)) {}

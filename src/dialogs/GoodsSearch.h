@@ -13,8 +13,8 @@
 
 namespace tolka::dialogs {
 
-// Matching as SQL LIKE does it: letters A-Z match a-z, everything else exactly; typed % and _
-// are plain characters.
+// Matching on folded texts (common/TextFold: Arabic and Persian forms of a letter, the three
+// digit sets, blanks and ZWNJ as nothing, A-Z as a-z); typed % and _ are plain characters.
 class GoodsSearchIndex {
 public:
     // Reads ID, STF_Code and STF_Name of every goods, newest first.
@@ -89,6 +89,10 @@ QStringList GoodsSearchWords(const QString& nameText);
 
 // The reference meaning in SQL, bound and escaped: what the index must agree with.
 QVector<qint64> MatchGoodsInStore(const QSqlDatabase& db, const QString& nameText, const QString& codeText);
+
+// Gives the connection the SQL function tolka_fold(text), the search folding of common/TextFold
+// (NULL stays NULL), for searches that compare in the store. Throws DbError.
+void RegisterFoldFunction(const QSqlDatabase& db);
 
 // Header role naming a column's field (the grids keep their layouts by it).
 constexpr int kFieldNameRole = Qt::UserRole + 1;

@@ -79,6 +79,33 @@ TEST_F(CustomerListTest, SearchWrapsFromTheStartRowOverEveryName) {
     EXPECT_EQ(m.match(m.index(0, 1), Qt::DisplayRole, QStringLiteral("مشتری 12"), 1, Qt::MatchFixedString).value(0).row(), 12);
 }
 
+// The box's type-to-search takes a name typed with Arabic letters, other digits or a ZWNJ for the
+// stored Persian spelling, and the reverse; the rows show the names as stored.
+TEST_F(CustomerListTest, TypeToSearchFoldsLettersDigitsAndBlanks) {
+    const QString kazem = QString::fromUtf16(u"\u0643\u0627\u0638\u0645 \u0632\u0627\u062F\u0647");  // كاظم زاده
+    Exec(db, QStringLiteral("update Customers set DTD_Name=:n where ID=11"), {{"n", kazem}});  // row 5
+    CustomerListModel m;
+    m.reload(db);
+    const struct {
+        const char* what;
+        const char16_t* text;
+        Qt::MatchFlags flags;
+        int row;
+    } cases[] = {
+        {"Arabic yeh, whole name", u"\u0645\u0634\u062A\u0631\u064A 12", Qt::MatchFixedString, 12},
+        {"Persian digits, no space", u"\u0645\u0634\u062A\u0631\u06CC\u06F1\u06F2", Qt::MatchStartsWith | Qt::MatchWrap, 12},
+        {"Arabic-Indic digits, ZWNJ", u"\u0645\u0634\u062A\u0631\u06CC\u200C\u0663\u0660\u0660", Qt::MatchFixedString, 300},
+        {"Persian kaf finds Arabic kaf", u"\u06A9\u0627\u0638", Qt::MatchStartsWith | Qt::MatchWrap, 5},
+        {"ZWNJ for the space", u"\u06A9\u0627\u0638\u0645\u200C\u0632\u0627\u062F\u0647", Qt::MatchFixedString, 5},
+    };
+    for (const auto& c : cases) {
+        const auto hits = m.match(m.index(0, 1), Qt::DisplayRole, QString::fromUtf16(c.text), 1, c.flags);
+        ASSERT_EQ(hits.size(), 1) << c.what;
+        EXPECT_EQ(hits[0].row(), c.row) << c.what;
+    }
+    EXPECT_EQ(m.data(m.index(5, 1)).toString(), kazem);
+}
+
 // Customers removed by a download before the list is read again: no row shows a customer that
 // is not there, the rows past the new end are empty, and a reload gives the exact list.
 TEST_F(CustomerListTest, RowsGoneSinceTheReadStayEmptyUntilReload) {

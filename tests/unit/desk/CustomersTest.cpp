@@ -57,6 +57,29 @@ TEST_F(CustomersTest, MobileLookupSpeaksOnlyWhenAsked) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Customers")), 3);
 }
 
+// A number typed on a Persian keyboard or sent from a phone, in Persian or Arabic-Indic digits
+// or with blanks, is the stored number; an older record in Persian digits is found by Latin ones.
+TEST_F(CustomersTest, MobileLookupTakesEveryDigitSet) {
+    addCustomer(4, QStringLiteral("رضا"), QString::fromUtf16(u"\u06F0\u06F9\u06F3\u06F0\u06F1\u06F1\u06F1\u06F2\u06F2\u06F3\u06F3"));
+    const struct {
+        const char* what;
+        const char16_t* mobile;
+        std::optional<qint64> found;
+    } cases[] = {
+        {"Persian digits", u"\u06F0\u06F9\u06F1\u06F2\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7", 1},
+        {"Arabic-Indic digits", u"\u0660\u0669\u0661\u0662\u0661\u0662\u0663\u0664\u0665\u0666\u0667", 1},
+        {"mixed sets", u"0912\u06F1\u06F2\u06F3\u0664\u0665\u0666\u0667", 1},
+        {"blanks and ZWNJ between", u" 0912 123\u200C4567 ", 1},
+        {"stored in Persian digits, typed in Latin", u"09301112233", 4},
+        {"stored in Persian digits, typed in Arabic-Indic", u"\u0660\u0669\u0663\u0660\u0661\u0661\u0661\u0662\u0662\u0663\u0663", 4},
+        {"ten Persian digits", u"\u06F0\u06F9\u06F1\u06F2\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MobileLookup(ctx.db, QString::fromUtf16(c.mobile), false), c.found) << c.what;
+    // Only the comparison folds.
+    EXPECT_EQ(LoadCustomer(ctx.db, 4)->mobile,
+              QString::fromUtf16(u"\u06F0\u06F9\u06F3\u06F0\u06F1\u06F1\u06F1\u06F2\u06F2\u06F3\u06F3"));
+}
+
 TEST_F(CustomersTest, MobileBoxTakesDigitsAndBackspaceOnly) {
     for (const QChar c : QStringLiteral("0123456789\b")) EXPECT_TRUE(MobileKeyAccepted(c)) << int(c.unicode());
     for (const QChar c : QStringLiteral("a+-۱ '")) EXPECT_FALSE(MobileKeyAccepted(c)) << int(c.unicode());

@@ -3,6 +3,7 @@
 #include "dialogs/GoodsSearch.h"
 #include "store/Database.h"
 #include "store/Paths.h"
+#include "store/SqlValues.h"
 #include "support/TempDb.h"
 
 #include <QSqlQuery>
@@ -79,6 +80,65 @@ TEST_F(SearchTest, EveryWordOfTheNameInAnyOrderNewestFirst) {
         // The store's own LIKE, bound and escaped, means the same.
         EXPECT_EQ(MatchGoodsInStore(db, c.name, c.code), c.ids) << c.what;
     }
+}
+
+// Keyboards, scanners and older records spell a letter in its Arabic or Persian form, digits in
+// three sets, and a name with a ZWNJ, a space or nothing between its parts: all find the same
+// goods, by name and by code, and the store's names stay as they were.
+TEST_F(SearchTest, ArabicAndPersianFormsDigitSetsAndZwnjFindTheSameGoods) {
+    const struct {
+        qint64 id;
+        const char16_t* code;
+        const char16_t* name;
+    } goods[] = {
+        {11, u"Q1", u"\u06A9\u06CC\u06A9 \u0634\u06A9\u0644\u0627\u062A\u06CC"},  // کیک شکلاتی
+        {12, u"\u06F7\u06F7\u06F0", u"\u0646\u0627\u0646 \u062A\u0633\u062A"},   // code ۷۷۰, نان تست
+        {13, u"Q3", u"\u0643\u064A\u0643 \u064A\u0632\u062F\u064A"},                // كيك يزدي, Arabic letters
+        {14, u"Q4", u"\u0645\u06CC\u200C\u06AF\u0648"},                                // می‌گو
+        {15, u"Q5", u"\u0622\u0628 \u0645\u0639\u062F\u0646\u06CC"},                // آب معدنی
+        {16, u"Q6", u"\u0686\u0627\u06CC \u06F1\u06F0\u06F0 \u06AF\u0631\u0645\u06CC"},  // چای ۱۰۰ گرمی
+        {17, u"Q7", u"\u0642\u0647\u0648\u0629"},                                      // قهوة
+    };
+    for (const auto& g : goods)
+        Exec(db, QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice) values(:i,:c,:n,1)"),
+             {{"i", g.id}, {"c", QString::fromUtf16(g.code)}, {"n", QString::fromUtf16(g.name)}});
+    GoodsSearchIndex index;
+    index.load(db);
+    struct Case {
+        const char* what;
+        const char16_t* name;
+        const char16_t* code;
+        QVector<qint64> ids;
+    };
+    const Case cases[] = {
+        {"Arabic kaf and yeh", u"\u0643\u064A\u0643", u"", {13, 11}},
+        {"Persian kaf and yeh find Arabic ones", u"\u06A9\u06CC\u06A9 \u06CC\u0632\u062F\u06CC", u"", {13}},
+        {"alef maksura", u"\u06CC\u0632\u062F\u0649", u"", {13}},
+        {"ZWNJ between the words", u"\u06A9\u06CC\u06A9\u200C\u0634\u06A9\u0644\u0627\u062A\u06CC", u"", {11}},
+        {"nothing between the words", u"\u06A9\u06CC\u06A9\u0634\u06A9\u0644\u0627\u062A\u06CC", u"", {11}},
+        {"a space where the name has ZWNJ", u"\u0645\u064A \u06AF\u0648", u"", {14}},
+        {"nothing where the name has ZWNJ", u"\u0645\u06CC\u06AF\u0648", u"", {14}},
+        {"plain alef finds alef madda", u"\u0627\u0628 \u0645\u0639\u062F\u0646\u064A", u"", {15}},
+        {"heh finds teh marbuta", u"\u0642\u0647\u0648\u0647", u"", {17}},
+        {"Latin digits find Persian ones", u"100", u"", {16, 5}},
+        {"Arabic-Indic digits find Latin and Persian ones", u"\u0661\u0660\u0660", u"", {16, 5}},
+        {"code in Latin digits", u"", u"770", {12}},
+        {"code in Arabic-Indic digits", u"", u"\u0667\u0667", {12}},
+        {"code and Arabic name together", u"\u0643\u064A\u0643", u"q3", {13}},
+        {"a word of ZWNJ only asks for nothing", u"\u200C \u0642\u0647\u0648\u0647", u"", {17}},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name), code = QString::fromUtf16(c.code);
+        EXPECT_EQ(index.match(name, code), c.ids) << c.what;
+        EXPECT_EQ(MatchGoodsInStore(db, name, code), c.ids) << c.what;
+    }
+    // Only the comparison folds: the names are read back as they were stored.
+    EXPECT_EQ(OneValue(db, QStringLiteral("select STF_Name from Stuff where ID=13")).toString(),
+              QString::fromUtf16(goods[2].name));
+    GoodsSearchModel model(db);
+    model.setIds(index.match(QString::fromUtf16(u"\u06A9\u06CC\u06A9"), {}));
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QString::fromUtf16(goods[2].name));
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QString::fromUtf16(goods[0].name));
 }
 
 TEST_F(SearchTest, IndexNoticesGoodsWrittenByAnotherConnection) {
@@ -230,6 +290,42 @@ TEST_F(SearchTest, CustomerSearchMatchesTheWholeTextInTheName) {
     EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("-2,500"));
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), QStringLiteral("09120000001"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("مانده"));
+}
+
+// Customers from the online service in Arabic letters and digits are found by their Persian
+// spelling and the reverse; the text and the names are folded alike, and shown as stored.
+TEST_F(SearchTest, CustomerSearchFoldsLettersDigitsAndBlanks) {
+    const QString ali = QString::fromUtf16(u"\u0639\u0644\u064A \u0645\u062D\u0645\u062F\u064A");  // علي محمدي
+    const QString fatemeh = QString::fromUtf16(u"\u0641\u0627\u0637\u0645\u0629 \u0634\u0639\u0628\u0629\u0662");  // فاطمة شعبة٢
+    Exec(db, QStringLiteral("insert into Customers(ID,DTD_Name,mobile) values(5,:a,'09120000005'),(6,:b,'09120000006')"),
+         {{"a", ali}, {"b", fatemeh}});
+    CustomerSearchModel model(db);
+    struct Case {
+        const char16_t* text;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        {u"\u0639\u0644\u064A", {1, 5}},                         // علي finds علی and علي
+        {u"\u0639\u0644\u06CC\u0631\u0636\u0627", {1}},        // علیرضا finds علی رضایی
+        {u"\u0639\u0644\u06CC\u200C\u0645\u062D", {5}},        // علی‌مح
+        {u"\u0645\u062D\u0645\u062F\u06CC", {5}},               // محمدی
+        {u"\u0641\u0627\u0637\u0645\u0647", {6}},               // فاطمه
+        {u"\u0634\u0639\u0628\u0647 \u06F2", {6}},              // شعبه ۲
+        {u"\u0634\u0639\u0628\u06472", {6}},                     // شعبه2
+        {u"\u200C", {1, 2, 3, 4, 5, 6}},                           // nothing asked
+        {u"\u0641\u0627\u0637\u0645\u0647%", {}},               // % is still a character
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        model.search(text);
+        QList<qint64> ids;
+        for (int r = 0; r < model.rowCount(); ++r) ids.append(model.idAt(r));
+        EXPECT_EQ(ids, c.ids) << text.toStdString();
+        EXPECT_EQ(model.matchCount(), c.ids.size()) << text.toStdString();
+    }
+    model.search(QString::fromUtf16(u"\u0641\u0627\u0637\u0645\u0647"));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), fatemeh);
 }
 
 }  // namespace
