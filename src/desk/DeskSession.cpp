@@ -339,7 +339,11 @@ DeskOutcome DeskSession::Delete(qint64 lineId) {
 
 DeskOutcome DeskSession::ChooseCustomer(qint64 customerId) {
     return guarded("CustomerChange", [&] {
-        header_.customerId = customerRow(customerId) >= 0 ? customerId : -1;
+        const qint64 id = customerRow(customerId) >= 0 ? customerId : -1;
+        // The customer already chosen, found again (the settlement's lookup, leaving the mobile
+        // box): the address, name and note the cashier typed stay as they are.
+        if (id == header_.customerId) return done();
+        header_.customerId = id;
         customerChanged();
         emit headerChanged();
         return done();

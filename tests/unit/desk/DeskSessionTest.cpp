@@ -106,6 +106,40 @@ TEST_F(DeskSessionTest, OpenSavedFactorTakeTwoUnitsSettleAndSave) {
     EXPECT_EQ(session->caption(), QStringLiteral("فاکتور تولکا"));
 }
 
+// The settlement looks the mobile up again, and so does leaving the mobile box: finding the
+// customer already chosen changes nothing the cashier typed, and the factor keeps it.
+TEST_F(DeskSessionTest, TheChosenCustomerFoundAgainKeepsWhatWasTyped) {
+    ASSERT_TRUE(session->ChooseCustomer(2).done());
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    session->setAddress(QStringLiteral("خیابان دوم، پلاک ۳"));
+    session->setBuyerName(QStringLiteral("رضا"));
+    session->setDescription(QStringLiteral("بدون شکر"));
+    const auto typedStays = [this] {
+        EXPECT_EQ(session->header().customerId, 2);
+        EXPECT_EQ(session->header().mobile, QStringLiteral("09121234567"));
+        EXPECT_EQ(session->header().address, QStringLiteral("خیابان دوم، پلاک ۳"));
+        EXPECT_EQ(session->header().buyerName, QStringLiteral("رضا"));
+        EXPECT_EQ(session->header().description, QStringLiteral("بدون شکر"));
+    };
+    ASSERT_TRUE(session->MobileLookup(false).done());  // leaving the mobile box
+    typedStays();
+    ASSERT_TRUE(session->MobileLookup(true).done());   // Enter, the settlement
+    typedStays();
+    ASSERT_TRUE(session->ChooseCustomer(2).done());
+    typedStays();
+
+    ASSERT_TRUE(session->Save(allCash(), kClock).done());
+    EXPECT_EQ(OneValue(ctx.db, QStringLiteral("select FC_Addr from Factor")).toString(),
+              QStringLiteral("خیابان دوم، پلاک ۳"));
+
+    // Another customer found by its number still brings its own address.
+    session->setAddress(QStringLiteral("خیابان دوم"));
+    session->setMobile(QStringLiteral("09121234567"));
+    ASSERT_TRUE(session->MobileLookup(false).done());
+    EXPECT_EQ(session->header().customerId, 2);
+    EXPECT_EQ(session->header().address, QStringLiteral("تهران"));
+}
+
 TEST_F(DeskSessionTest, DiscountThenTaxSwitch) {
     ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
     EXPECT_EQ(session->payable(), 1363);
