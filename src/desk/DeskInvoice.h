@@ -18,7 +18,7 @@ struct DeskMarks {
     qint64 SelectButtonID = 0;
     QString SelectFactorDate;
     bool loadFromDraft = false;   // the invoice was loaded from a held one (keeps its address)
-    bool fromWebDraft = false;    // the invoice is the web draft of the slot (emptied by the save)
+    bool fromWebDraft = false;    // the invoice is the web draft of the slot (emptied by the save or the hold)
     // Settlement.
     qint64 PosID = 0;
     qint64 PosNaghdPrice = 0;

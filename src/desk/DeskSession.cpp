@@ -475,7 +475,8 @@ DeskOutcome DeskSession::HoldOrDelete() {
         }
         if (!ShowMessageBox(held::HoldQuestion(), held::HoldQuestionCaption(), true, true, MsgQuestion))
             return ignored();
-        const qint64 id = SaveFactor_Draft(ctx_, saleInput(), Settings().snapshot().StoreId);
+        // A web draft held here is the desk's now: its slot is emptied with the hold.
+        const qint64 id = SaveFactor_Draft(ctx_, saleInput(), Settings().snapshot().StoreId, marks_.fromWebDraft);
         if (id <= 0) {
             // Nothing was written (the cause is in the log); the invoice stays on the desk.
             const QString text = QStringLiteral("عملیات با خطا مواجه شد");

@@ -42,7 +42,8 @@ QString HeldInvoiceLabel(qint64 id, qint64 sumPrice, const QString& currencyName
            GroupThousands(QString::number(sumPrice)) + QLatin1Char(' ') + currencyName + QLatin1Char(')');
 }
 
-qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& in, const QString& storeId) {
+qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& in, const QString& storeId,
+                        bool takesWebDraft) {
     try {
         const QString today = ctx.today();
         const QString now = ctx.now();
@@ -132,6 +133,7 @@ qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& in, 
             BindValue(ins, QStringLiteral(":countInBox"), inBox);
             ExecPrepared(ins);
         }
+        if (takesWebDraft) ClearWebDraft(ctx.db);
         tx.commit();
         return id;
     } catch (const DbError& e) {

@@ -32,9 +32,12 @@ QString HeldToast(qint64 id);
 QString HeldInvoiceLabel(qint64 id, qint64 sumPrice, const QString& currencyName);
 
 // SaveFactor_Draft: the desk's boxes (as the save reads them) and this terminal's working lines
-// become a held invoice, header and lines in one transaction. Returns its ID, or 0 when the hold
-// failed (nothing written; "MainFrm SaveFactor_Draft> " and the error in the log).
-qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& boxes, const QString& storeId);
+// become a held invoice, header and lines in one transaction. An invoice taken over from the web
+// draft (`takesWebDraft`) empties the draft's slot in that transaction: held, it is the desk's
+// and is never loaded again. Returns its ID, or 0 when the hold failed (nothing written, the
+// draft still waiting; "MainFrm SaveFactor_Draft> " and the error in the log).
+qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& boxes, const QString& storeId,
+                        bool takesWebDraft = false);
 
 // Removes a held invoice, header and lines together (the delete button, or after the resumed
 // invoice was saved as a factor).
@@ -80,13 +83,15 @@ struct WebDraftHeader {
 // load_invoice_drafts: when a web draft waits in the slot, this terminal's working lines become
 // its lines (goods unknown here are skipped) in one transaction and its header is returned;
 // nothing when no draft waits. Amounts by one explicit rounding (RoundRatio, halves away from
-// zero), whatever the cashier did before. The draft stays in its slot until the desk saves it.
+// zero), whatever the cashier did before. The draft stays in its slot until the desk saves or
+// holds it.
 std::optional<WebDraftHeader> LoadWebDraft(const DeskContext& ctx);
 
 // Whether a web draft waits in the slot (it has at least one line).
 bool WebDraftPending(const QSqlDatabase& db);
-// Empties the slot once its invoice has become a factor, converted by the page's request or
-// saved at the desk (row 0 stays, without lines), so it is never sold twice.
+// Empties the slot once its invoice has become a factor (converted by the page's request or
+// saved at the desk) or was held at the desk (row 0 stays, without lines), so it is never sold
+// twice. Runs inside the caller's transaction.
 void ClearWebDraft(const QSqlDatabase& db);
 
 }  // namespace tolka::desk

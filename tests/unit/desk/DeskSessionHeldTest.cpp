@@ -185,3 +185,36 @@ TEST_F(DeskHeldTest, SavingAReopenedFactorKeepsAWaitingWebDraft) {
 }
 
 }  // namespace
+
+namespace {
+
+// A web draft the desk has taken over leaves its slot with the hold: the desk shown again finds
+// nothing to load, and the held invoice is sold once.
+TEST_F(DeskHeldTest, AHeldWebDraftLeavesItsSlotAndIsSoldOnce) {
+    storeWebDraft();
+    ASSERT_TRUE(session->LoadWebDraft().done());
+    sink.answer = true;
+    ASSERT_TRUE(session->HoldOrDelete().done());
+    EXPECT_FALSE(WebDraftPending(ctx.db));
+    EXPECT_EQ(session->LoadWebDraft().kind, DeskOutcome::Ignored);
+
+    const qint64 id = scalar(QStringLiteral("select ID from Factor_Draft"));
+    ASSERT_TRUE(session->ResumeHeld(id).done());
+    ASSERT_TRUE(session->Save(allCash(), kClock).done());
+    EXPECT_EQ(session->LoadWebDraft().kind, DeskOutcome::Ignored);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), 1);
+}
+
+// A hold that fails keeps the web draft in its slot: it was not taken over.
+TEST_F(DeskHeldTest, AFailedHoldKeepsTheWebDraft) {
+    storeWebDraft();
+    ASSERT_TRUE(session->LoadWebDraft().done());
+    Exec(ctx.db, QStringLiteral("create trigger no_held_lines before insert on StuffList_Draft "
+                                "begin select raise(abort, 'disk I/O error'); end"));
+    sink.answer = true;
+    EXPECT_EQ(session->HoldOrDelete().kind, DeskOutcome::Failed);
+    EXPECT_TRUE(WebDraftPending(ctx.db));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
+}
+
+}  // namespace
