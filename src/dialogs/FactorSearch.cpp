@@ -1,6 +1,7 @@
 #include "dialogs/FactorSearch.h"
 
 #include "common/Jalali.h"
+#include "common/TextFold.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
 #include "sync/FactorUpload.h"
@@ -13,9 +14,17 @@ void bindAll(QSqlQuery& q, const BoundConditions& c) {
     for (const auto& b : c.binds) q.bindValue(b.first, b.second);
 }
 
+// The stored dates have Latin digits; a date box typed on a Persian keyboard has Persian ones.
+FactorFilter latinDates(FactorFilter f) {
+    f.dateFrom = Folded(f.dateFrom, FoldKind::UserName);
+    f.dateTo = Folded(f.dateTo, FoldKind::UserName);
+    return f;
+}
+
 }  // namespace
 
-qint64 FactorRowLimit(const FactorFilter& f) {
+qint64 FactorRowLimit(const FactorFilter& filter) {
+    const FactorFilter f = latinDates(filter);
     return IsBlankDate(f.dateFrom) && IsBlankDate(f.dateTo) ? 5000 : 2147483647;
 }
 
@@ -30,7 +39,8 @@ QStringList ChannelNames() {
 
 QStringList UploadStateNames() { return {QStringLiteral("در انتظار ارسال"), QStringLiteral("ارسال ناموفق")}; }
 
-BoundConditions BuildFactorConditions(const FactorFilter& f, const QString& alias) {
+BoundConditions BuildFactorConditions(const FactorFilter& filter, const QString& alias) {
+    const FactorFilter f = latinDates(filter);
     BoundConditions c = sales::FactorNumberConditions({f.veskTyp, f.factorNo, f.fishNo, f.dateFrom, f.dateTo}, alias);
     const QString a = QStringLiteral(" and ") + alias + QLatin1Char('.');
     if (f.veskTyp == 0 && f.sendTypeIndex > 0)

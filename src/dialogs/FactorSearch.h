@@ -13,12 +13,13 @@
 
 namespace tolka {
 
+// The numbers as typed are read with TypedWholeNumber (common/TextFold), any digit set.
 struct FactorFilter {
     int veskTyp = 0;          // decides whether the factor number or the receipt number counts
     qint64 factorNo = 0;      // 0: any
     qint64 fishNo = 0;        // 0: any
     int sendTypeIndex = 0;    // 0: any; else the stored FC_SendType
-    QString dateFrom;         // Jalali; blank (no digits) = no bound
+    QString dateFrom;         // Jalali, in any digit set; blank (no digits) = no bound
     QString dateTo;
     int fromTimeIndex = 0;    // 0: any; item i is half-hour mark i - 1
     int toTimeIndex = 0;

@@ -3,6 +3,7 @@
 #include "common/DisplayFormat.h"
 #include "common/Jalali.h"
 #include "common/Messages.h"
+#include "common/TextFold.h"
 #include "common/ui/FormattedProxyModel.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/MoneyEdit.h"
@@ -209,8 +210,8 @@ TSearchFactorFrm::~TSearchFactorFrm() = default;
 FactorFilter TSearchFactorFrm::filter() const {
     FactorFilter f;
     f.veskTyp = veskTyp_;
-    f.factorNo = FC_FactorNo->text().trimmed().toLongLong();
-    f.fishNo = FC_FishNo->text().trimmed().toLongLong();
+    f.factorNo = TypedWholeNumber(FC_FactorNo->text());
+    f.fishNo = TypedWholeNumber(FC_FishNo->text());
     f.sendTypeIndex = ComboBox1->currentIndex();
     f.dateFrom = FC_Date->text();
     f.dateTo = FC_DateTo->text();

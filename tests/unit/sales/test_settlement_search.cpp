@@ -1,3 +1,4 @@
+#include "common/TextFold.h"
 #include "dialogs/FactorSearch.h"
 #include "sales/FactorLookup.h"
 #include "sales/ReopenFactor.h"
@@ -130,6 +131,30 @@ TEST_F(FactorSearchTest, FiltersAsBoundValues) {
     hostile.dateFrom = QStringLiteral("1403/05/10' or '1'='1");
     EXPECT_TRUE(numbers(hostile).isEmpty());
     EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 5);
+}
+
+// Date and number boxes typed on a Persian keyboard carry Persian (or Arabic-Indic) digits; the
+// store's dates and numbers have Latin ones. They must find the same factors, not all of them.
+TEST_F(FactorSearchTest, DatesAndNumbersInAnyDigitSet) {
+    const struct {
+        const char* what;
+        const char16_t* date;
+        const char16_t* fish;
+        QList<qint64> numbers;
+    } cases[] = {
+        {"Latin", u"1403/05/10", u"1", {2}},
+        {"Persian digits", u"\u06F1\u06F4\u06F0\u06F3/\u06F0\u06F5/\u06F1\u06F0", u"\u06F1", {2}},
+        {"Arabic-Indic digits", u"\u0661\u0664\u0660\u0663/\u0660\u0665/\u0661\u0660", u"\u0662", {3}},
+        {"another Persian day", u"\u06F1\u06F4\u06F0\u06F3/\u06F0\u06F5/\u06F0\u06F9", u"", {1}},
+    };
+    for (const auto& c : cases) {
+        FactorFilter f;
+        f.dateFrom = f.dateTo = QString::fromUtf16(c.date);
+        f.fishNo = TypedWholeNumber(QString::fromUtf16(c.fish));
+        EXPECT_EQ(numbers(f), c.numbers) << c.what;
+        EXPECT_EQ(FactorRowLimit(f), 2147483647) << c.what;
+        EXPECT_EQ(RunFactorTotals(Db(), f).count, c.numbers.size()) << c.what;
+    }
 }
 
 TEST_F(FactorSearchTest, RowLimitAndTotalsCoverTheSameFactors) {
