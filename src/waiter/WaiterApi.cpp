@@ -3,6 +3,7 @@
 #include "cardreader/CardReader.h"
 #include "common/Cipher.h"
 #include "common/Jalali.h"
+#include "common/TextFold.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
@@ -207,18 +208,26 @@ public:
     ApiReply loginUser(const ApiRequest& req) {
         const QString un = Decoded(req.param(QStringLiteral("un")));
         const QString pw = Decoded(req.param(QStringLiteral("pw")));
-        const QString user = un.toLower();
+        // The name as a phone's keyboard spells it ("علي" for "علی", ZWNJ or a space) is the same
+        // name, and shares its lock; the password is compared exactly.
+        const QString name = Folded(un, FoldKind::UserName);
+        const QString user = name.toLower();
         if (throttle_.locked(user, req.peer, ctx_.monotonicMs())) return Error(kBadLogin);
-        QSqlQuery q = Exec(db_, QStringLiteral("select id,unactive,pw from Garsons where un=:un and pw=:pw"),
-                           {{"un", un}, {"pw", EncipherText(un + pw, WaiterCipherKey())}});
+        // Waiters are few: every stored name is folded here. The stored password is enciphered
+        // with the stored name.
+        QSqlQuery q = Exec(db_, QStringLiteral("select id,unactive,pw,un from Garsons"));
         int rows = 0;
         qint64 id = 0, unactive = 0;
         QString stored;
         while (q.next()) {
+            const QString storedName = TextOf(q.value(3));
+            if (Folded(storedName, FoldKind::UserName) != name) continue;
+            const QString storedPw = TextOf(q.value(2));
+            if (storedPw != EncipherText(storedName + pw, WaiterCipherKey())) continue;
             if (++rows > 1) break;
             id = IntOf(q.value(0));
             unactive = IntOf(q.value(1));
-            stored = q.value(2).toString();
+            stored = storedPw;
         }
         q.finish();
         if (rows != 1) {

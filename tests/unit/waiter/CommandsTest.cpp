@@ -137,6 +137,37 @@ TEST_F(Commands, RepeatedWrongPasswordsLockTheNameForAWhile) {
     EXPECT_FALSE(login(QStringLiteral("ali"), QStringLiteral("1234")).token.isEmpty());
 }
 
+// A phone's keyboard may spell the name with Arabic letters, other digits or a ZWNJ: it is the
+// same waiter, with the same lock. The password is never folded.
+TEST_F(Commands, UserNamesCompareFoldedPasswordsExactly) {
+    const QString persianName = QString::fromUtf16(u"\u06A9\u0627\u0638\u0645 \u06CC\u06F2");      // کاظم ی۲
+    const QString arabicName = QString::fromUtf16(u"\u0643\u0627\u0638\u0645\u200C\u064A\u0662");  // كاظم‌ي٢
+    const QString password = QStringLiteral("Pass 12");
+    const qint64 kazem = AddWaiter(persianName, password);
+    const qint64 stored = AddWaiter(QString::fromUtf16(u"\u0639\u0644\u064A"), QStringLiteral("77"));  // علي, Arabic yeh
+    struct Case {
+        const char* what;
+        QString un, pw;
+        qint64 id;  // 0: refused
+    };
+    const Case cases[] = {
+        {"as stored", persianName, password, kazem},
+        {"Arabic letters and digits, ZWNJ for the space", arabicName, password, kazem},
+        {"no space", QString::fromUtf16(u"\u06A9\u0627\u0638\u0645\u06CC2"), password, kazem},
+        {"the password without its space", persianName, QStringLiteral("Pass12"), 0},
+        {"the password in small letters", persianName, QStringLiteral("pass 12"), 0},
+        {"a stored Arabic yeh, typed Persian", QString::fromUtf16(u"\u0639\u0644\u06CC"), QStringLiteral("77"), stored},
+        {"alef forms stay apart", QString::fromUtf16(u"\u06A9\u0622\u0638\u0645 \u06CC\u06F2"), password, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(login(c.un, c.pw).id, c.id) << c.what;
+
+    // Wrong passwords under one spelling lock the name under the other.
+    for (int i = 0; i < LoginThrottle::kLoginFailures; ++i)
+        EXPECT_EQ(answer("cmd=loginUser&un=" + Enc(arabicName) + "&pw=000" + std::to_string(i), QString()), kBadLogin);
+    EXPECT_EQ(login(persianName, password).id, 0) << "locked under every spelling";
+    EXPECT_EQ(login(QString::fromUtf16(u"\u0639\u0644\u06CC"), QStringLiteral("77")).id, stored) << "only that name";
+}
+
 // Made-up names cannot lift the lock of a real one, and one address cannot guess on forever.
 TEST(LoginThrottling, BoundedWithoutAResetAnAttackerControls) {
     LoginThrottle t;
