@@ -533,6 +533,17 @@ DeskOutcome DeskSession::ResumeHeld(qint64 id) {
         marks_.PosNaghdPrice = h->cashPrice;
         marks_.PosID = h->posId;
         invoiceDiscount_ = h->invoiceDiscount;
+        if (h->editFactorId != 0)
+            if (const auto factor = sales::ReadFactorForDesk(ctx_.db, h->editFactorId)) {
+                // A saved factor held while it was edited comes back as that factor: its save
+                // rewrites it instead of selling it again.
+                marks_.FactorID = factor->id;
+                marks_.FactorNo = factor->factorNo;
+                marks_.SelectFactorID = factor->id;
+                marks_.SelectFactorDate = factor->dateStr;
+                saveCaption_ = kEditCaption;
+                header_.receiptNo = QString::number(factor->fishNo);
+            }
         emit headerChanged();
         recalc();
         return done(DeskFocus::Barcode);

@@ -57,12 +57,13 @@ qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& in, 
                  "FC_Inc2Price, FC_Inc2Sum, FC_Dec1, FC_Dec1Price, FC_Dec1Sum, FC_Dec2, FC_Dec2Price, FC_Dec2Sum, "
                  "FC_SumPriceTax, FC_SumPriceDis, FC_SumPrice, FC_StuffList, FC_ServiceList, FC_VisitorList,FC_Driver,"
                  "FC_Mobile,FC_Car,FC_Pelak,FC_TransDes,FC_Addr,FC_SumPriceDisRow,FC_SumPriceDisFactor,FC_FishNo,"
-                 "FC_NameFamily,updStatus,GUID,FC_FundID,FC_IsLiq,posId,factorCust,FC_TableNo,FC_CustCount,FC_SendType) "
+                 "FC_NameFamily,updStatus,GUID,FC_FundID,FC_IsLiq,posId,factorCust,FC_TableNo,FC_CustCount,FC_SendType,"
+                 "editFactorId) "
                  "values(:FC_DateCreated, :FC_TimeCreated, :FC_UserCreated, 1, 0, :FC_AccGrp, 0,:FC_DocDate,:FC_DateStr, "
                  "1, :FC_LDR, :FC_DPT, :FC_DTD, 0, :FC_AccCode, 1, 0, 0,'', 0, '', :FC_Des, 0, :FC_PosSum, "
                  ":FC_NaghdSum, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, :FC_SumPriceTax, :FC_SumPriceDis, "
                  ":FC_SumPrice, '', '', '',0,:FC_Mobile,'','','',:FC_Addr,:FC_SumPriceDisRow,:FC_SumPriceDisFactor,0,"
-                 ":FC_NameFamily,0,'',0,0,:posId,:factorCust,:FC_TableNo,:FC_CustCount,:FC_SendType)"),
+                 ":FC_NameFamily,0,'',0,0,:posId,:factorCust,:FC_TableNo,:FC_CustCount,:FC_SendType,:editFactorId)"),
              {{"FC_DateCreated", today},
               {"FC_TimeCreated", now},
               {"FC_UserCreated", ctx.userId},
@@ -88,7 +89,8 @@ qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& in, 
               {"factorCust", in.customerText},
               {"FC_TableNo", in.tableNo.trimmed()},
               {"FC_CustCount", in.custCount},
-              {"FC_SendType", in.sendType}});
+              {"FC_SendType", in.sendType},
+              {"editFactorId", in.factorId}});
         const qint64 id = LastInsertId(ctx.db);
 
         QSqlQuery lines = Exec(ctx.db, QStringLiteral("select * from StuffListTemp where tempId=:tempId order by ID"),
@@ -193,6 +195,7 @@ std::optional<HeldHeader> ReadHeldInvoice(const QSqlDatabase& db, qint64 id) {
     h.cashPrice = IntCol(q, "FC_NaghdSum");
     h.posId = IntCol(q, "posId");
     h.invoiceDiscount = IntCol(q, "FC_SumPriceDisFactor");
+    h.editFactorId = IntCol(q, "editFactorId");
     return h;
 }
 

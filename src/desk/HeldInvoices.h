@@ -32,7 +32,8 @@ QString HeldToast(qint64 id);
 QString HeldInvoiceLabel(qint64 id, qint64 sumPrice, const QString& currencyName);
 
 // SaveFactor_Draft: the desk's boxes (as the save reads them) and this terminal's working lines
-// become a held invoice, header and lines in one transaction. An invoice taken over from the web
+// become a held invoice, header and lines in one transaction; a saved factor being edited
+// (boxes.factorId) stays the factor the held invoice edits. An invoice taken over from the web
 // draft (`takesWebDraft`) empties the draft's slot in that transaction: held, it is the desk's
 // and is never loaded again. Returns its ID, or 0 when the hold failed (nothing written, the
 // draft still waiting; "MainFrm SaveFactor_Draft> " and the error in the log).
@@ -63,6 +64,7 @@ struct HeldHeader {
     std::optional<qint64> receiptNo;
     std::optional<int> sendTypeIndex;  // item of the delivery list, 0-based
     qint64 posPrice = 0, cashPrice = 0, posId = 0, invoiceDiscount = 0;
+    qint64 editFactorId = 0;  // the saved factor the held invoice edits (opened by F7), 0: a new sale
 };
 // The held invoice with its customer; nothing when it is gone or its customer is unknown here
 // (such a held invoice cannot be resumed: the menu item does nothing).

@@ -186,6 +186,10 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
              db.addColumn(QStringLiteral("Factor_Draft"), QStringLiteral("FC_CustCount"), QStringLiteral("INTEGER DEFAULT 0"));
              db.addColumn(QStringLiteral("Factor_Draft"), QStringLiteral("FC_SendType"), QStringLiteral("INTEGER DEFAULT 0"));
          }},
+        {4, "a held invoice remembers the saved factor it edits",
+         [](const UpgradeDb& db) {
+             db.addColumn(QStringLiteral("Factor_Draft"), QStringLiteral("editFactorId"), QStringLiteral("INTEGER DEFAULT 0"));
+         }},
     };
     return steps;
 }

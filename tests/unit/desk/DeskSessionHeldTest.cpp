@@ -217,4 +217,33 @@ TEST_F(DeskHeldTest, AFailedHoldKeepsTheWebDraft) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
 }
 
+// A saved factor opened again (F7) and held comes back as that factor: its save rewrites it,
+// the revenue and the stock are taken once.
+TEST_F(DeskHeldTest, AHeldReopenedFactorIsSavedInPlace) {
+    const double stock = OneValue(ctx.db, QStringLiteral("select STF_Remain from Stuff where ID=1")).toDouble();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    sales::SavedFactor first;
+    ASSERT_TRUE(session->Save(allCash(), kClock, &first).done());
+
+    ASSERT_TRUE(session->OpenFactor(first.id).done());
+    ASSERT_TRUE(session->OneUnitLess(ReadLines(ctx).value(0).ID).done());
+    sink.answer = true;
+    ASSERT_TRUE(session->HoldOrDelete().done());
+    EXPECT_EQ(session->marks().FactorID, 0);  // the desk is free for a new sale meanwhile
+    const qint64 id = scalar(QStringLiteral("select ID from Factor_Draft"));
+
+    ASSERT_TRUE(session->ResumeHeld(id).done());
+    EXPECT_EQ(session->marks().FactorID, first.id);
+    EXPECT_EQ(session->saveCaption(), QStringLiteral("(F12) ویرایش"));
+    sales::SavedFactor again;
+    ASSERT_TRUE(session->Save(allCash(), kClock, &again).done());
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_EQ(again.fishNo, first.fishNo);
+    EXPECT_EQ(lastText(), QStringLiteral("عملیات ویرایش فاکتور با شماره فیش  %1  انجام شد").arg(first.fishNo));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select sum(CountNo) from StuffList")), 2);
+    EXPECT_DOUBLE_EQ(OneValue(ctx.db, QStringLiteral("select STF_Remain from Stuff where ID=1")).toDouble(), stock - 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "store/Paths.h"
 #include "store/SchemaUpgrade.h"
 #include "store/SettingsCache.h"
+#include "store/SqlValues.h"
 #include "support/TempDb.h"
 
 #include <QDir>
@@ -162,6 +163,10 @@ TEST_F(Upgrade, OldStoresReachTheCurrentTablesWithEveryRow) {
         q.finish();
         Exec(Db(), QStringLiteral("insert into GarsonSessions(tokenHash, garsonId) values('t', 1)"));
         Exec(Db(), QStringLiteral("insert into WaiterOrderKeys(orderKey) values('k')"));
+        // Held invoices of the old store edit no saved factor; a new one can.
+        EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor_Draft where editFactorId <> 0")).toInt(), 0);
+        Exec(Db(), QStringLiteral("insert into Factor_Draft(editFactorId) values(77)"));
+        EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor_Draft where editFactorId = 77")).toInt(), 1);
         CloseThreadConnection();
         SetDatabasePath(QString());
 
