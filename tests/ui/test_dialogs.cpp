@@ -38,6 +38,7 @@ private slots:
     void goodsSearchPickCarriesUnitsAndTaxExemption();
     void goodsSearchOnEmptyListStaysOpen();
     void goodsSearchEscapeMakesNoPick();
+    void goodsSearchTypedInArabicLettersFindsPersianNames();
     void customerSearchLooksAtNamesOnly();
     void sharedBarcodeEnterAndEscapeBothClose();
     void newCustomerTakesDigitsAndSavesNothing();
@@ -135,6 +136,27 @@ void TestDialogs::goodsSearchEscapeMakesNoPick() {
     QTest::keyClick(f.eDAdvEdit1, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
     QVERIFY(!f.Picked);
+}
+
+// An Arabic keyboard layout types kaf and yeh as Arabic letters: "كيك" must find "کیک شکلاتی".
+void TestDialogs::goodsSearchTypedInArabicLettersFindsPersianNames() {
+    Exec(db, QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice) values(5,'K5','کیک شکلاتی',85000)"));
+    TSearchStuffFrm f(db);
+    open(f);
+    auto* name = f.findChild<QLineEdit*>(QStringLiteral("eDAdvEdit1"));
+    auto* grid = f.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    QVERIFY(name && grid);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
+    for (const QChar c : QString::fromUtf16(u"\u0643\u064A\u0643"))  // كيك, one key each
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(name->text(), QString::fromUtf16(u"\u0643\u064A\u0643"));  // the box keeps what was typed
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("کیک شکلاتی"));
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 1"));
+    QTest::keyClick(name, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(f.Picked);
+    QCOMPARE(f.Selected.stuffId, qint64(5));
 }
 
 void TestDialogs::customerSearchLooksAtNamesOnly() {
