@@ -525,8 +525,13 @@ DeskOutcome DeskSession::ResumeHeld(qint64 id) {
         if (h->receiptNo) header_.receiptNo = QString::number(*h->receiptNo);
         if (h->sendTypeIndex) header_.sendType = *h->sendTypeIndex + 1;
         header_.address.clear();
-        header_.customerId = customerRow(h->custId) >= 0 ? h->custId : -1;
-        customerChanged();
+        // An account gone from the customers leaves the customer ClearForm chose (the default,
+        // or none); the invoice keeps its own address.
+        const bool customerKnown = customerRow(h->custId) >= 0;
+        if (customerKnown) {
+            header_.customerId = h->custId;
+            customerChanged();
+        }
         if (header_.address.isEmpty()) header_.address = h->address;
         if (!h->mobile.isEmpty()) header_.mobile = h->mobile;
         marks_.PosPrice = h->posPrice;
@@ -546,6 +551,11 @@ DeskOutcome DeskSession::ResumeHeld(qint64 id) {
             }
         emit headerChanged();
         recalc();
+        if (!customerKnown) {
+            const bool withDefault = header_.customerId > 0;
+            ShowMyToast(4, held::CustomerMissingToast(withDefault));
+            return done(withDefault ? DeskFocus::Barcode : DeskFocus::Customer);
+        }
         return done(DeskFocus::Barcode);
     });
 }

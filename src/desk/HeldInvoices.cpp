@@ -163,7 +163,8 @@ QList<HeldInvoiceItem> HeldInvoiceMenu(const QSqlDatabase& db, qint64 openId, co
 }
 
 std::optional<HeldHeader> ReadHeldInvoice(const QSqlDatabase& db, qint64 id) {
-    QSqlQuery q = Exec(db, QStringLiteral("select Factor_Draft.*,Customers.ID as custId from Factor_Draft INNER JOIN "
+    // A customer no longer among the customers leaves custId empty: the held invoice still comes back.
+    QSqlQuery q = Exec(db, QStringLiteral("select Factor_Draft.*,Customers.ID as custId from Factor_Draft LEFT JOIN "
                                           "Customers ON Factor_Draft.FC_AccCode = Customers.DTD_FullCode "
                                           "where Factor_Draft.ID=:ID"),
                        {{"ID", id}});
@@ -172,7 +173,7 @@ std::optional<HeldHeader> ReadHeldInvoice(const QSqlDatabase& db, qint64 id) {
     auto has = [&rec](const char* name) { return rec.indexOf(QLatin1String(name)) >= 0; };
     HeldHeader h;
     h.id = id;
-    h.custId = IntCol(q, "custId");
+    h.custId = q.value(QStringLiteral("custId")).isNull() ? -1 : IntCol(q, "custId");
     h.sumPrice = IntCol(q, "FC_SumPrice");
     h.description = TextCol(q, "FC_Des");
     h.buyerName = TextCol(q, "FC_NameFamily");

@@ -26,6 +26,12 @@ inline QString WarningCaption() { return QStringLiteral("هشدار"); }
 inline QString NoHeldInvoices() { return QStringLiteral("لیست فاکتورهای موقت خالی می باشد"); }
 // The 4-second toast after a hold.
 QString HeldToast(qint64 id);
+// The toast of a held invoice resumed without its customer (no longer among the customers):
+// with the default customer, or with none to choose.
+inline QString CustomerMissingToast(bool withDefault) {
+    return withDefault ? QStringLiteral("مشتری فاکتور موقت در سیستم یافت نشد، مشتری پیش فرض انتخاب شد")
+                       : QStringLiteral("مشتری فاکتور موقت در سیستم یافت نشد، لطفا مشتری را انتخاب نمایید");
+}
 }  // namespace held
 
 // "فاکتور موقت 12 (1,250,000 ریال)": the menu item and the desk's caption of a held invoice.
@@ -56,7 +62,7 @@ QList<HeldInvoiceItem> HeldInvoiceMenu(const QSqlDatabase& db, qint64 openId, co
 // stay unset and leave their box as ClearForm left it.
 struct HeldHeader {
     qint64 id = 0;
-    qint64 custId = 0;
+    qint64 custId = -1;  // -1: its account is no longer among the customers
     qint64 sumPrice = 0;
     QString description, buyerName, address, mobile;
     std::optional<QString> tableNo;
@@ -66,8 +72,8 @@ struct HeldHeader {
     qint64 posPrice = 0, cashPrice = 0, posId = 0, invoiceDiscount = 0;
     qint64 editFactorId = 0;  // the saved factor the held invoice edits (opened by F7), 0: a new sale
 };
-// The held invoice with its customer; nothing when it is gone or its customer is unknown here
-// (such a held invoice cannot be resumed: the menu item does nothing).
+// The held invoice with its customer (custId -1 when its account is no longer among the
+// customers); nothing when it is gone.
 std::optional<HeldHeader> ReadHeldInvoice(const QSqlDatabase& db, qint64 id);
 
 // ShowFactor_Draft's copy: this terminal's working lines become the held invoice's lines, all or

@@ -246,4 +246,48 @@ TEST_F(DeskHeldTest, AHeldReopenedFactorIsSavedInPlace) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
 }
 
+// A held invoice whose customer is no longer among the customers comes back with the default
+// customer, or none, and says so; the hold key deletes it as any other.
+TEST_F(DeskHeldTest, AHeldInvoiceWithoutItsCustomerIsResumedAndCanBeDeleted) {
+    struct Case {
+        const char* userDef;
+        qint64 customer;
+        QString toast;
+        DeskFocus focus;
+    };
+    const Case cases[] = {
+        {"1", 1, held::CustomerMissingToast(true), DeskFocus::Barcode},
+        {"-1", -1, held::CustomerMissingToast(false), DeskFocus::Customer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userDef);
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("1"));
+        ASSERT_TRUE(session->Clear().done());
+        ASSERT_TRUE(session->ChooseCustomer(2).done());
+        ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+        session->setAddress(QStringLiteral("کوچه دوم"));
+        sink.answer = true;
+        ASSERT_TRUE(session->HoldOrDelete().done());
+        const qint64 id = scalar(QStringLiteral("select max(ID) from Factor_Draft"));
+        // The customers were downloaded again without this one.
+        Exec(ctx.db, QStringLiteral("update Factor_Draft set FC_AccCode='999999' where ID=:id"), {{"id", id}});
+        WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QLatin1String(c.userDef));
+
+        const DeskOutcome out = session->ResumeHeld(id);
+        ASSERT_TRUE(out.done());
+        EXPECT_EQ(out.focus, c.focus);
+        EXPECT_EQ(lastText(), c.toast);
+        ASSERT_FALSE(sink.messages().isEmpty());
+        EXPECT_TRUE(sink.messages().last().toast);
+        EXPECT_EQ(session->heldId(), id);
+        EXPECT_EQ(session->totals().lineCount, 1);
+        EXPECT_EQ(session->header().customerId, c.customer);
+        EXPECT_EQ(session->header().address, QStringLiteral("کوچه دوم"));
+
+        ASSERT_TRUE(session->HoldOrDelete().done());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft where ID=%1").arg(id)), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from StuffList_Draft where FactorID=%1").arg(id)), 0);
+    }
+}
+
 }  // namespace

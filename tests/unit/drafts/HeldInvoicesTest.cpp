@@ -214,9 +214,14 @@ TEST_F(HeldTest, ResumeGivesBackHeaderAndLinesAndDeleteRemovesBoth) {
     EXPECT_EQ(one(QStringLiteral("select count(*) from StuffList_Draft")).toLongLong(), 0);
 }
 
-TEST_F(HeldTest, AHeldInvoiceOfAnUnknownCustomerCannotBeResumed) {
-    run(QStringLiteral("insert into Factor_Draft(ID,FC_AccCode) values(8,'999')"));
-    EXPECT_FALSE(ReadHeldInvoice(Db(), 8).has_value());
+// Its customer gone from the customers, a held invoice is still read (and so resumed and
+// deleted), without a customer; only a held invoice that is gone is not.
+TEST_F(HeldTest, AHeldInvoiceOfAnUnknownCustomerIsReadWithoutIt) {
+    run(QStringLiteral("insert into Factor_Draft(ID,FC_AccCode,FC_Addr) values(8,'999','کوچه دوم')"));
+    const auto h = ReadHeldInvoice(Db(), 8);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->custId, -1);
+    EXPECT_EQ(h->address, QStringLiteral("کوچه دوم"));
     EXPECT_FALSE(ReadHeldInvoice(Db(), 9).has_value());
 }
 
