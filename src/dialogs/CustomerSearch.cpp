@@ -19,15 +19,6 @@ struct Column {
 const Column kColumns[] = {{"DTD_Name", "نام مشتری"}, {"RemainAcc", "مانده"}, {"mobile", "تلفن همراه"}};
 constexpr int kShown = 3;
 
-QString pattern(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out.append(QLatin1Char('\\'));
-        out.append(c);
-    }
-    return QLatin1Char('%') + out + QLatin1Char('%');
-}
-
 }  // namespace
 
 CustomerSearchModel::CustomerSearchModel(QSqlDatabase db, QObject* parent)
@@ -43,14 +34,14 @@ void CustomerSearchModel::search(const QString& text) {
     // The folded text in the folded name: "علي" finds "علی", "09" finds "۰۹".
     const QString t = Folded(text);
     if (!t.isEmpty()) RegisterFoldFunction(db_);
-    const QString where = t.isEmpty() ? QString() : QStringLiteral(" WHERE tolka_fold(DTD_Name) LIKE :p ESCAPE '\\'");
+    const QString where = t.isEmpty() ? QString() : QStringLiteral(" WHERE tolka_contains(DTD_Name, :p)");
     QSqlQuery count = Prepare(db_, QStringLiteral("SELECT count(*) FROM Customers") + where);
-    if (!t.isEmpty()) count.bindValue(QStringLiteral(":p"), pattern(t));
+    if (!t.isEmpty()) count.bindValue(QStringLiteral(":p"), t);
     ExecPrepared(count);
     count_ = count.next() ? static_cast<int>(count.value(0).toLongLong()) : 0;
 
     QSqlQuery q = Prepare(db_, QStringLiteral("SELECT ID, DTD_Name, RemainAcc, mobile FROM Customers") + where);
-    if (!t.isEmpty()) q.bindValue(QStringLiteral(":p"), pattern(t));
+    if (!t.isEmpty()) q.bindValue(QStringLiteral(":p"), t);
     ExecPrepared(q);
     rows_.setQuery(std::move(q));
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The customer search: customers whose name contains the typed text (the whole text, as one
-// piece), both folded (common/TextFold). The text reaches the store only as a bound, escaped
-// pattern.
+// piece), both folded (common/TextFold). The text reaches the store only as a bound value.
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>

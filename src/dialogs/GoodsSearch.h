@@ -90,8 +90,10 @@ QStringList GoodsSearchWords(const QString& nameText);
 // The reference meaning in SQL, bound and escaped: what the index must agree with.
 QVector<qint64> MatchGoodsInStore(const QSqlDatabase& db, const QString& nameText, const QString& codeText);
 
-// Gives the connection the SQL function tolka_fold(text), the search folding of common/TextFold
-// (NULL stays NULL), for searches that compare in the store. Throws DbError.
+// Gives the connection the SQL functions of the search folding (common/TextFold), for searches
+// that compare in the store: tolka_fold(text), NULL staying NULL, and tolka_contains(text,
+// folded), 1 when the folded text contains `folded` (already folded by the caller; a NULL text
+// contains nothing). Throws DbError.
 void RegisterFoldFunction(const QSqlDatabase& db);
 
 // Header role naming a column's field (the grids keep their layouts by it).
