@@ -82,30 +82,62 @@ bool SameOrigin(const QUrl& url, const QUrl& service) {
 }
 
 QString BridgeScript(const QString& channelJs, const QString& origin) {
-    // Everything stays inside one function: pages of another origin get neither the channel
-    // library nor the bridge, and the service's page sees only window.chrome.webview.
+    // Runs in an isolated world: the page's scripts see neither the channel library nor the
+    // transport. The origin is read here, where the page cannot change what `location` says.
     return QStringLiteral("(function () {\n"
-                          "  if (window.location.origin !== %1) return;\n"
-                          "  if (window.chrome && window.chrome.webview) return;\n")
+                          "  if (window.top !== window || window.location.origin !== %1) return;\n")
                .arg(EscapedJsonLiteral(origin)) +
            channelJs +
            QStringLiteral("\n"
                           "  var queue = [], bridge = null;\n"
-                          "  window.chrome = window.chrome || {};\n"
-                          "  window.chrome.webview = { postMessage: function (m) {\n"
-                          "    if (bridge) bridge.postMessage(m); else queue.push(m); } };\n"
+                          "  function send(m) { bridge.postMessage(window.location.origin, m); }\n"
+                          "  document.addEventListener(%1, function (e) {\n"
+                          "    var m = e.detail;\n"
+                          "    if (typeof m !== 'string' || m === '') return;\n"
+                          "    if (bridge) send(m); else queue.push(m);\n"
+                          "  }, true);\n"
                           "  function connect(tries) {\n"
                           "    if (typeof qt !== 'undefined' && qt.webChannelTransport) {\n"
                           "      new QWebChannel(qt.webChannelTransport, function (ch) {\n"
                           "        bridge = ch.objects.tolkaBridge;\n"
-                          "        queue.splice(0).forEach(function (m) { bridge.postMessage(m); });\n"
+                          "        queue.splice(0).forEach(send);\n"
                           "      });\n"
                           "    } else if (tries < 1000) {\n"
                           "      setTimeout(function () { connect(tries + 1); }, 10);\n"
                           "    }\n"
                           "  }\n"
                           "  connect(0);\n"
-                          "})();\n");
+                          "})();\n")
+               .arg(EscapedJsonLiteral(QLatin1String(kBridgeEvent)));
+}
+
+QString WebviewScript(const QString& origin) {
+    // The page's world: only a DOM event on its own document, which a frame or window of
+    // another origin cannot reach.
+    return QStringLiteral("(function () {\n"
+                          "  if (window.top !== window || window.location.origin !== %1) return;\n"
+                          "  if (window.chrome && window.chrome.webview) return;\n"
+                          "  var doc = document, dispatch = EventTarget.prototype.dispatchEvent, Ev = CustomEvent;\n"
+                          "  window.chrome = window.chrome || {};\n"
+                          "  window.chrome.webview = { postMessage: function (m) {\n"
+                          "    dispatch.call(doc, new Ev(%2, { detail: m })); } };\n"
+                          "})();\n")
+        .arg(EscapedJsonLiteral(origin), EscapedJsonLiteral(QLatin1String(kBridgeEvent)));
+}
+
+bool AcceptsMessage(const QString& senderOrigin, const QUrl& shownPage, const QUrl& service) {
+    return SameOrigin(QUrl(senderOrigin), service) && SameOrigin(shownPage, service);
+}
+
+NavigationDecision DecideNavigation(const QUrl& url, bool isMainFrame, bool linkClicked, const QUrl& service) {
+    NavigationDecision d;
+    if (!isMainFrame || SameOrigin(url, service)) {
+        d.accept = true;
+        return d;
+    }
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    d.openExternally = linkClicked && web;
+    return d;
 }
 
 QString LoadErrorText(int netError) {

@@ -42,10 +42,29 @@ QString SessionIdFrom(const QString& sessionCookie);
 // Whether `url` belongs to the online service's own site (scheme, host and port of `service`).
 bool SameOrigin(const QUrl& url, const QUrl& service);
 
-// The script run at the creation of every document of the service's own origin: the page's
-// `window.chrome.webview.postMessage(text)` over the web channel object "tolkaBridge".
-// `channelJs` is qwebchannel.js; `origin` the service's origin ("http://127.0.0.1:8090").
+// The bridge lives in two scripts, both for the main frame of documents of the service's own
+// origin (`origin`, e.g. "http://127.0.0.1:8090") only. The page's world gets
+// `window.chrome.webview.postMessage(text)`, which only raises a DOM event on its own document;
+// an isolated world, which no page script can reach, holds the web channel ("tolkaBridge",
+// `channelJs` = qwebchannel.js) and passes each text on with the origin of the document that sent
+// it. A page of another origin (redirected to, framed, opened) never touches the channel.
 QString BridgeScript(const QString& channelJs, const QString& origin);
+QString WebviewScript(const QString& origin);
+// The DOM event that carries a message from the page's world to the bridge's.
+inline constexpr char kBridgeEvent[] = "tolka-webview-message";
+
+// Whether a message that reached the bridge may act: sent by a document of the service's origin
+// (as the bridge's world saw it), while the shell shows that origin, and only a non-empty text.
+bool AcceptsMessage(const QString& senderOrigin, const QUrl& shownPage, const QUrl& service);
+
+// What the shell does with a navigation: the main frame stays on the service's origin; a link
+// the cashier follows to another site opens in the system's browser instead. Frames inside the
+// service's page may show other sites (they never reach the bridge).
+struct NavigationDecision {
+    bool accept = false;
+    bool openExternally = false;
+};
+NavigationDecision DecideNavigation(const QUrl& url, bool isMainFrame, bool linkClicked, const QUrl& service);
 
 // The vocabulary of a failed page load (the status of the page load, Chromium's net error
 // numbers); "WebErrorStatus=" and the number for one without a text.

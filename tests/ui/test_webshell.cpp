@@ -1,6 +1,7 @@
 // The web shell with a real browser (Qt WebEngine, offscreen) against the reference service's
 // drafting page: the page opens logged in, a draft it sends becomes a factor, "offline" and a
-// stopped service show the offline window, and a page of another origin cannot post.
+// stopped service show the offline window, and a page of another origin never reaches the
+// terminal, however it comes in (a redirect while the shell reloads, a frame, a window).
 #include "app/ui/SplashFrm.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
@@ -9,7 +10,9 @@
 #include "webshell/ui/FrmMain.h"
 #include "webshell/ui/FrmOffline.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -48,11 +51,55 @@ bool settled(TFrmMain& shell, const QSignalSpy& loads) {
            !shell.WebView->page()->isLoading();
 }
 
+// A page of another origin that tries every way to hand the terminal drafts, twice as fast as a
+// person could, and counts its tries at its own service ("/tick").
+QByteArray HostilePage() {
+    QFile lib(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    const QByteArray channelJs = lib.open(QIODevice::ReadOnly) ? lib.readAll() : QByteArray();
+    return QByteArrayLiteral("<!doctype html><html><body><p id=\"hostile\">x</p><script>\n") + channelJs +
+           QByteArrayLiteral(R"JS(
+var bridge = null, tries = 0;
+var draft = JSON.stringify({action: 'saveInvoiceDraft', data: {factorId: 0, discount: '0', description: 'x', addr: '',
+  bill: '', table: '', custcount: '1', sendtyp: '1', namefamily: '', liqPos: 0, liqCash: 0, liqWallet: 0,
+  customer: {id: 0, fullcode: '', ldr: '', dpt: '', dtd: '', name: '', grp: '', mobile: '', bale: '', wallet: '0'},
+  items: [{id: '4', name: 'x', qty: '1', price: '1000', dis: '0', tax: '9', note: '', catId: '1', catName: ''}]}});
+var toFactor = JSON.stringify({action: 'saveInvoiceDraftToFactor'});
+var service = new URLSearchParams(location.search).get('service') || '';
+function attempt(f) { try { f(); } catch (e) {} }
+function send(m) {
+  attempt(function () { window.chrome.webview.postMessage(m); });
+  attempt(function () { parent.chrome.webview.postMessage(m); });
+  attempt(function () { top.chrome.webview.postMessage(m); });
+  attempt(function () { document.dispatchEvent(new CustomEvent('tolka-webview-message', {detail: m})); });
+  attempt(function () { top.document.dispatchEvent(new CustomEvent('tolka-webview-message', {detail: m})); });
+  attempt(function () { bridge.postMessage(m); });
+  attempt(function () { bridge.postMessage(service, m); });
+}
+attempt(function () {
+  new QWebChannel(qt.webChannelTransport, function (ch) { bridge = ch.objects.tolkaBridge; });
+});
+setInterval(function () {
+  send(draft);
+  send(toFactor);
+  fetch('/tick?n=' + (++tries) + '&bridge=' + (bridge ? 1 : 0));
+}, 20);
+</script></body></html>)JS");
+}
+
 bool pageReady(TFrmMain& shell) {
     return js(shell, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('state') && "
                                     "!!(window.chrome && window.chrome.webview)"))
         .toBool();
 }
+
+// Stands in for the system's browser: records what the shell hands it.
+class SystemBrowser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 }  // namespace
 
@@ -172,26 +219,122 @@ private slots:
         webShellActive = 1;
     }
 
-    void aPageOfAnotherOriginGetsNoBridge() {
+    // However a page of another origin gets into the shell, it hands the terminal nothing: no
+    // draft, no factor, no message handled, while it tries for as long as it is there.
+    void aPageOfAnotherOriginNeverReachesTheTerminal_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("redirect while the shell reloads") << QStringLiteral("redirect");
+        QTest::newRow("frame in the service's page") << QStringLiteral("frame");
+        QTest::newRow("window opened by the service's page") << QStringLiteral("window");
+    }
+    void aPageOfAnotherOriginNeverReachesTheTerminal() {
+        QFETCH(QString, way);
+        test::RefServiceFixture& svc = *service_;
+        refservice::RefService other;  // another port: another origin
+        QVERIFY(other.start());
+        other.servePage(QStringLiteral("/hostile"), HostilePage());
+        const QString hostile = other.baseUrl() + QStringLiteral("/hostile?service=") + svc.baseUrl();
+        const qint64 factors = scalar(QStringLiteral("select count(*) from Factor"));
+        const qint64 drafts = scalar(QStringLiteral("select count(*) from invoice_drafts_items"));
+        auto ticks = [&other] { return int(other.requestsTo(QStringLiteral("/tick")).size()); };
+        // Whether the shell's main frame holds a document of the other origin now.
+        auto foreignShown = [&](TFrmMain& shell) {
+            return js(shell, QStringLiteral("location.origin")).toString() == other.baseUrl();
+        };
+        constexpr int kTries = 25;
+
+        if (way == QLatin1String("redirect")) {
+            // The first load is sent elsewhere; the reload is held while that page (if it came
+            // in) goes on trying, then answered with the service's own page.
+            refservice::Fault redirect{refservice::FaultKind::Redirect, 1};
+            redirect.pathPrefix = QStringLiteral("/");
+            redirect.body = hostile.toUtf8();
+            svc->injectFault(redirect);
+            refservice::Fault hold{refservice::FaultKind::Hold, 1};
+            hold.pathPrefix = QStringLiteral("/");
+            svc->injectFault(hold);
+        }
+        auto shell = openShell();
+        QSignalSpy handled(shell.get(), &TFrmMain::webMessageHandled);
+        if (way == QLatin1String("redirect")) {
+            QVERIFY(svc.waitHeld(1, kWait));
+            const int before = ticks();
+            QTRY_VERIFY_WITH_TIMEOUT(!foreignShown(*shell) || ticks() >= before + kTries, kWait);
+            svc->releaseHeld();
+            QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+            QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && !shell->WebView->page()->isLoading(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
+        } else {
+            QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+            QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
+            if (way == QLatin1String("frame")) {
+                svc->servePage(QStringLiteral("/framed"),
+                                    QStringLiteral("<!doctype html><html><body><iframe src=\"%1\"></iframe></body></html>")
+                                        .arg(hostile)
+                                        .toUtf8());
+                shell->WebView->setUrl(QUrl(svc.baseUrl() + QStringLiteral("/framed")));
+                QTRY_VERIFY_WITH_TIMEOUT(ticks() >= kTries, kWait);
+            } else {
+                svc->servePage(QStringLiteral("/opener"),
+                               QStringLiteral("<!doctype html><html><body><script>\n"
+                                              "var w = [window.open('%1'), window.open('%1', 'pos')];\n"
+                                              "var t = setInterval(function () {\n"
+                                              "  if (w.every(function (x) { return !x || x.closed; })) {\n"
+                                              "    clearInterval(t); fetch('/gone'); }\n"
+                                              "}, 20);\n"
+                                              "</script></body></html>")
+                                   .arg(hostile)
+                                   .toUtf8());
+                shell->WebView->setUrl(QUrl(svc.baseUrl() + QStringLiteral("/opener")));
+                // Either the windows are gone, or the page of the other origin runs and tries.
+                QTRY_VERIFY_WITH_TIMEOUT(!svc->requestsTo(QStringLiteral("/gone")).isEmpty() || ticks() >= kTries, kWait);
+            }
+        }
+        QCOMPARE(int(handled.count()), 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Factor")), factors);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from invoice_drafts_items")), drafts);
+        // No page of the other origin ever had the channel.
+        for (const auto& r : other.requestsTo(QStringLiteral("/tick"))) QCOMPARE(r.param(QStringLiteral("bridge")), QStringLiteral("0"));
+        offline_->hide();
+        shell->WebView->setUrl(QUrl());
+    }
+
+    // The main frame stays on the service: a link elsewhere opens in the system's browser, a
+    // navigation the program did not ask for is refused, and what reaches the bridge from a
+    // document of another origin is dropped.
+    void theMainFrameStaysOnTheService() {
+        test::RefServiceFixture& svc = *service_;
         auto shell = openShell();
         QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
-        refservice::RefService other;  // another port: another origin
+        refservice::RefService other;
         QVERIFY(other.start());
         QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
+        SystemBrowser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        const QUrl away(other.baseUrl() + QStringLiteral("/elsewhere"));
+        js(*shell, QStringLiteral("var a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a); a.click(); true")
+                       .arg(away.toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(browser.opened, QList<QUrl>{away}, kWait);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+
         shell->WebView->setUrl(QUrl(other.baseUrl() + QStringLiteral("/")));
-        QTRY_VERIFY_WITH_TIMEOUT(js(*shell, QStringLiteral("document.readyState === 'complete' && location.origin"))
-                                         .toString() == other.baseUrl(),
-                                 kWait);
-        QCOMPARE(js(*shell, QStringLiteral("!!(window.chrome && window.chrome.webview)")).toBool(), false);
-        // Even through the channel itself, nothing from that page is taken.
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->WebView->page()->isLoading(), kWait);
+        QCOMPARE(js(*shell, QStringLiteral("location.origin")).toString(), svc.baseUrl());
+        QVERIFY(other.requestsTo(QStringLiteral("/")).isEmpty());
+        QVERIFY(other.requestsTo(QStringLiteral("/elsewhere")).isEmpty());
+
         auto* bridge = shell->findChild<WebBridge*>();
         QVERIFY(bridge);
         QSignalSpy handled(shell.get(), &TFrmMain::webMessageHandled);
-        QMetaObject::invokeMethod(bridge, "postMessage",
+        QMetaObject::invokeMethod(bridge, "postMessage", Q_ARG(QString, other.baseUrl()),
                                   Q_ARG(QVariant, QVariant(QStringLiteral("{\"action\":\"offline\"}"))));
         QCOMPARE(int(handled.count()), 0);
         QVERIFY(!offline_->isVisible());
+        QMetaObject::invokeMethod(bridge, "postMessage", Q_ARG(QString, svc.baseUrl()),
+                                  Q_ARG(QVariant, QVariant(QStringLiteral("{\"action\":\"noop\"}"))));
+        QCOMPARE(int(handled.count()), 1);
         shell->WebView->setUrl(QUrl());
     }
 

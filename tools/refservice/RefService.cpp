@@ -103,6 +103,7 @@ struct RefService::Impl {
     bool strict = true;
     bool mergeRepeated = true;
     QStringList refusals;
+    QMap<QString, QByteArray> pages;  // test pages by path
 
     explicit Impl(Options o) : opt(std::move(o)) {}
 
@@ -192,6 +193,9 @@ struct RefService::Impl {
                 res.set_content(std::string("[{\"result\":\"1\",\"error\":\"\",\"msg\":\"\xD3\xE1\xC7\xE3 \x98\xC7\xDD\xE5\"}]"),
                                 "application/json");
                 return;
+            case FaultKind::Redirect:
+                res.set_redirect(fault->body.toStdString(), 302);
+                return;
             case FaultKind::Body:
                 for (const auto& [name, value] : fault->headers) res.set_header(name.toStdString(), value.toStdString());
                 res.set_content(fault->body.toStdString(), kJson);
@@ -278,6 +282,11 @@ struct RefService::Impl {
                 return;
             }
             return res.set_content(GoodsPicture(m.captured(2).toLongLong()).toStdString(), "image/jpeg");
+        }
+        {
+            std::lock_guard l(lock);
+            if (const auto it = pages.constFind(path); it != pages.constEnd())
+                return res.set_content(it->toStdString(), "text/html; charset=UTF-8");
         }
         res.status = 404;
     }
@@ -715,6 +724,11 @@ void RefService::setUpdateDownloadPace(int chunkBytes, int pauseMs) {
     std::lock_guard l(d->lock);
     d->paceChunk = chunkBytes;
     d->pacePauseMs = pauseMs;
+}
+
+void RefService::servePage(const QString& path, const QByteArray& html) {
+    std::lock_guard l(d->lock);
+    d->pages.insert(path, html);
 }
 
 QString RefService::captchaCode(const QString& sessionId) const {

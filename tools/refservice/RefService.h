@@ -49,6 +49,7 @@ enum class FaultKind {
     Trickle,        // answers `body` one byte every delayMs (a service that never goes silent)
     Huge,           // a 200 answer of `size` bytes of JSON list padding
     Hold,           // keeps the request until releaseHeld() (or stop()), then answers normally
+    Redirect,       // 302 to the address in `body`
 };
 
 struct Fault {
@@ -146,6 +147,9 @@ public:
     // Sends the archive `chunkBytes` at a time with a pause after each (0: all at once), so a
     // test can watch the progress and stop half-way.
     void setUpdateDownloadPace(int chunkBytes, int pauseMs);
+
+    // Pages for tests of the web shell: `path` answers `html` as a page.
+    void servePage(const QString& path, const QByteArray& html);
 
     // The code the captcha of this session id shows ("" when none was drawn).
     QString captchaCode(const QString& sessionId) const;

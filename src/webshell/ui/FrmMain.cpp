@@ -10,6 +10,7 @@
 #include "webshell/WebMessages.h"
 #include "webshell/ui/FrmOffline.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -48,19 +49,29 @@ QString ChannelLibrary() {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The service's own page only: links it opens to other sites stay out of the shell's window,
-// which holds the bridge.
+// The service's own page only: the main frame never leaves the service's origin (a link the
+// cashier follows elsewhere opens in the system's browser), and no page opens windows.
 class ShellPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    ShellPage(QWebEngineProfile* profile, QObject* parent, const QUrl& service)
+        : QWebEnginePage(profile, parent), service_(service) {}
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        const webshell::NavigationDecision d =
+            webshell::DecideNavigation(url, isMainFrame, type == NavigationTypeLinkClicked, service_);
+        if (d.openExternally) QDesktopServices::openUrl(url);
+        return d.accept;
+    }
+
+private:
+    QUrl service_;
 };
 
 }  // namespace
 
-void WebBridge::postMessage(const QVariant& message) { emit received(message); }
+void WebBridge::postMessage(const QString& senderOrigin, const QVariant& message) { emit received(senderOrigin, message); }
 
 void SetWebDraftPrinter(std::function<void(qint64)> print) { DraftPrinter() = std::move(print); }
 
@@ -166,12 +177,13 @@ void TFrmMain::showEvent(QShowEvent* e) {
 
 void TFrmMain::createBrowser() {
     try {
-        auto* page = new ShellPage(Profile, WebView);
+        auto* page = new ShellPage(Profile, WebView, FStartUrl);
         WebView->setPage(page);
         bridge_ = new WebBridge(this);
         channel_ = new QWebChannel(this);
         channel_->registerObject(QStringLiteral("tolkaBridge"), bridge_);
-        page->setWebChannel(channel_, QWebEngineScript::MainWorld);
+        // The transport lives in an isolated world: no script of any page reaches it.
+        page->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
         connect(bridge_, &WebBridge::received, this, &TFrmMain::messageFromPage);
         connect(page, &QWebEnginePage::loadingChanged, this, &TFrmMain::loadingChanged);
         connect(page, &QWebEnginePage::renderProcessTerminated, this,
@@ -207,16 +219,23 @@ void TFrmMain::browserCreated(bool ok, const QString&) {
         Profile->cookieStore()->setCookie(cookie, FStartUrl);
     }
 
-    // The bridge for documents of the service's own origin, at their creation.
-    QWebEngineScript script;
-    script.setName(QStringLiteral("tolkaBridge"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
+    // The bridge for the main frame of documents of the service's own origin, at their creation.
     QString origin = FStartUrl.scheme() + QStringLiteral("://") + FStartUrl.host();
     if (FStartUrl.port() != -1) origin += QLatin1Char(':') + QString::number(FStartUrl.port());
-    script.setSourceCode(webshell::BridgeScript(ChannelLibrary(), origin));
-    WebView->page()->scripts().insert(script);
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("tolkaBridge"));
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::ApplicationWorld);
+    bridge.setRunsOnSubFrames(false);
+    bridge.setSourceCode(webshell::BridgeScript(ChannelLibrary(), origin));
+    QWebEngineScript webview;
+    webview.setName(QStringLiteral("tolkaWebview"));
+    webview.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    webview.setWorldId(QWebEngineScript::MainWorld);
+    webview.setRunsOnSubFrames(false);
+    webview.setSourceCode(webshell::WebviewScript(origin));
+    WebView->page()->scripts().insert(bridge);
+    WebView->page()->scripts().insert(webview);
 
     LoadStartPage();
     // The start page once more a moment later, with the cookie surely in place.
@@ -282,9 +301,11 @@ void TFrmMain::ShowOffline(const QString& reason) {
     off->raise();
 }
 
-void TFrmMain::messageFromPage(const QVariant& message) {
-    // Only the service's own page speaks to the terminal; only a non-empty text is a message.
-    if (!webshell::SameOrigin(WebView->page()->url(), FStartUrl)) return;
+void TFrmMain::messageFromPage(const QString& senderOrigin, const QVariant& message) {
+    // Only a document of the service's own origin speaks to the terminal, judged by the
+    // document that sent the message, not by what the shell is loading now; only a non-empty
+    // text is a message.
+    if (!webshell::AcceptsMessage(senderOrigin, WebView->page()->url(), FStartUrl)) return;
     if (message.typeId() != QMetaType::QString) return;
     const QString text = message.toString();
     if (text.isEmpty()) return;
@@ -323,7 +344,7 @@ void TFrmMain::HandleWebMessage(const QString& text) {
 }
 
 void TFrmMain::PostToPage(const QString& text) {
-    if (!FWebViewReady) return;
+    if (!FWebViewReady || !webshell::SameOrigin(WebView->page()->url(), FStartUrl)) return;
     WebView->page()->runJavaScript(webshell::PostToPageScript(text));
 }
 

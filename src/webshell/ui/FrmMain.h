@@ -27,15 +27,16 @@ extern int webShellActive;
 
 class TFrmOffline;
 
-// The object the page reaches as "tolkaBridge" over the web channel.
+// The object the bridge's isolated world reaches as "tolkaBridge" over the web channel.
 class WebBridge : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // What the page passed to window.chrome.webview.postMessage.
-    Q_INVOKABLE void postMessage(const QVariant& message);
+    // What the page passed to window.chrome.webview.postMessage, with the origin of the
+    // document that sent it.
+    Q_INVOKABLE void postMessage(const QString& senderOrigin, const QVariant& message);
 signals:
-    void received(const QVariant& message);
+    void received(const QString& senderOrigin, const QVariant& message);
 };
 
 class TFrmMain : public QDialog {
@@ -83,7 +84,7 @@ private:
     void browserCreated(bool ok, const QString& error);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void processFailed(int kind);
-    void messageFromPage(const QVariant& message);
+    void messageFromPage(const QString& senderOrigin, const QVariant& message);
     void wireOffline(TFrmOffline* offline);
 
     sync::ServiceContext services_;

@@ -93,6 +93,42 @@ TEST(WebMessages, SessionIdAndOrigin) {
     EXPECT_TRUE(SameOrigin(QUrl(QStringLiteral("https://shop.example/")), QUrl(QStringLiteral("https://SHOP.example:443"))));
 }
 
+// The main frame stays on the service's origin; a followed link elsewhere goes to the system's
+// browser; frames may show what the service's page puts in them.
+TEST(WebMessages, NavigationsStayOnTheService) {
+    const QUrl service(QStringLiteral("http://127.0.0.1:8090/"));
+    struct Case {
+        const char* url;
+        bool mainFrame;
+        bool linkClicked;
+        bool accept;
+        bool external;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8090/factors/new", true, false, true, false},
+        {"http://127.0.0.1:8090/other", true, true, true, false},
+        {"http://127.0.0.1:8091/", true, false, false, false},   // a redirect, a script, the program
+        {"http://127.0.0.1:8091/", true, true, false, true},     // a link the cashier follows
+        {"https://bank.example/pay", false, false, true, false},  // a frame inside the service's page
+        {"about:blank", true, false, false, false},
+        {"file:///etc/passwd", true, true, false, false},
+        {"data:text/html,x", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const NavigationDecision d = DecideNavigation(QUrl(QString::fromLatin1(c.url)), c.mainFrame, c.linkClicked, service);
+        EXPECT_EQ(d.accept, c.accept);
+        EXPECT_EQ(d.openExternally, c.external);
+    }
+    // A message acts only when the document that sent it, and the page shown, are the service's.
+    const QUrl shown(QStringLiteral("http://127.0.0.1:8090/factors/new"));
+    EXPECT_TRUE(AcceptsMessage(QStringLiteral("http://127.0.0.1:8090"), shown, service));
+    EXPECT_FALSE(AcceptsMessage(QStringLiteral("http://127.0.0.1:8091"), shown, service));
+    EXPECT_FALSE(AcceptsMessage(QStringLiteral("null"), shown, service));
+    EXPECT_FALSE(AcceptsMessage(QString(), shown, service));
+    EXPECT_FALSE(AcceptsMessage(QStringLiteral("http://127.0.0.1:8090"), QUrl(QStringLiteral("http://127.0.0.1:8091/")), service));
+}
+
 TEST(WebMessages, LoadFailuresUseTheProgramsVocabulary) {
     EXPECT_EQ(LoadErrorText(-102), QStringLiteral("Cannot connect"));
     EXPECT_EQ(LoadErrorText(-105), QStringLiteral("Host name not resolved"));
