@@ -373,6 +373,11 @@ DeskOutcome DeskSession::FilterAddresses(const QString& filter) {
 // --- Discount and tax ----------------------------------------------------------------------------
 
 DeskOutcome DeskSession::SetDiscount(qint64 discount) {
+    if (discount < 0) {
+        // It would raise the payable above the lines' total.
+        ShowMyToast(1, sales::InvoiceDiscountInvalid());
+        return refused(sales::InvoiceDiscountInvalid(), DeskFocus::InvoiceDiscount);
+    }
     invoiceDiscount_ = discount;
     // A discount above the total leaves the payable as it was; the settlement refuses it.
     if (const auto p = PayableAfterDiscountChange(totals_.DeskTotal, discount)) payable_ = *p;
@@ -609,6 +614,11 @@ SettlementInput DeskSession::Settlement() const {
 DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::SaleClock& clock,
                               sales::SavedFactor* savedFactor) {
     return guarded("SaveFactor", [&] {
+        // A negative amount is refused before it becomes the desk's split.
+        if (const auto negative = sales::NegativeSplitRefusal(split.PosNaghdPrice, split.PosPrice)) {
+            ShowMyToast(static_cast<quint8>(negative->seconds), negative->text);
+            return refused(negative->text);
+        }
         marks_.PosID = split.PosID;
         marks_.PosPrice = split.PosPrice;
         marks_.PosNaghdPrice = split.PosNaghdPrice;

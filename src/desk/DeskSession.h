@@ -32,7 +32,7 @@ class WorkingLinesModel;
 class CustomerListModel;
 
 // Where the window puts the keyboard after an operation.
-enum class DeskFocus { None, Barcode, Customer, GoodsSearch, Count, BoxCount, Price, Lines, Mobile };
+enum class DeskFocus { None, Barcode, Customer, GoodsSearch, Count, BoxCount, Price, Lines, Mobile, InvoiceDiscount };
 
 struct DeskOutcome {
     enum Kind { Done, Refused, Failed, Ignored };
@@ -137,7 +137,7 @@ public:
     DeskOutcome SetDefaultCustomer();
     DeskOutcome FilterAddresses(const QString& filter);
 
-    DeskOutcome SetDiscount(qint64 discount);
+    DeskOutcome SetDiscount(qint64 discount);  // a negative one is refused with its toast
     DeskOutcome DiscountFromPercent(const QString& answer);
     bool PercentConversionOffered() const;
     DeskOutcome ThousandsTrim();

@@ -35,6 +35,10 @@ LineAmounts LineEditAmounts(const LineEditValues& v, qint64 secondPrice, const T
 LineEditOutcome ConfirmLineEdit(const DeskContext& ctx, const TaxState& tax, const WorkingLine& line,
                                 const LineEditValues& v) {
     const qint64 units = LineEditUnitsMilli(v);
+    if (v.discount < 0) {
+        ShowMyToast(4, LineDiscountInvalid());
+        return LineEditOutcome::DiscountNegative;
+    }
     // The discount may equal the line's amount, never pass it (compared exactly, in milli-units).
     if (Wide(v.discount) * 1000 > Wide(units) * v.unitPrice) {
         ShowMyToast(4, QStringLiteral("مبلغ تخفیف نمی تواند بیشتر از مبلغ کالا باشد"));

@@ -26,13 +26,16 @@ double CapLinePercent(double percent);
 // RoundAmount(units × unit price × percent / 100), with the percent capped.
 qint64 LineDiscountFromPercent(const LineEditValues& v, double percent);
 
-enum class LineEditOutcome { Saved, DiscountTooHigh, NoUnits };
+enum class LineEditOutcome { Saved, DiscountTooHigh, DiscountNegative, NoUnits };
+
+// The toast of a negative line discount (4 s).
+inline QString LineDiscountInvalid() { return QStringLiteral("مبلغ تخفیف صحیح نمی باشد"); }
 
 // The amounts the dialog writes: base = RoundAmount(unit price × units), tax on base − discount.
 LineAmounts LineEditAmounts(const LineEditValues& v, qint64 secondPrice, const TaxState& tax, long double taxPercent);
 
-// Confirms the dialog for the goods of `line`: refuses (with its toast) a discount above the
-// line's amount or no units; else rewrites every working line of that goods on this terminal.
+// Confirms the dialog for the goods of `line`: refuses (with its toast) a negative discount, a
+// discount above the line's amount or no units; else rewrites every working line of that goods on this terminal.
 LineEditOutcome ConfirmLineEdit(const DeskContext& ctx, const TaxState& tax, const WorkingLine& line,
                                 const LineEditValues& v);
 

@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "sales/LineMath.h"
+#include "sales/Settlement.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
 
@@ -133,6 +134,17 @@ DeskSaveOutcome SaveFactor(const DeskSaleInput& in, const DeskIdentity& identity
         out.message = QStringLiteral("لطفا مشتری را انتخاب نمایید");
         out.seconds = 4;
         out.focus = QStringLiteral("customer");
+        return out;
+    }
+    // A negative discount or payment would raise what the factor says was sold, or paid back.
+    if (in.invoiceDiscount < 0) {
+        out.message = InvoiceDiscountInvalid();
+        out.seconds = 1;
+        return out;
+    }
+    if (auto negative = NegativeSplitRefusal(in.cashPrice, in.posPrice)) {
+        out.message = negative->text;
+        out.seconds = negative->seconds;
         return out;
     }
     if (in.posId > 0) {

@@ -8,7 +8,7 @@ namespace tolka::sales {
 
 std::optional<Refusal> SettlementOpeningRefusal(qint64 deskTotal, qint64 invoiceDiscount, int readerCount,
                                                 int lineCount, const QString& customerText) {
-    if (deskTotal - invoiceDiscount < 0) return Refusal{QStringLiteral("مبلغ تخفیف فاکتور صحیح نمی باشد"), 1};
+    if (invoiceDiscount < 0 || deskTotal - invoiceDiscount < 0) return Refusal{InvoiceDiscountInvalid(), 1};
     if (readerCount <= 0) return Refusal{QStringLiteral("لطفا حساب کارتخوان را در حسابداری تعیین نمایید"), 3};
     if (lineCount <= 0) return Refusal{QStringLiteral("لیست کالا خالی می باشد"), 1};
     if (customerText.isEmpty()) return Refusal{QStringLiteral("لطفا مشتری را انتخاب نمایید"), 1};
@@ -39,8 +39,15 @@ QList<CardReader> LoadCardReaders(const QSqlDatabase& db) {
     return readers;
 }
 
+std::optional<Refusal> NegativeSplitRefusal(qint64 cash, qint64 card) {
+    if (cash < 0) return Refusal{CashAmountInvalid(), 4};
+    if (card < 0) return Refusal{CardAmountInvalid(), 4};
+    return std::nullopt;
+}
+
 std::optional<Refusal> ConfirmSettlement(const SplitBoxes& boxes, bool readerChosen, qint64 chosenReader,
                                          bool chosenNow, SettlementState* desk) {
+    if (auto negative = NegativeSplitRefusal(boxes.cash, boxes.card)) return negative;
     if (!readerChosen && boxes.card != 0) return Refusal{QStringLiteral("لطفا بانک را انتخاب نمایید"), 3};
     if (readerChosen) {
         desk->PosID = chosenReader;
@@ -60,7 +67,7 @@ std::optional<Refusal> ConfirmSettlement(const SplitBoxes& boxes, bool readerCho
 }
 
 Refusal SendToReaderAnswer(qint64 card) {
-    if (card <= 0) return {QStringLiteral("مبلغ کارتخوان صحیح نمی باشد"), 4};
+    if (card <= 0) return {CardAmountInvalid(), 4};
     return {QStringLiteral("ارسال مبلغ به دستگاه غیرفعال است"), 2};
 }
 

@@ -49,7 +49,16 @@ qint64 PreferredReader(const SettlementState& desk, qint64 endPosId);
 // The first six readers in table order.
 QList<CardReader> LoadCardReaders(const QSqlDatabase& db);
 
-// Saving the dialog: the refusal when a card amount has no reader, else the desk's new state.
+// The toast of an invoice discount that cannot be: below zero, or above the invoice's total.
+inline QString InvoiceDiscountInvalid() { return QStringLiteral("مبلغ تخفیف فاکتور صحیح نمی باشد"); }  // 1 s
+// The toasts of an amount that cannot be paid: a cash or card amount below zero.
+inline QString CashAmountInvalid() { return QStringLiteral("مبلغ نقدی صحیح نمی باشد"); }   // 4 s
+inline QString CardAmountInvalid() { return QStringLiteral("مبلغ کارتخوان صحیح نمی باشد"); }  // 4 s
+// A negative cash or card amount would count as paid back: refused, cash first.
+std::optional<Refusal> NegativeSplitRefusal(qint64 cash, qint64 card);
+
+// Saving the dialog: the refusal when an amount is negative or a card amount has no reader,
+// else the desk's new state.
 std::optional<Refusal> ConfirmSettlement(const SplitBoxes& boxes, bool readerChosen, qint64 chosenReader,
                                          bool chosenNow, SettlementState* desk);
 

@@ -141,6 +141,7 @@ private slots:
     void webDraftWaitingIsLoadedWhenTheDeskIsShown();
     void printMenusAndPrintAfterSave();
     void freshInstallationOpensMaximisedWithTheCashiersColumns();
+    void aMinusTypedInADiscountIsRefused();
 
 private:
     void startDesk();
@@ -899,6 +900,41 @@ void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
         const int x = grid->columnViewportPosition(c);
         QVERIFY2(x >= 0 && x + grid->columnWidth(c) <= grid->viewport()->width(), qPrintable(field));
     }
+}
+
+// A minus typed in the invoice discount or in the line dialog's discount is refused where it is
+// typed, with its toast: the digits after it are an ordinary discount.
+void TestDesk::aMinusTypedInADiscountIsRefused() {
+    startDesk();
+    scan(QStringLiteral("111"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,363"));
+    auto* discount = W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt");
+    discount->setFocus();
+    discount->selectAll();
+    QTest::keyClicks(discount, QStringLiteral("-50"));
+    QVERIFY(!sink->messages().isEmpty());
+    QCOMPARE(sink->messages().last().text, QStringLiteral("مبلغ تخفیف فاکتور صحیح نمی باشد"));
+    QVERIFY(sink->messages().last().toast);
+    QCOMPARE(discount->value(), qint64(50));
+    QCOMPARE(desk->session().invoiceDiscount(), qint64(50));
+    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,313"));
+
+    W<QTableView>(desk.get(), "LinesGrid")->setFocus();
+    bool refused = false;
+    whenModal([&](QWidget* dlg) {
+        auto* f = static_cast<TStuffListEditFrm*>(dlg);
+        f->StuffDisEdt->setFocus();
+        f->StuffDisEdt->selectAll();
+        QTest::keyClicks(f->StuffDisEdt, QStringLiteral("-100"));
+        QVERIFY(!sink->messages().isEmpty());
+        QCOMPARE(sink->messages().last().text, QStringLiteral("مبلغ تخفیف صحیح نمی باشد"));
+        QCOMPARE(f->StuffDisEdt->value(), qint64(100));
+        refused = true;
+        QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    });
+    press(Qt::Key_Return);
+    QVERIFY(refused);
+    QCOMPARE(lines()[0].DisPrice, qint64(100));
 }
 
 QTEST_MAIN(TestDesk)

@@ -119,6 +119,38 @@ private slots:
         }
     }
 
+    // A minus typed in the cash or card box is refused where it is typed, with its toast; the
+    // amount stays as it was and the dialog saves what is shown.
+    void aMinusTypedInAnAmountIsRefused() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        f.show();
+        const struct {
+            MoneyEdit* box;
+            const char* toast;
+        } cases[] = {{f.CashEdt, "مبلغ نقدی صحیح نمی باشد"}, {f.CardEdt, "مبلغ کارتخوان صحیح نمی باشد"}};
+        for (const auto& c : cases) {
+            const qint64 before = c.box->value();
+            c.box->setFocus();
+            c.box->selectAll();
+            QTest::keyClicks(c.box, QStringLiteral("-5000"));
+            QVERIFY(!sink.messages().isEmpty());
+            QCOMPARE(sink.messages().last().text, QString::fromUtf8(c.toast));
+            QVERIFY(sink.messages().last().toast);
+            QVERIFY2(c.box->value() >= 0, qPrintable(c.box->text()));
+            QVERIFY(!c.box->text().contains(QLatin1Char('-')));
+            c.box->setValue(before);
+        }
+        f.CashEdt->setValue(400);
+        f.CardEdt->setValue(600);
+        f.chooseReader(0);
+        QTest::keyClick(&f, Qt::Key_F12);
+        QVERIFY(f.saveRequested());
+        QCOMPARE(f.result().PosNaghdPrice, 400);
+        QCOMPARE(f.result().PosPrice, 600);
+    }
+
     // A remainder that is not zero is drawn so it cannot be missed, and plain again at zero.
     void unsettledRemainderStandsOut() {
         test::TempDb db;

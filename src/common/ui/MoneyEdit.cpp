@@ -1,7 +1,9 @@
 #include "common/ui/MoneyEdit.h"
 
 #include "common/Amounts.h"
+#include "common/Messages.h"
 
+#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
 namespace tolka {
@@ -28,6 +30,22 @@ qint64 MoneyEdit::value() const {
 }
 
 void MoneyEdit::setValue(qint64 v) { setText(GroupThousands(QString::number(v))); }
+
+void MoneyEdit::refuseNegative(const QString& toast, quint8 seconds) {
+    negativeToast_ = toast;
+    negativeSeconds_ = seconds;
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]{0,24}")), this));
+}
+
+void MoneyEdit::keyPressEvent(QKeyEvent* e) {
+    if (!negativeToast_.isEmpty() && !isReadOnly() &&
+        (e->text() == QLatin1String("-") || e->text() == QString(QChar(0x2212)))) {
+        ShowMyToast(negativeSeconds_, negativeToast_);
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
 
 void MoneyEdit::reformat() {
     QString digits = text();

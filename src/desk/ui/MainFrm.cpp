@@ -566,6 +566,7 @@ void TMainFrm::buildTotals() {
 
     InvoiceDiscountEdt = new MoneyEdit(InvoiceDiscountCard);
     InvoiceDiscountEdt->setObjectName(QStringLiteral("InvoiceDiscountEdt"));
+    InvoiceDiscountEdt->refuseNegative(sales::InvoiceDiscountInvalid(), 1);
     InvoiceDiscountEdt->setValue(0);
     {
         QFont f = InvoiceDiscountEdt->font();
@@ -768,6 +769,7 @@ void TMainFrm::Apply(const desk::DeskOutcome& outcome) {
     case desk::DeskFocus::Price: target = PriceEdt; break;
     case desk::DeskFocus::Lines: target = LinesGrid; break;
     case desk::DeskFocus::Mobile: target = MobileEdt; break;
+    case desk::DeskFocus::InvoiceDiscount: target = InvoiceDiscountEdt; break;
     }
     if (!target) return;
     target->setFocus();
@@ -872,7 +874,14 @@ qint64 TMainFrm::CurrentLineId() const { return Session->linesModel()->lineIdAt(
 
 void TMainFrm::InvoiceDiscountChanged() {
     if (building_ || rendering_) return;
-    Apply(Session->SetDiscount(InvoiceDiscountEdt->value()));
+    const desk::DeskOutcome out = Session->SetDiscount(InvoiceDiscountEdt->value());
+    if (out.kind == desk::DeskOutcome::Refused) {
+        // The box shows the discount that stands.
+        rendering_ = true;
+        InvoiceDiscountEdt->setValue(Session->invoiceDiscount());
+        rendering_ = false;
+    }
+    Apply(out);
 }
 
 void TMainFrm::PercentConversion() {

@@ -70,6 +70,7 @@ TStuffListEditFrm::TStuffListEditFrm(desk::DeskContext ctx, desk::TaxState tax, 
     StuffBoxEdt->setProperty("tag", static_cast<int>(line_.countInBox));
     StuffDisEdt = new MoneyEdit(this);
     StuffDisEdt->setObjectName(QStringLiteral("StuffDisEdt"));
+    StuffDisEdt->refuseNegative(desk::LineDiscountInvalid(), 4);
     StuffDisEdt->setValue(line_.DisPrice);
     StuffDisPerc = new QLineEdit(this);
     StuffDisPerc->setObjectName(QStringLiteral("StuffDisPerc"));

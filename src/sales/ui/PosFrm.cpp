@@ -46,6 +46,8 @@ TPosFrm::TPosFrm(qint64 payable, const sales::SettlementState& desk, const QList
     CashEdt = new MoneyEdit(this);
     CardEdt = new MoneyEdit(this);
     for (auto* e : {InvoiceEdt, RemainEdt, CashEdt, CardEdt}) e->setObjectName(QStringLiteral("money"));
+    CashEdt->refuseNegative(sales::CashAmountInvalid(), 4);
+    CardEdt->refuseNegative(sales::CardAmountInvalid(), 4);
     MobileEdt->setObjectName(QStringLiteral("MobileEdt"));
     NameEdt->setObjectName(QStringLiteral("NameEdt"));
     CashEdt->setObjectName(QStringLiteral("CashEdt"));

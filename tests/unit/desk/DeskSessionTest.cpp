@@ -140,6 +140,44 @@ TEST_F(DeskSessionTest, TheChosenCustomerFoundAgainKeepsWhatWasTyped) {
     EXPECT_EQ(session->header().address, QStringLiteral("تهران"));
 }
 
+// A negative invoice discount, cash or card amount would raise what the factor says was sold:
+// each is refused with its toast, and the saved total is the lines' total.
+TEST_F(DeskSessionTest, NegativeAmountsAreRefused) {
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    const qint64 total = session->payable();
+    const DeskOutcome discount = session->SetDiscount(-5000);
+    EXPECT_EQ(discount.kind, DeskOutcome::Refused);
+    EXPECT_EQ(discount.message, QStringLiteral("مبلغ تخفیف فاکتور صحیح نمی باشد"));
+    ASSERT_FALSE(sink.messages().isEmpty());
+    EXPECT_EQ(sink.messages().last().text, discount.message);
+    EXPECT_EQ(session->invoiceDiscount(), 0);
+    EXPECT_EQ(session->payable(), total);
+
+    struct Case {
+        const char* what;
+        qint64 cash, card;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"cash", -5000, total + 5000, QStringLiteral("مبلغ نقدی صحیح نمی باشد")},
+        {"card", total + 5000, -5000, QStringLiteral("مبلغ کارتخوان صحیح نمی باشد")},
+    };
+    for (const Case& c : cases) {
+        sales::SettlementState split;
+        split.PosID = c.card != 0 ? 5 : 0;
+        split.PosNaghdPrice = c.cash;
+        split.PosPrice = c.card;
+        const DeskOutcome out = session->Save(split, kClock);
+        EXPECT_EQ(out.kind, DeskOutcome::Refused) << c.what;
+        EXPECT_EQ(out.message, c.toast) << c.what;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), 0) << c.what;
+        EXPECT_EQ(session->totals().lineCount, 1) << c.what;
+    }
+    ASSERT_TRUE(session->Save(allCash(), kClock).done());
+    EXPECT_EQ(scalar(QStringLiteral("select FC_SumPrice from Factor")), total);
+    EXPECT_EQ(scalar(QStringLiteral("select FC_SumPriceDisFactor from Factor")), 0);
+}
+
 TEST_F(DeskSessionTest, DiscountThenTaxSwitch) {
     ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
     EXPECT_EQ(session->payable(), 1363);

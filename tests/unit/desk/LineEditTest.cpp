@@ -65,6 +65,8 @@ TEST_F(LineEditTest, RefusalsKeepTheLineAsItWas) {
     const Case cases[] = {
         {"discount above the amount", {10000, 30001, 3, 0, 0, {}}, LineEditOutcome::DiscountTooHigh,
          QStringLiteral("مبلغ تخفیف نمی تواند بیشتر از مبلغ کالا باشد")},
+        {"negative discount", {10000, -5000, 3, 0, 0, {}}, LineEditOutcome::DiscountNegative,
+         QStringLiteral("مبلغ تخفیف صحیح نمی باشد")},
         {"no units", {10000, 0, 0, 0, 0, {}}, LineEditOutcome::NoUnits, QStringLiteral("تعداد نمی تواند صفر باشد")},
         {"packs of goods without packs", {10000, 0, 0, 3, 0, {}}, LineEditOutcome::NoUnits,
          QStringLiteral("تعداد نمی تواند صفر باشد")},
