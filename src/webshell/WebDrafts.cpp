@@ -122,6 +122,7 @@ CheckedDraft ReadDraft(const QJsonObject& data, const QSqlDatabase& db) {
     const QJsonArray items = data.value(QLatin1String("items")).toArray();
     if (items.isEmpty() || items.size() > kMaxDraftItems) throw Refused{QStringLiteral("items")};
     QSqlQuery goods = Prepare(db, QStringLiteral("select ID from Stuff where ID=:ID"));
+    long double total = 0;  // price × qty of the lines so far
     for (int i = 0; i < items.size(); ++i) {
         const QString ipath = QStringLiteral("items[%1].").arg(i);
         if (!items.at(i).isObject()) throw Refused{QStringLiteral("items[%1]").arg(i)};
@@ -139,7 +140,13 @@ CheckedDraft ReadDraft(const QJsonObject& data, const QSqlDatabase& db) {
         const double qty = NumberOf(it, "qty", ipath, kMaxDraftQty, false);
         if (qty <= 0) throw Refused{ipath + QLatin1String("qty")};
         row.insert(QStringLiteral("qty"), TextOf(it, "qty", ipath).trimmed());
-        NumberOf(it, "price", ipath, double(kMaxDraftAmount), false);
+        const double price = NumberOf(it, "price", ipath, double(kMaxDraftAmount), false);
+        // A line, and the lines together, stay within the largest amount, so that no sum of the
+        // factor (tax of up to 100 % on top) can overflow.
+        const long double line = static_cast<long double>(price) * qty;
+        if (line > kMaxDraftAmount) throw Refused{ipath + QLatin1String("qty")};
+        total += line;
+        if (total > kMaxDraftAmount) throw Refused{QStringLiteral("items[%1]").arg(i)};
         row.insert(QStringLiteral("price"), TextOf(it, "price", ipath).trimmed());
         NumberOf(it, "dis", ipath, 100, false, true);
         row.insert(QStringLiteral("dis"), TextOf(it, "dis", ipath).trimmed());
@@ -258,6 +265,11 @@ std::optional<sales::FactorSave> BuildDraftFactor(const QSqlDatabase& db, const 
         netSum += gross;
     }
     if (!any) return std::nullopt;
+    // A draft stored before its amounts were bound may not fit; it becomes no factor.
+    if (netSum > Wide(2) * kMaxDraftAmount || disSum > kMaxDraftAmount || taxSum > kMaxDraftAmount) {
+        WriteErrorLog(QStringLiteral("saveInvoiceDraftToFactor> the draft's amounts do not fit a factor"));
+        return std::nullopt;
+    }
 
     sales::FactorSave f;
     f.factorId = factorId;

@@ -21,7 +21,8 @@ namespace tolka::webshell {
 // hostile message.
 constexpr int kMaxDraftItems = 1000;
 constexpr int kMaxDraftText = 1000;          // one text member, in characters
-constexpr qint64 kMaxDraftAmount = 1'000'000'000'000;  // 10^12 of the account currency
+// 10^12 of the account currency: an amount member, a line's price × qty, and all lines' together.
+constexpr qint64 kMaxDraftAmount = 1'000'000'000'000;
 constexpr double kMaxDraftQty = 1'000'000;
 
 // The error box's text for a refused draft: this prefix and the member at fault.

@@ -127,6 +127,36 @@ TEST_F(WebDraftsTest, ABadDraftIsRefusedMemberByMemberAndChangesNothing) {
     }
 }
 
+// Amounts are bound so that no sum of the factor can overflow: a line, or the lines together,
+// beyond the largest amount are refused by the member that takes them past it; the largest that
+// fits becomes a factor whose amounts are what the draft says.
+TEST_F(WebDraftsTest, AmountsThatDoNotFitAreRefusedByTheirMember) {
+    const QString max = QString::number(kMaxDraftAmount);
+    const QString half = QString::number(kMaxDraftAmount / 2 + 1);
+    QJsonArray largest;
+    for (int i = 0; i < kMaxDraftItems; ++i)
+        largest.append(item("4", QString::number(kMaxDraftQty, 'f', 0), max, "0", "100"));
+    const struct {
+        const char* what;
+        QJsonArray items;
+        QString member;
+    } cases[] = {
+        {"a line beyond the largest amount", {item("4", "2", max, "0", "0")}, QStringLiteral("items[0].qty")},
+        {"a fraction of a unit beyond it", {item("4", "1.5", max, "0", "0")}, QStringLiteral("items[0].qty")},
+        {"lines together beyond it", {item("4", "1", half, "0", "0"), item("24", "1", half, "0", "0")},
+         QStringLiteral("items[1]")},
+        {"every member at its own largest", largest, QStringLiteral("items[0].qty")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store(draft(c.items)), DraftRefusalText(c.member)) << c.what;
+    EXPECT_EQ(count("invoice_drafts_items"), 0);
+
+    ASSERT_EQ(store(draft({item("4", "1", max, "0", "0")})), QString());
+    ASSERT_TRUE(saveInvoiceDraftToFactor(env()).has_value());
+    EXPECT_EQ(one(QStringLiteral("select FC_SumPrice from Factor")).toLongLong(), kMaxDraftAmount + kMaxDraftAmount * 9 / 100);
+    EXPECT_EQ(one(QStringLiteral("select FC_IsLiq from Factor")).toInt(), 0);
+}
+
 TEST_F(WebDraftsTest, AGoodDraftReplacesTheStoredOneWithItsMembers) {
     ASSERT_EQ(store(draft({item("4", "1", "1000", "0", "0"), item("24", "1", "10000", "0", "0")})), QString());
     QJsonObject d = draft({item("24", "2", "10000", "15", "9")});
