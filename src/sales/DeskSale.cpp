@@ -161,7 +161,7 @@ DeskSaveOutcome SaveFactor(const DeskSaleInput& in, const DeskIdentity& identity
         }
     }
     out.shown = saveFactorDB(in, identity, clock, &out.saved);
-    if (out.shown == -1 || out.shown == 0) {
+    if (out.shown == -1) {
         out.kind = DeskSaveOutcome::Failed;
         out.message = QStringLiteral("عملیات با خطا مواجه شد");
         return out;
@@ -169,7 +169,10 @@ DeskSaveOutcome SaveFactor(const DeskSaleInput& in, const DeskIdentity& identity
     out.kind = DeskSaveOutcome::Saved;
     out.seconds = 3;
     const QString operation = in.factorId != 0 ? QStringLiteral("ویرایش") : QStringLiteral("ثبت");
-    out.message = identity.veskTyp != 0
+    // A factor edited without a receipt number (0) is told by its factor number.
+    const bool byFactorNo = identity.veskTyp != 0 || out.shown == 0;
+    if (byFactorNo) out.shown = out.saved.factorNo;
+    out.message = byFactorNo
                       ? QStringLiteral("عملیات ") + operation + QStringLiteral(" فاکتور با شماره ی  ") +
                             QString::number(out.shown) + QStringLiteral("  انجام شد")
                       : QStringLiteral("عملیات ") + operation + QStringLiteral(" فاکتور با شماره فیش  ") +

@@ -60,7 +60,7 @@ struct DeskSaveOutcome {
     enum Kind { Refused, Saved, Failed } kind = Refused;
     QString message;     // toast text (Refused, Saved) or the error box text (Failed)
     int seconds = 0;     // toast seconds
-    qint64 shown = -1;   // receipt number (kind 0) or factor number
+    qint64 shown = -1;   // receipt number (kind 0, when the factor has one) or factor number
     SavedFactor saved;
     QString focus;       // the box to focus after a refusal ("customer"), if any
 };

@@ -126,8 +126,10 @@ QString ProposeFishNo(const QSqlDatabase& db, int veskTyp) {
     Statement q(db, QStringLiteral("select FC_FishNo,FC_EndFishNo from Factor where FC_FactorType =1 "
                                    "ORDER BY ID DESC LIMIT 1"));
     if (!q.next()) return QStringLiteral("1");
-    bool ok = false;
-    const qint64 end = q.valueAt(1).toLongLong(&ok);
+    // The earlier terminal left the end mark empty: such a factor ends no working day.
+    const QVariant mark = q.valueAt(1);
+    bool ok = true;
+    const qint64 end = mark.isNull() ? 0 : mark.toLongLong(&ok);
     if (!ok || end == 1) return QStringLiteral("1");
     return QString::number(q.intAt(0) + 1);
 }

@@ -109,7 +109,9 @@ qint64 NextFactorNo(const QSqlDatabase& db, int factorType);
 std::optional<QString> CardLimitRefusal(const QSqlDatabase& db, qint64 posId, qint64 amount,
                                         const QString& date);
 
-// The receipt number proposed for the next sale ("0" at a terminal that issues none).
+// The receipt number proposed for the next sale ("0" at a terminal that issues none): the newest
+// factor's plus one, or "1" after a factor that ended a working day (FC_EndFishNo 1, or a mark
+// that is not a number; an empty mark ends none).
 QString ProposeFishNo(const QSqlDatabase& db, int veskTyp);
 
 }  // namespace tolka::sales

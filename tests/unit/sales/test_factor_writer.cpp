@@ -241,6 +241,37 @@ TEST_F(SalesTest, ProposedReceiptNumber) {
     EXPECT_EQ(ProposeFishNo(Db(), 0), QStringLiteral("1"));
 }
 
+// The earlier terminal left FC_EndFishNo empty: such a factor ends no working day, and the
+// next receipt number follows it.
+TEST_F(SalesTest, ProposedReceiptNumberAfterAFactorWithoutAnEndMark) {
+    const struct {
+        const char* end;
+        const char* proposed;
+    } cases[] = {{"NULL", "15"}, {"0", "15"}, {"1", "1"}, {"'x'", "1"}};
+    for (const auto& c : cases) {
+        run(QStringLiteral("insert into Factor(FC_FactorType, FC_FishNo, FC_EndFishNo) values (1, 14, %1)")
+                .arg(QLatin1String(c.end)));
+        EXPECT_EQ(ProposeFishNo(Db(), 0), QString::fromLatin1(c.proposed)) << c.end;
+    }
+}
+
+// A factor without a receipt number (0) is edited like any other: the edit is reported done,
+// by its factor number.
+TEST_F(SalesTest, EditingAFactorWithoutAReceiptNumberIsDone) {
+    const SaleClock clock{QStringLiteral("1403/05/10"), QStringLiteral("10:00:00")};
+    addLine(12, 1, 1250);
+    const auto saved = SaveFactor(sale(), identity, 1, 1, QStringLiteral("x"), clock);
+    ASSERT_EQ(saved.kind, DeskSaveOutcome::Saved);
+    run(QStringLiteral("update Factor set FC_FishNo = 0"));
+    DeskSaleInput edit = sale();
+    edit.factorId = saved.saved.id;
+    const auto edited = SaveFactor(edit, identity, 1, 1, QStringLiteral("x"), clock);
+    EXPECT_EQ(edited.kind, DeskSaveOutcome::Saved);
+    EXPECT_EQ(edited.message, QStringLiteral("عملیات ویرایش فاکتور با شماره ی  %1  انجام شد").arg(saved.saved.factorNo));
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
+    EXPECT_EQ(OneValue(Db(), QStringLiteral("select updStatus from Factor")).toInt(), 2);
+}
+
 // Several channels saving at once: every factor number and every receipt number exactly once.
 TEST_F(SalesTest, ConcurrentSavesNeverShareANumber) {
     constexpr int kThreads = 4;
