@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QMap>
+#include <QStringList>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,22 @@ constexpr const char* kItemTexts[] = {"name", "note", "catId", "catName"};
 
 struct Refused {
     QString member;
+    QString text;  // the whole refusal when it is more than a member at fault
 };
+
+// "کالای «کیک» (شناسه 777) در سیستم یافت نشد، ...": the goods of the draft unknown here, so the
+// cashier knows what to download before the page sends the draft again.
+QString MissingGoodsText(const QList<QPair<QString, qint64>>& goods) {
+    QStringList named;
+    for (const auto& [name, id] : goods) {
+        const QString number = QStringLiteral("شناسه ") + QString::number(id);
+        named << (name.trimmed().isEmpty() ? number
+                                           : QStringLiteral("«") + name.trimmed() + QStringLiteral("» (") + number +
+                                                 QLatin1Char(')'));
+    }
+    return (goods.size() == 1 ? QStringLiteral("کالای ") : QStringLiteral("کالاهای ")) +
+           named.join(QStringLiteral("، ")) + QStringLiteral(" در سیستم یافت نشد، لطفا کالاها را بارگزاری نمایید");
+}
 
 // A member read as text: a JSON text, or a number written as text. Anything else is refused.
 QString TextOf(const QJsonObject& o, const char* key, const QString& path) {
@@ -123,6 +139,7 @@ CheckedDraft ReadDraft(const QJsonObject& data, const QSqlDatabase& db) {
     if (items.isEmpty() || items.size() > kMaxDraftItems) throw Refused{QStringLiteral("items")};
     QSqlQuery goods = Prepare(db, QStringLiteral("select ID from Stuff where ID=:ID"));
     long double total = 0;  // price × qty of the lines so far
+    QList<QPair<QString, qint64>> missing;  // goods unknown here: named together after every item
     for (int i = 0; i < items.size(); ++i) {
         const QString ipath = QStringLiteral("items[%1].").arg(i);
         if (!items.at(i).isObject()) throw Refused{QStringLiteral("items[%1]").arg(i)};
@@ -135,7 +152,8 @@ CheckedDraft ReadDraft(const QJsonObject& data, const QSqlDatabase& db) {
         ExecPrepared(goods);
         const bool known = goods.next();
         goods.finish();
-        if (id <= 0 || !known) throw Refused{ipath + QLatin1String("id")};
+        if (id <= 0) throw Refused{ipath + QLatin1String("id")};
+        if (!known) missing.append({TextOf(it, "name", ipath), id});
         row.insert(QStringLiteral("stuffId"), QString::number(id));
         const double qty = NumberOf(it, "qty", ipath, kMaxDraftQty, false);
         if (qty <= 0) throw Refused{ipath + QLatin1String("qty")};
@@ -155,6 +173,7 @@ CheckedDraft ReadDraft(const QJsonObject& data, const QSqlDatabase& db) {
         for (const char* key : kItemTexts) row.insert(QLatin1String(key), TextOf(it, key, ipath));
         d.items.append(row);
     }
+    if (!missing.isEmpty()) throw Refused{QStringLiteral("items"), MissingGoodsText(missing)};
     return d;
 }
 
@@ -187,7 +206,7 @@ QString ValidateDraft(const QJsonObject& data, const QSqlDatabase& db) {
         ReadDraft(data, db);
         return {};
     } catch (const Refused& r) {
-        return DraftRefusalText(r.member);
+        return r.text.isEmpty() ? DraftRefusalText(r.member) : r.text;
     }
 }
 
@@ -196,7 +215,7 @@ QString SaveDraftInvoice(const QJsonObject& data, const QSqlDatabase& db) {
     try {
         d = ReadDraft(data, db);
     } catch (const Refused& r) {
-        return DraftRefusalText(r.member);
+        return r.text.isEmpty() ? DraftRefusalText(r.member) : r.text;
     }
     WriteTransaction tx(db);
     Exec(db, QStringLiteral("insert into invoice_drafts(id) select 0 where not exists "

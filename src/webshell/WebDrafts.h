@@ -29,7 +29,8 @@ constexpr double kMaxDraftQty = 1'000'000;
 QString DraftRefusalText(const QString& member);
 
 // Checks the draft; the empty text when it may be stored, else the refusal text naming the
-// first member at fault (missing, of the wrong type, too long, out of range, unknown goods).
+// first member at fault (missing, of the wrong type, too long, out of range), or, for goods
+// unknown here, every such goods by its name and id.
 QString ValidateDraft(const QJsonObject& data, const QSqlDatabase& db);
 
 // SaveDraftInvoice: replaces the stored draft with `data` in one transaction. Returns the

@@ -99,7 +99,6 @@ TEST_F(WebDraftsTest, ABadDraftIsRefusedMemberByMemberAndChangesNothing) {
         {"liqCash huge", [](QJsonObject& d) { d["liqCash"] = 1e300; }},
         {"discount not a number", [](QJsonObject& d) { d["discount"] = "abc"; }},
         {"customer.id text", setCustomer("id", "x")},
-        {"unknown goods", setItem("id", "777")},
         {"goods id zero", setItem("id", "0")},
         {"qty zero", setItem("qty", "0")},
         {"qty negative", setItem("qty", "-2")},
@@ -124,6 +123,32 @@ TEST_F(WebDraftsTest, ABadDraftIsRefusedMemberByMemberAndChangesNothing) {
         EXPECT_EQ(one(QStringLiteral("select description from invoice_drafts where id=0")).toString(), stored) << c.name;
         EXPECT_EQ(count("invoice_drafts_items"), 1) << c.name;
         EXPECT_EQ(one(QStringLiteral("select stuffId from invoice_drafts_items")).toString(), QStringLiteral("4")) << c.name;
+    }
+}
+
+// Goods the terminal does not know refuse the draft, and the refusal names them in the
+// cashier's words: every missing goods, by the page's name and its id.
+TEST_F(WebDraftsTest, UnknownGoodsAreNamedInTheRefusal) {
+    ASSERT_EQ(store(draft({item("4", "1", "1000", "0", "0")})), QString());
+    QJsonObject cake = item("777", "1", "5000", "0", "0");
+    cake["name"] = QStringLiteral("کیک هویج");
+    QJsonObject iceCream = item("778", "2", "3000", "0", "0");
+    iceCream["name"] = QStringLiteral("بستنی");
+    const struct {
+        const char* what;
+        QJsonArray items;
+        QString refusal;
+    } cases[] = {
+        {"one", {item("24", "1", "10000", "0", "0"), cake},
+         QStringLiteral("کالای «کیک هویج» (شناسه 777) در سیستم یافت نشد، لطفا کالاها را بارگزاری نمایید")},
+        {"two", {cake, item("24", "1", "10000", "0", "0"), iceCream},
+         QStringLiteral("کالاهای «کیک هویج» (شناسه 777)، «بستنی» (شناسه 778) در سیستم یافت نشد، "
+                        "لطفا کالاها را بارگزاری نمایید")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store(draft(c.items)), c.refusal) << c.what;
+        EXPECT_EQ(count("invoice_drafts_items"), 1) << c.what;
+        EXPECT_EQ(one(QStringLiteral("select stuffId from invoice_drafts_items")).toString(), QStringLiteral("4")) << c.what;
     }
 }
 
