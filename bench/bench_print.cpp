@@ -152,7 +152,7 @@ RushResult Rush(bool printing) {
             printing::PrintEnv env;
             env.reportsDir = printing::ReportsDir();
             env.pdfDir = outDir;
-            printing::StartPrintThread([id, env] { printing::RunPrintJob(id, 0, env); });
+            printing::QueuePrintJob(id, 0, env);
         };
     }
     auto api = std::make_shared<waiter::WaiterApi>(ctx);

@@ -1,4 +1,4 @@
-// The data module's print routine: one thread per job, awaited when the program ends.
+// The data module's print routine: jobs go to the print queues, drained when the program ends.
 #include "printing/PrintJob.h"
 #include "printing/ReceiptFill.h"
 #include "store/DataModule.h"
@@ -19,7 +19,7 @@ void TDataModule1::printFactor(qint64 factorId, qint64 printId) {
     static std::once_flag drainAtQuit;
     if (auto* app = QCoreApplication::instance()) {
         std::call_once(drainAtQuit, [app] {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { printing::WaitPrintJobsIdle(kPrintDrainMs); });
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { printing::StopPrintQueues(kPrintDrainMs); });
         });
     }
     printing::PrintEnv env;
@@ -30,7 +30,7 @@ void TDataModule1::printFactor(qint64 factorId, qint64 printId) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
         QThread::currentThread() == QCoreApplication::instance()->thread())
         env.showDialog = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-    printing::StartPrintThread([factorId, printId, env] { printing::RunPrintJob(factorId, printId, env); });
+    printing::QueuePrintJob(factorId, printId, env);
 }
 
 }  // namespace tolka

@@ -5,6 +5,7 @@
 #include "printing/PrintSettings.h"
 #include "printing/ReceiptFill.h"
 #include "store/Database.h"
+#include "store/Workers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,9 +16,9 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace tolka::printing {
 
@@ -35,7 +36,36 @@ PrintDialogHook g_dialogHook;
 
 std::mutex g_jobsLock;
 std::condition_variable g_jobsIdle;
-int g_jobs = 0;
+int g_jobs = 0;  // queued jobs not yet read, plus printer parts not yet printed
+
+void jobStarted() {
+    std::lock_guard l(g_jobsLock);
+    ++g_jobs;
+}
+void jobEnded() {
+    std::lock_guard l(g_jobsLock);
+    if (--g_jobs == 0) g_jobsIdle.notify_all();
+}
+
+// The queues live as long as the program: a thread left in a print system call at the end
+// must never meet a destroyed queue.
+std::mutex g_queuesLock;
+Workers* g_reader = nullptr;
+std::map<QString, Workers*>* g_printerQueues = nullptr;
+
+Workers& readerQueue() {
+    std::lock_guard l(g_queuesLock);
+    if (!g_reader) g_reader = new Workers("print-read", 1);
+    return *g_reader;
+}
+
+Workers& printerQueue(const QString& printer) {
+    std::lock_guard l(g_queuesLock);
+    if (!g_printerQueues) g_printerQueues = new std::map<QString, Workers*>;
+    Workers*& q = (*g_printerQueues)[printer];
+    if (!q) q = new Workers("print-" + printer.toUtf8().left(9), 1);
+    return *q;
+}
 
 DataSet readLines(qint64 factorId) {
     QSqlQuery q = Exec(Db(),
@@ -137,76 +167,120 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
 
 }  // namespace
 
-PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
-    PrintJobResult result;
+namespace {
+
+// One printer's part of a job, read from the store before anything prints.
+struct PrinterPart {
+    PrinterOutcome out;
+    QString templatePath;
+    int copies = 1;
+    DataSet lines;
+};
+
+struct PrintPlan {
+    bool hadLines = false;
+    QSqlRecord factor;
+    QList<PrinterPart> parts;  // a part whose outcome is already known (skipped, failed) is not printed
+};
+
+bool decided(const PrinterOutcome& o) { return o.skipped || o.printed || !o.error.isEmpty(); }
+
+PrintPlan planPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
+    PrintPlan plan;
     try {
         const DataSet lines = readLines(factorId);
-        if (lines.rows.isEmpty()) return result;
-        result.hadLines = true;
-        QSqlRecord factor;
+        if (lines.rows.isEmpty()) return plan;
+        plan.hadLines = true;
         if (factorId != 0) {
             QSqlQuery q = Exec(Db(), QStringLiteral("select * from Factor where ID=:ID"), {{"ID", factorId}});
-            if (q.next()) factor = q.record();
+            if (q.next()) plan.factor = q.record();
         }
         const QList<PrinterRowView> rows = readPrinters(printId);
         if (rows.isEmpty()) {
-            PrinterOutcome out;
+            PrinterPart part;
             {
                 QMutexLocker l(&printSystemLock());
-                out.printer = env.pdfDir.isEmpty() ? QPrinterInfo::defaultPrinterName() : QStringLiteral("default");
+                part.out.printer = env.pdfDir.isEmpty() ? QPrinterInfo::defaultPrinterName() : QStringLiteral("default");
             }
-            if (out.printer.isEmpty()) out.error = QStringLiteral("no default printer is set");
-            else printOn(out, factorId, DefaultTemplatePath(env.reportsDir), 1, lines, factor, env);
-            result.printers << out;
+            if (part.out.printer.isEmpty()) part.out.error = QStringLiteral("no default printer is set");
+            part.templatePath = DefaultTemplatePath(env.reportsDir);
+            part.lines = lines;
+            plan.parts << part;
         }
         for (const PrinterRowView& r : rows) {
-            PrinterOutcome out;
-            out.printer = r.printerName;
-            out.printId = r.id;
-            const DataSet mine = r.groupId > 0 ? onlyGroup(lines, r.groupId) : lines;
-            if (mine.rows.isEmpty()) {
-                out.skipped = true;
-            } else {
-                printOn(out, factorId, TemplatePathFor(env.reportsDir, r.printFile), r.printCount, mine, factor, env);
-            }
-            result.printers << out;
+            PrinterPart part;
+            part.out.printer = r.printerName;
+            part.out.printId = r.id;
+            part.lines = r.groupId > 0 ? onlyGroup(lines, r.groupId) : lines;
+            part.out.skipped = part.lines.rows.isEmpty();
+            part.templatePath = TemplatePathFor(env.reportsDir, r.printFile);
+            part.copies = r.printCount;
+            plan.parts << part;
         }
     } catch (const std::exception& e) {
-        PrinterOutcome out;
-        out.error = QString::fromUtf8(e.what());
-        result.printers << out;
+        PrinterPart part;
+        part.out.error = QString::fromUtf8(e.what());
+        plan.parts << part;
     }
-    for (const PrinterOutcome& o : result.printers) {
-        if (o.error.isEmpty()) continue;
-        // The sale is kept whatever happens here; the cashier learns which printer missed it.
-        WriteErrorLog(QStringLiteral("printFactor> %1 (factor %2): %3").arg(o.printer, QString::number(factorId), o.error));
-        ShowMyToast(6, o.printer.isEmpty() ? QStringLiteral("چاپ فاکتور انجام نشد")
-                                           : QStringLiteral("چاپ روی چاپگر %1 انجام نشد").arg(o.printer));
+    return plan;
+}
+
+void printPart(PrinterPart& part, qint64 factorId, const QSqlRecord& factor, const PrintEnv& env) {
+    try {
+        printOn(part.out, factorId, part.templatePath, part.copies, part.lines, factor, env);
+    } catch (const std::exception& e) {
+        part.out.error = QString::fromUtf8(e.what());
+    }
+}
+
+void reportOutcome(const PrinterOutcome& o, qint64 factorId) {
+    if (o.error.isEmpty()) return;
+    // The sale is kept whatever happens here; the cashier learns which printer missed it.
+    WriteErrorLog(QStringLiteral("printFactor> %1 (factor %2): %3").arg(o.printer, QString::number(factorId), o.error));
+    ShowMyToast(6, o.printer.isEmpty() ? QStringLiteral("چاپ فاکتور انجام نشد")
+                                       : QStringLiteral("چاپ روی چاپگر %1 انجام نشد").arg(o.printer));
+}
+
+}  // namespace
+
+PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
+    PrintPlan plan = planPrintJob(factorId, printId, env);
+    PrintJobResult result;
+    result.hadLines = plan.hadLines;
+    for (PrinterPart& part : plan.parts) {
+        if (!decided(part.out)) printPart(part, factorId, plan.factor, env);
+        reportOutcome(part.out, factorId);
+        result.printers << part.out;
     }
     return result;
+}
+
+void QueuePrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
+    jobStarted();
+    const bool queued = readerQueue().post([factorId, printId, env] {
+        PrintPlan plan = planPrintJob(factorId, printId, env);
+        auto factor = std::make_shared<const QSqlRecord>(plan.factor);
+        for (PrinterPart& part : plan.parts) {
+            if (decided(part.out)) {
+                reportOutcome(part.out, factorId);
+                continue;
+            }
+            jobStarted();
+            const bool taken = printerQueue(part.out.printer).post([part = std::move(part), factor, factorId, env]() mutable {
+                printPart(part, factorId, *factor, env);
+                reportOutcome(part.out, factorId);
+                jobEnded();
+            });
+            if (!taken) jobEnded();
+        }
+        jobEnded();
+    });
+    if (!queued) jobEnded();
 }
 
 void SetPrintDialogHook(PrintDialogHook hook) {
     QMutexLocker l(&g_hookLock);
     g_dialogHook = std::move(hook);
-}
-
-void StartPrintThread(std::function<void()> job) {
-    {
-        std::lock_guard l(g_jobsLock);
-        ++g_jobs;
-    }
-    std::thread([job = std::move(job)] {
-        try {
-            job();
-        } catch (...) {
-            WriteErrorLog(QStringLiteral("printFactor> unexpected failure"));
-        }
-        CloseThreadConnection();
-        std::lock_guard l(g_jobsLock);
-        --g_jobs;
-        g_jobsIdle.notify_all();
-    }).detach();
 }
 
 int RunningPrintJobs() {
@@ -217,6 +291,24 @@ int RunningPrintJobs() {
 bool WaitPrintJobsIdle(int timeoutMs) {
     std::unique_lock l(g_jobsLock);
     return g_jobsIdle.wait_for(l, std::chrono::milliseconds(timeoutMs), [] { return g_jobs == 0; });
+}
+
+int PrintThreadCount() {
+    std::lock_guard l(g_queuesLock);
+    int n = g_reader ? g_reader->threadCount() : 0;
+    if (g_printerQueues)
+        for (const auto& [name, q] : *g_printerQueues) n += q->threadCount();
+    return n;
+}
+
+void StopPrintQueues(int timeoutMs) {
+    WaitPrintJobsIdle(timeoutMs);
+    std::lock_guard l(g_queuesLock);
+    // Threads still in a print call are left to end by themselves; idle ones end now and close
+    // their store connections.
+    if (g_reader) g_reader->shutDown(0);
+    if (g_printerQueues)
+        for (const auto& [name, q] : *g_printerQueues) q->shutDown(0);
 }
 
 QStringList InstalledPrinters() {

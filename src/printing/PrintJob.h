@@ -1,7 +1,8 @@
 #pragma once
 // One receipt print job: the factor's lines, routed by the Printers rows, each printer with its
-// template, copies and goods group. Runs on the caller's thread; printFactor starts it on a
-// thread of its own. Every failure is logged with the printer's name and told in a toast.
+// template, copies and goods group. RunPrintJob runs on the caller's thread; QueuePrintJob
+// reads the factor on the print queue's thread and hands each printer its part on that printer's
+// own queue. Every failure is logged with the printer's name and told in a toast.
 #include "store/SettingsCache.h"
 
 #include <QString>
@@ -40,11 +41,18 @@ PrintJobResult RunPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env)
 using PrintDialogHook = std::function<bool(QPrinter* printer)>;
 void SetPrintDialogHook(PrintDialogHook hook);
 
-// Print jobs run on threads of their own; the program waits for them at its end.
-void StartPrintThread(std::function<void()> job);
+// Queues a job and returns at once. One thread reads the jobs in the order they came, and one
+// thread per printer prints them in that order: a burst of orders costs no thread, and the
+// kitchen gets its tickets in the order the orders came.
+void QueuePrintJob(qint64 factorId, qint64 printId, const PrintEnv& env);
+// Jobs queued and not yet printed (or failed) on every printer.
 int RunningPrintJobs();
 // False when jobs were still running after `timeoutMs`.
 bool WaitPrintJobsIdle(int timeoutMs);
+// The print threads now (the reader and one per printer used so far).
+int PrintThreadCount();
+// At the program's end: waits up to `timeoutMs` for the queued jobs, then ends the threads.
+void StopPrintQueues(int timeoutMs);
 
 // The installed printers and the default one, as the print system knows them now.
 QStringList InstalledPrinters();

@@ -68,6 +68,7 @@ int afterWalCommit(void*, sqlite3* db, const char* name, int pages) {
 
 struct ThreadConnection {
     QString name;
+    quint64 pathGeneration = 0;
     sqlite3* handle = nullptr;
     QHash<QString, Kept*> statements;
     ~ThreadConnection() { close(); }
@@ -106,9 +107,12 @@ void pragma(QSqlDatabase& db, const QString& sql) {
 }  // namespace
 
 QSqlDatabase Db() {
+    const quint64 generation = DatabasePathGeneration();
     if (!t_conn.name.isEmpty()) {
-        QSqlDatabase db = QSqlDatabase::database(t_conn.name, false);
-        if (db.isOpen()) return db;
+        if (t_conn.pathGeneration == generation) {
+            QSqlDatabase db = QSqlDatabase::database(t_conn.name, false);
+            if (db.isOpen()) return db;
+        }
         t_conn.close();
     }
     const QString path = DatabasePath();
@@ -126,6 +130,7 @@ QSqlDatabase Db() {
         throw DbError(err);
     }
     t_conn.name = name;
+    t_conn.pathGeneration = generation;
     t_conn.handle = handleOf(db);
     if (t_conn.handle) {
         sqlite3_wal_hook(t_conn.handle, &afterWalCommit, nullptr);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
+#include <atomic>
 
 namespace tolka {
 namespace {
@@ -10,6 +11,7 @@ QMutex g_lock;
 QString g_appDir;
 QString g_dataDir;
 QString g_dbPath;
+std::atomic<quint64> g_dbPathGeneration{0};
 
 QString withSlash(const QString& dir) {
     return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
@@ -54,6 +56,9 @@ void SetDataDir(const QString& dir) {
 void SetDatabasePath(const QString& path) {
     QMutexLocker l(&g_lock);
     g_dbPath = path;
+    ++g_dbPathGeneration;
 }
+
+quint64 DatabasePathGeneration() { return g_dbPathGeneration.load(std::memory_order_acquire); }
 
 }  // namespace tolka

@@ -16,5 +16,7 @@ void SetAppDir(const QString& dir);
 void SetDataDir(const QString& dir);
 // Tests and tools point the store at another file.
 void SetDatabasePath(const QString& path);
+// Moves on at every SetDatabasePath: a thread that outlives a test's store opens the next one.
+quint64 DatabasePathGeneration();
 
 }  // namespace tolka

@@ -1,47 +1,42 @@
 #include "sync/Background.h"
 
+#include "store/Workers.h"
+
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace tolka {
 
 namespace {
-std::mutex g_lock;
-std::condition_variable g_idle;
-int g_count = 0;
+// Uploads, downloads, captcha pictures and answers delivered later: a handful at once at most,
+// however many sales ask for an upload.
+constexpr int kBackgroundThreads = 6;
+
 std::atomic<bool> g_stopping{false};
+
+// Never destroyed: a transfer that ignored the stop must not meet a destroyed queue at exit.
+Workers& pool() {
+    static auto* p = new Workers("tolka-bg", kBackgroundThreads);
+    return *p;
+}
 }  // namespace
 
 void RunInBackground(std::function<void()> job) {
-    {
-        std::lock_guard l(g_lock);
-        if (g_stopping) return;
-        ++g_count;
-    }
-    std::thread([job = std::move(job)]() mutable {
-        job();
-        job = nullptr;  // what the job holds goes before the program may go on
-        std::lock_guard l(g_lock);
-        if (--g_count == 0) g_idle.notify_all();
-    }).detach();
+    if (g_stopping) return;
+    pool().post(std::move(job));
 }
 
 bool BackgroundStopping() { return g_stopping.load(); }
 
 bool StopBackgroundWork(int timeoutMs) {
-    std::unique_lock l(g_lock);
     g_stopping = true;
-    return g_idle.wait_for(l, std::chrono::milliseconds(timeoutMs), [] { return g_count == 0; });
+    return pool().shutDown(timeoutMs);
 }
 
-int BackgroundThreadCount() {
-    std::lock_guard l(g_lock);
-    return g_count;
-}
+int BackgroundThreadCount() { return pool().pending(); }
 
-void ResumeBackgroundWork() { g_stopping = false; }
+void ResumeBackgroundWork() {
+    pool().reopen();
+    g_stopping = false;
+}
 
 }  // namespace tolka

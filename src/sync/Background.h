@@ -1,23 +1,23 @@
 #pragma once
-// The background threads of the online work (uploads, downloads, answers delivered later): each
-// is counted while it runs, so the program can stop their transfers and wait for every one of
-// them before the objects they use are gone.
+// The background work of the online service (uploads, downloads, answers delivered later): jobs
+// queue for a few threads that live until the program stops them, so the program can stop their
+// transfers and wait for every one of them before the objects they use are gone.
 #include <functional>
 
 namespace tolka {
 
-// Runs `job` on a thread of its own, counted until it returns. After StopBackgroundWork began,
+// Queues `job` for the background threads; counted until it returns. After StopBackgroundWork began,
 // nothing new starts (the job is dropped).
 void RunInBackground(std::function<void()> job);
 
 // True once the program asked its background work to end: transfers stop at their next check.
 bool BackgroundStopping();
 
-// Asks every transfer to stop and waits until every counted thread has ended. False when some
+// Asks every transfer to stop and waits until every counted job has ended, then ends the threads. False when some
 // are still running after `timeoutMs`.
 bool StopBackgroundWork(int timeoutMs);
 
-// Threads counted now (for tests).
+// Jobs queued or running now (for tests).
 int BackgroundThreadCount();
 
 // Lets background work start again (for tests that stop it).

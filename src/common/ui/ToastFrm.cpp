@@ -1,6 +1,5 @@
 #include "common/ui/ToastFrm.h"
 
-#include "common/WaitResponsive.h"
 #include "common/ui/UiMessageSink.h"
 
 #include <QEvent>
@@ -9,14 +8,15 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <thread>
+#include <QVariantAnimation>
 
 namespace tolka {
 namespace {
 constexpr int kBottomGap = 48;
 constexpr int kTopAlpha = 230;
-constexpr int kAlphaStep = 10;
+constexpr int kFadeMs = 120;
 
 // Touched on the main thread only.
 QPointer<TToastFrm> g_toast;
@@ -47,6 +47,17 @@ TToastFrm::TToastFrm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(LabelToast);
+
+    hideTimer_ = new QTimer(this);
+    hideTimer_->setSingleShot(true);
+    connect(hideTimer_, &QTimer::timeout, this, &TToastFrm::hideToast);
+    // Fading runs on the event loop: no nested loop, nothing for the caller to wait for.
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(kFadeMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setAlpha(v.toInt()); });
+    connect(fade_, &QVariantAnimation::finished, this, [this] {
+        if (fadingOut_) finishHide();
+    });
 }
 
 void TToastFrm::setAlpha(int alpha) { setWindowOpacity(alpha / 255.0); }
@@ -58,25 +69,36 @@ void TToastFrm::showToast(const QString& text) {
         setGeometry(area.left(), area.top() + area.height() - height() - kBottomGap, area.width(), height());
     }
     LabelToast->setText(text);
-    setAlpha(0);
+    fade_->stop();
+    fadingOut_ = false;
+    const bool wasVisible = isVisible();
+    if (!wasVisible) setAlpha(0);
     show();
-    // The window may be deleted by events processed while fading.
-    QPointer<TToastFrm> self(this);
-    for (int alpha = 0; alpha <= kTopAlpha && self; alpha += kAlphaStep) {
-        setAlpha(alpha);
-        WaitResponsive(0.1);
-    }
+    fade_->setStartValue(wasVisible ? int(windowOpacity() * 255) : 0);
+    fade_->setEndValue(kTopAlpha);
+    fade_->start();
+}
+
+void TToastFrm::showToastFor(const QString& text, int seconds) {
+    showToast(text);
+    hideTimer_->start(std::max(0, seconds) * 1000);
 }
 
 void TToastFrm::hideToast() {
-    QPointer<TToastFrm> self(this);
-    if (isVisible()) {
-        for (int alpha = kTopAlpha; alpha >= 0 && self; alpha -= kAlphaStep) {
-            setAlpha(alpha);
-            WaitResponsive(0.1);
-        }
+    hideTimer_->stop();
+    if (!isVisible()) {
+        finishHide();
+        return;
     }
-    if (!self) return;
+    fade_->stop();
+    fadingOut_ = true;
+    fade_->setStartValue(int(windowOpacity() * 255));
+    fade_->setEndValue(0);
+    fade_->start();
+}
+
+void TToastFrm::finishHide() {
+    fadingOut_ = false;
     hide();
     LabelToast->clear();
 }
@@ -84,8 +106,9 @@ void TToastFrm::hideToast() {
 bool TToastFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LabelToast && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        hide();
-        LabelToast->clear();
+        hideTimer_->stop();
+        fade_->stop();
+        finishHide();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -100,18 +123,10 @@ void SetToastInstance(TToastFrm* toast) {
 
 void ShowMyToastUi(quint8 seconds, const QString& text) {
     WatchProgramExit();  // a no-op off the main thread
-    // The worker never blocks the main thread: it posts each step and waits for it on its own
-    // thread, and gives up when the program closes, so the steps never meet a destroyed window.
-    std::thread([seconds, text] {
-        const bool shown = RunOnMainThread([&text] {
-            if (!g_toast) g_toast = new TToastFrm;
-            g_toast->showToast(text);
-        });
-        if (!shown || !SleepUnlessClosing(int(seconds) * 1000)) return;
-        RunOnMainThread([] {
-            if (g_toast) g_toast->hideToast();
-        });
-    }).detach();
+    PostToMainThread([seconds, text] {
+        if (!g_toast) g_toast = new TToastFrm;
+        g_toast->showToastFor(text, seconds);
+    });
 }
 
 }  // namespace tolka

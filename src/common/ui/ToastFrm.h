@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class QLabel;
+class QTimer;
+class QVariantAnimation;
 
 namespace tolka {
 
@@ -16,6 +18,9 @@ public:
 
     // Main thread: stretch along the screen bottom, put the text, show and fade in.
     void showToast(const QString& text);
+    // Main thread: as showToast, then fades out after `seconds`; a later toast replaces the
+    // text and starts the wait again.
+    void showToastFor(const QString& text, int seconds);
     // Main thread: fade out, hide and clear the text.
     void hideToast();
 
@@ -24,6 +29,11 @@ protected:
 
 private:
     void setAlpha(int alpha);
+    void finishHide();
+
+    QTimer* hideTimer_ = nullptr;
+    QVariantAnimation* fade_ = nullptr;
+    bool fadingOut_ = false;
 };
 
 // The program-wide toast window. The program creates it once at start; without one, the first
@@ -31,8 +41,8 @@ private:
 TToastFrm* ToastInstance();
 void SetToastInstance(TToastFrm* toast);
 
-// Callable from any thread; returns at once. A worker shows the toast on the main thread,
-// waits `seconds`, then hides it. A later toast replaces the text; the first hide hides both.
+// Callable from any thread; returns at once. The toast shows on the main thread at its next
+// turn and hides `seconds` later; no thread waits for it.
 void ShowMyToastUi(quint8 seconds, const QString& text);
 
 }  // namespace tolka

@@ -139,6 +139,15 @@ bool RunOnMainThread(std::function<void()> fn) {
     }
 }
 
+bool PostToMainThread(std::function<void()> fn) {
+    auto& w = exitWatch();
+    std::lock_guard lock(w.mutex);
+    auto* app = QCoreApplication::instance();
+    if (w.closing || !app) return false;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    return true;
+}
+
 bool SleepUnlessClosing(int milliseconds) {
     auto& w = exitWatch();
     std::unique_lock lock(w.mutex);

@@ -13,6 +13,10 @@ void InstallUiMessageSink();
 // when the program is closing, so a worker never waits on a main thread that stopped serving.
 bool RunOnMainThread(std::function<void()> fn);
 
+// Posts `fn` to the main thread and returns at once, from any thread (on the main thread too:
+// it runs at the next turn of the event loop). False, `fn` dropped, once the program is closing.
+bool PostToMainThread(std::function<void()> fn);
+
 // Sleeps up to `milliseconds` on a worker; returns false early when the program is closing.
 bool SleepUnlessClosing(int milliseconds);
 
