@@ -623,7 +623,16 @@ DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::
         marks_.PosPrice = split.PosPrice;
         marks_.PosNaghdPrice = split.PosNaghdPrice;
         marks_.PanelPrice = split.PanelPrice;
-        const sales::DeskSaleInput in = saleInput();
+        sales::DeskSaleInput in = saleInput();
+        // The held invoice and the web draft the lines came from are sold with the factor, in its
+        // transaction: either all of it happens or none.
+        const qint64 held = marks_.IWFaktorsID;
+        const bool webDraft = marks_.fromWebDraft;
+        if (held != 0 || webDraft)
+            in.beforeCommit = [held, webDraft](const sales::SavedFactor&, const QSqlDatabase& db) {
+                if (held != 0) DeleteHeldRows(db, held);
+                if (webDraft) ClearWebDraft(db);
+            };
         const sales::DeskSaveOutcome out =
             sales::SaveFactor(in, identity(), totals_.lineCount, header_.customerId, in.customerText, clock);
         switch (out.kind) {
@@ -639,14 +648,6 @@ DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::
         if (savedFactor) *savedFactor = out.saved;
         ShowMyToast(static_cast<quint8>(out.seconds), out.message);
         emit factorSaved(out.saved.id);
-        try {
-            // The held invoice the lines came from is sold now.
-            if (marks_.IWFaktorsID != 0) DeleteHeldInvoice(ctx_.db, marks_.IWFaktorsID);
-            // So is the web draft: emptied, it can never be sold twice.
-            if (marks_.fromWebDraft) ClearWebDraft(ctx_.db);
-        } catch (const DbError& e) {
-            WriteErrorLog(QStringLiteral("MainFrm SaveFactor> ") + e.text());
-        }
         DeskOutcome cleared = Clear();
         if (cleared.kind == DeskOutcome::Failed) return cleared;
         DeskOutcome saved = done(DeskFocus::Barcode);

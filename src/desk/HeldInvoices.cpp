@@ -146,9 +146,13 @@ qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& in, 
 
 void DeleteHeldInvoice(const QSqlDatabase& db, qint64 id) {
     WriteTransaction tx(db);
+    DeleteHeldRows(db, id);
+    tx.commit();
+}
+
+void DeleteHeldRows(const QSqlDatabase& db, qint64 id) {
     Exec(db, QStringLiteral("delete from Factor_Draft where ID=:ID"), {{"ID", id}});
     Exec(db, QStringLiteral("delete from StuffList_Draft where FactorID=:FactorID"), {{"FactorID", id}});
-    tx.commit();
 }
 
 QList<HeldInvoiceItem> HeldInvoiceMenu(const QSqlDatabase& db, qint64 openId, const QString& currencyName) {

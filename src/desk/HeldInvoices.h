@@ -46,9 +46,12 @@ QString HeldInvoiceLabel(qint64 id, qint64 sumPrice, const QString& currencyName
 qint64 SaveFactor_Draft(const DeskContext& ctx, const sales::DeskSaleInput& boxes, const QString& storeId,
                         bool takesWebDraft = false);
 
-// Removes a held invoice, header and lines together (the delete button, or after the resumed
-// invoice was saved as a factor).
+// Removes a held invoice, header and lines together, in a transaction of its own (the delete
+// button).
 void DeleteHeldInvoice(const QSqlDatabase& db, qint64 id);
+// The same inside the caller's transaction (the save of the resumed invoice takes it with the
+// factor).
+void DeleteHeldRows(const QSqlDatabase& db, qint64 id);
 
 struct HeldInvoiceItem {
     qint64 id = 0;         // 0: the "empty list" item, which does nothing

@@ -94,6 +94,7 @@ FactorSave BuildDeskFactor(const DeskSaleInput& in, const DeskIdentity& id, cons
         col(u"FC_TableNo"_s, in.tableNo), col(u"FC_CustCount"_s, in.custCount), col(u"FC_SendType"_s, in.sendType),
     };
     s.editOnly = {col(u"FC_RemainFactor"_s, QVariant())};
+    s.beforeCommit = in.beforeCommit;
     if (in.factorId != 0 && in.posId > 0) {
         // Read inside the save's transaction, where the writer checks the ceiling next.
         s.onEdit = [db, in, date = clock.date](const StoredFactor&, FactorSave& save) {

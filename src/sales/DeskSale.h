@@ -26,6 +26,10 @@ struct DeskSaleInput {
     qint64 posPrice = 0;   // paid by card
     qint64 cashPrice = 0;  // paid in cash
     qint64 remain = 0;     // left unpaid
+
+    // What the sale takes away with it (the held invoice, the web draft it came from), run in
+    // the factor's transaction: a throw rolls the whole save back.
+    std::function<void(const SavedFactor&, const QSqlDatabase&)> beforeCommit;
 };
 
 // The identity the save writes with (from the settings cache).

@@ -290,4 +290,45 @@ TEST_F(DeskHeldTest, AHeldInvoiceWithoutItsCustomerIsResumedAndCanBeDeleted) {
     }
 }
 
+// What a save takes away with it, the held invoice or the web draft, goes in the factor's own
+// transaction: when it cannot go, no factor is written and the invoice stays on the desk.
+TEST_F(DeskHeldTest, TheHeldInvoiceAndTheWebDraftGoWithTheFactorOrNothingIsSaved) {
+    struct Case {
+        const char* table;
+        bool webDraft;
+    };
+    for (const Case& c : {Case{"Factor_Draft", false}, Case{"invoice_drafts_items", true}}) {
+        SCOPED_TRACE(c.table);
+        sink.answer = true;
+        if (c.webDraft) {
+            storeWebDraft();
+            ASSERT_TRUE(session->LoadWebDraft().done());
+        } else {
+            ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+            ASSERT_TRUE(session->HoldOrDelete().done());
+            ASSERT_TRUE(session->ResumeHeld(scalar(QStringLiteral("select max(ID) from Factor_Draft"))).done());
+        }
+        const qint64 factors = scalar(QStringLiteral("select count(*) from Factor"));
+        const qint64 lines = scalar(QStringLiteral("select count(*) from StuffList"));
+        const QString stock = OneValue(ctx.db, QStringLiteral("select group_concat(STF_Remain) from Stuff")).toString();
+        const QString trigger = QStringLiteral("keep_%1").arg(QLatin1String(c.table));
+        Exec(ctx.db, QStringLiteral("create trigger %1 before delete on %2 begin select raise(abort, 'disk I/O error'); end")
+                         .arg(trigger, QLatin1String(c.table)));
+
+        EXPECT_EQ(session->Save(allCash(), kClock).kind, DeskOutcome::Failed);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), factors);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from StuffList")), lines);
+        EXPECT_EQ(OneValue(ctx.db, QStringLiteral("select group_concat(STF_Remain) from Stuff")).toString(), stock);
+        EXPECT_EQ(session->totals().lineCount, 1);
+        if (c.webDraft) EXPECT_TRUE(WebDraftPending(ctx.db));
+        else EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 1);
+
+        Exec(ctx.db, QStringLiteral("drop trigger %1").arg(trigger));
+        ASSERT_TRUE(session->Save(allCash(), kClock).done());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor")), factors + 1);
+        EXPECT_FALSE(WebDraftPending(ctx.db));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Factor_Draft")), 0);
+    }
+}
+
 }  // namespace
