@@ -77,6 +77,7 @@ VersionOutcome DecideVersionOutcome(const UpdateInfo& info, int mfu, bool selfUp
     o.offerDownload = true;
     if (info.updForce && selfUpdate) {
         o.storeMfu = 1;
+        o.lockModes = true;
         o.colour = StatusColour::Red;
         o.status = QString::number(info.n) +
                    QStringLiteral(" بروزرسانی جدید در دسترس است، ورود به برنامه امکان پذیر نمی باشد، برنامه نیاز به بروزرسانی دارد");

@@ -36,6 +36,7 @@ struct VersionOutcome {
     bool showRefresh = false;
     bool offerDownload = false;  // notes box, bouncing download button
     int storeMfu = -1;           // -1: leave it; 0 or 1: write it
+    bool lockModes = false;      // every mode closes until the update is installed
 };
 
 // What the window shows and allows after a check, given the pending-update mark `mfu`. A

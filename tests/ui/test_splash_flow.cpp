@@ -24,6 +24,13 @@ int count(const char* table) {
     const QVariant n = OneValue(Db(), QStringLiteral("select count(*) from ") + QLatin1String(table));
     return n.isValid() ? n.toInt() : -1;
 }
+
+// Runs the version check and waits until its answer has been applied.
+bool check(TSplashFrm& f) {
+    QSignalSpy done(&f, &TSplashFrm::versionChecked);
+    f.CheckVersion();
+    return done.count() > 0 || done.wait(30000);
+}
 }  // namespace
 
 class SplashFlowTest : public QObject {
@@ -52,7 +59,7 @@ private slots:
         TSplashFrm f;
         f.AttachAccount(w.service.account());
         f.show();
-        f.CheckVersion();
+        QVERIFY(check(f));
         QCOMPARE(f.windowTitle(), QStringLiteral("پایانه فروش حسابداری تولکا نسخه 1"));
         QVERIFY(f.OnlineButton->isEnabled());
         QVERIFY(f.OfflineButton->isEnabled());
@@ -73,7 +80,7 @@ private slots:
         TSplashFrm f;
         f.AttachAccount(w.service.account());
         f.show();
-        f.CheckVersion();
+        QVERIFY(check(f));
         // The failure, and that the desk goes on selling offline.
         QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، فروش آفلاین امکان پذیر می باشد"));
         QVERIFY(f.RefreshButton->isVisible());
@@ -93,7 +100,7 @@ private slots:
         TSplashFrm f;
         f.AttachAccount(w.service.account());
         f.show();
-        f.CheckVersion();
+        QVERIFY(check(f));
         QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد، تا دریافت نسخه جدید فقط فروش آفلاین امکان پذیر می باشد"));
         QVERIFY(f.OfflineButton->isEnabled());
         QVERIFY(f.SettingsButton->isEnabled());
@@ -112,7 +119,7 @@ private slots:
             TSplashFrm f;
             f.AttachAccount(w.service.account());
             f.show();
-            f.CheckVersion();
+            QVERIFY(check(f));
             QCOMPARE(f.StatusLabel->text(), QStringLiteral("1 بروزرسانی جدید در دسترس است، ورود به برنامه امکان پذیر نمی باشد، برنامه نیاز به بروزرسانی دارد"));
             QVERIFY(!f.OfflineButton->isEnabled());
             QVERIFY(!f.OnlineButton->isEnabled());
@@ -124,7 +131,7 @@ private slots:
         TSplashFrm again;
         again.AttachAccount(w.service.account());
         again.show();
-        again.CheckVersion();
+        QVERIFY(check(again));
         QVERIFY(again.StatusLabel->text().startsWith(QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد")));
         QVERIFY(again.OfflineButton->isEnabled());
         QVERIFY(!again.OnlineButton->isEnabled());
@@ -138,7 +145,7 @@ private slots:
         TSplashFrm f;
         f.AttachAccount(w.service.account());
         f.show();
-        f.CheckVersion();
+        QVERIFY(check(f));
         QVERIFY(f.OfflineButton->isEnabled());
         QVERIFY(f.SettingsButton->isEnabled());
         QVERIFY(!f.OnlineButton->isEnabled());
@@ -154,7 +161,7 @@ private slots:
         TSplashFrm f;
         f.AttachAccount(w.service.account());
         f.show();
-        f.CheckVersion();
+        QVERIFY(check(f));
         QVERIFY(f.StatusLabel->text().startsWith(QStringLiteral("3 بروزرسانی جدید در دسترس است")));
         QVERIFY(f.NotesBox->isVisible());
         QCOMPARE(f.NotesBox->toPlainText(), QStringLiteral("گزارش جدید\nرفع خطا"));
@@ -204,6 +211,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.StatusLabel->text(), QStringLiteral("در حال بروزرسانی مشتریان ..."), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning(), 60000);
         QCOMPARE(count("Customers"), w.service->customersCount());
+    }
+
+    // A service that holds its answers (version, start-up picture) keeps no window waiting: the
+    // desk opens while they are held, before the test lets them go.
+    void theDeskOpensWhileTheServiceHoldsItsAnswers() {
+        World w;
+        sync::ServiceContext& services = w.service.services();
+        // The terminal would wait for the service longer than this test holds it.
+        services.timeouts.commandResponseMs = services.timeouts.commandTotalMs = 600000;
+        services.timeouts.responseMs = 600000;
+        w.service->injectFault({refservice::FaultKind::Hold, -1});
+        TSplashFrm f;
+        f.AttachDataModule(&w.dm);
+        f.AttachAccount(w.service.account());
+        bool released = false;
+        int desks = 0, desksWhileHeld = 0;
+        f.openDesk = [&] {
+            ++desks;
+            if (!released) ++desksWhileHeld;
+        };
+        // Let go in any case, so a window stuck waiting shows as a failure, not a hang.
+        QTimer::singleShot(45000, &f, [&] {
+            released = true;
+            w.service->releaseHeld();
+        });
+        f.show();
+        f.VersionTimer->start();
+        f.PictureTimer->start();
+        QVERIFY(w.service.waitHeld(1, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(f.OfflineButton->isEnabled(), 60000);
+        f.OfflineButton->click();
+        QCOMPARE(desks, 1);
+        QCOMPARE(desksWhileHeld, 1);
+        QVERIFY(f.isVisible());  // back after the desk closed
+        // Once answered, the check ends as usual.
+        QSignalSpy checked(&f, &TSplashFrm::versionChecked);
+        released = true;
+        w.service->releaseHeld();
+        QVERIFY(checked.count() > 0 || checked.wait(60000));
+        QCOMPARE(f.StatusLabel->text(), QStringLiteral("نسخه برنامه شما بروز می باشد"));
+        QVERIFY(f.OnlineButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning() && !w.dm.LoadFirst, 60000);
     }
 
     // A new terminal's first typed login (from a mode button) brings the shop's data at once.

@@ -7,16 +7,19 @@
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/Paths.h"
+#include "sync/Background.h"
 #include "sync/Requests.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -196,7 +199,12 @@ int TSplashFrm::ApplyVersionAnswer(const QString& answer) {
         bounceTimer_->start();
         LayoutButtons();
     }
-    // A button once enabled stays enabled for the run.
+    // A mandatory update the program can install closes every mode until it is installed;
+    // otherwise a button once enabled stays enabled for the run.
+    if (o.lockModes) {
+        lockedForUpdate_ = true;
+        for (QPushButton* b : {OnlineButton, OfflineButton, SettingsButton}) b->setEnabled(false);
+    }
     if (o.enableOnline) OnlineButton->setEnabled(true);
     if (o.enableOffline) OfflineButton->setEnabled(true);
     if (o.enableSettings) SettingsButton->setEnabled(true);
@@ -206,24 +214,45 @@ int TSplashFrm::ApplyVersionAnswer(const QString& answer) {
 
 void TSplashFrm::CheckVersion() {
     VersionTimer->stop();
+    if (checking_) return;
+    checking_ = true;
     TDataModule1* dm = DataModule1();
     if (dm) dm->LoadFirst = true;
     setWindowTitle(QStringLiteral("پایانه فروش حسابداری تولکا نسخه ") + QString::number(kAppUpdNo));
+    // While the service is asked the desk sells offline, as it does when the service cannot be
+    // reached: nothing the service does (or fails to do) keeps the cashier waiting.
+    if (!lockedForUpdate_) {
+        OfflineButton->setEnabled(true);
+        SettingsButton->setEnabled(true);
+    }
     const qint64 account = dm ? dm->tolkaId.load() : 0;
-    QString answer;
-    const sync::ServiceContext& services = account_.services;
-    RunBlocking([&answer, &services, account] { answer = FetchVersionAnswer(services, kAppUpdNo, account); }, 50);
+    const sync::ServiceContext services = account_.services;
+    QPointer<TSplashFrm> self(this);
+    auto deliver = [self](const QString& answer) {
+        QMetaObject::invokeMethod(
+            qApp, [self, answer] { if (self) self->versionAnswered(answer); }, Qt::QueuedConnection);
+    };
+    if (BackgroundStopping()) return deliver(QString());
+    RunInBackground([services, account, deliver] { deliver(FetchVersionAnswer(services, kAppUpdNo, account)); });
+}
+
+void TSplashFrm::versionAnswered(const QString& answer) {
+    checking_ = false;
+    TDataModule1* dm = DataModule1();
     const int n = ApplyVersionAnswer(answer);
     Indicator->hide();
     // The first download runs only for a current program with a live session; the session is
     // asked for on the download's own thread, so the desk can open at once.
-    if (OfflineButton->isEnabled() && n == 0 && dm)
+    if (n == 0 && !lockedForUpdate_ && dm) {
+        const sync::ServiceContext services = account_.services;
         // The "current version" line stays a moment before the download's lines replace it.
         QTimer::singleShot(1500, dm, [dm, services] {
             dm->startFirstLoad([services] { return userIsLoginedOnline(services); });
         });
-    else if (dm)
+    } else if (dm) {
         dm->LoadFirst = false;
+    }
+    emit versionChecked(n);
 }
 
 bool TSplashFrm::refuseWhileLoading() {
@@ -270,26 +299,30 @@ void TSplashFrm::PictureDoubleClick(bool ctrlHeld) {
 void TSplashFrm::RefreshPicture() {
     const QString dir = DataDir();
     if (dir.isEmpty()) return;
-    const QString temp = dir + QStringLiteral("splashveskTemp.jpg");
     const QString url = account_.services.addresses.imageServer + QStringLiteral("/img/splash/vesk.jpg");
     const TransportTimeouts timeouts = account_.services.timeouts;
-    QByteArray body;
-    bool ok = false;
-    RunBlocking([&] {
+    QPointer<TSplashFrm> self(this);
+    // Fetched and stored on a background thread; only showing it happens here.
+    RunInBackground([dir, url, timeouts, self] {
+        const QString temp = dir + QStringLiteral("splashveskTemp.jpg");
         const RequestResult r = SendHttpRequest(timeouts, false, url, QString(), QString(), QString(), 15000, kMaxPictureBytes);
-        ok = r.IsSuccess && IsPictureData(r.body);
-        body = r.body;
-    }, 50);
-    QFile tmp(temp);
-    if (ok && tmp.open(QIODevice::WriteOnly)) {
-        tmp.write(body);
-        tmp.close();
-        QPixmap pic;
-        // Only a picture that loads replaces the stored one.
-        if (pic.load(temp) && pic.save(dir + QStringLiteral("splashvesk.jpg"), "JPG"))
-            Picture->setPixmap(pic.scaled(Picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    QFile::remove(temp);
+        QImage pic;
+        QFile tmp(temp);
+        if (r.IsSuccess && IsPictureData(r.body) && tmp.open(QIODevice::WriteOnly)) {
+            tmp.write(r.body);
+            tmp.close();
+            // Only a picture that loads replaces the stored one.
+            if (!pic.load(temp) || !pic.save(dir + QStringLiteral("splashvesk.jpg"), "JPG")) pic = QImage();
+        }
+        QFile::remove(temp);
+        if (pic.isNull()) return;
+        QMetaObject::invokeMethod(qApp, [self, pic] {
+            if (!self) return;
+            self->Picture->setPixmap(QPixmap::fromImage(pic).scaled(self->Picture->size(), Qt::KeepAspectRatio,
+                                                                    Qt::SmoothTransformation));
+            emit self->pictureRefreshed();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void TSplashFrm::bounce() {

@@ -47,10 +47,13 @@ public:
 
     // Shares the button panel between the visible buttons, download first from the left.
     void LayoutButtons();
-    // The version check and, when everything is in order, the first download.
+    // The version check and, when everything is in order, the first download. Returns at once:
+    // the service is asked on a background thread, and the desk may open meanwhile
+    // (versionChecked tells when the answer has been applied).
     void CheckVersion();
     // Applies a check's answer text; returns the number of new updates (-1: no answer).
     int ApplyVersionAnswer(const QString& answer);
+    // The start-up picture from the picture host, fetched in the background; returns at once.
     void RefreshPicture();
     // Shows the data module's download texts; the program calls it once the module exists.
     void AttachDataModule(TDataModule1* dm);
@@ -66,6 +69,12 @@ public:
 
     bool onlineDisabledMark() const { return onlineMark_; }
 
+signals:
+    // A version check's answer (or its failure) has been applied; n as ApplyVersionAnswer.
+    void versionChecked(int n);
+    // A fetched start-up picture is shown.
+    void pictureRefreshed();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -77,10 +86,13 @@ private:
     bool refuseWhileLoading();
     void openMode(const std::function<void()>& open, bool webShell);
     void bounce();
+    void versionAnswered(const QString& answer);
 
     TDataModule1* attached_ = nullptr;
     AccountContext account_;
     bool onlineMark_ = false;
+    bool checking_ = false;         // a version check is under way
+    bool lockedForUpdate_ = false;  // the service requires the update: no mode opens
     bool plusLoop = true;
     int bounceMargin_ = 0;
     QTimer* bounceTimer_ = nullptr;
