@@ -59,6 +59,18 @@ QString Folded(QStringView text, FoldKind kind) {
     return out;
 }
 
+QString LatinDigits(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9) out += QChar(u'0' + (u - 0x06F0));
+        else if (u >= 0x0660 && u <= 0x0669) out += QChar(u'0' + (u - 0x0660));
+        else out += c;
+    }
+    return out;
+}
+
 qint64 TypedWholeNumber(QStringView text, qint64 def) {
     bool ok = false;
     const qint64 n = Folded(text, FoldKind::UserName).toLongLong(&ok);

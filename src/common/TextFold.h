@@ -27,6 +27,10 @@ void AppendFolded(QStringView text, QString& out, FoldKind kind = FoldKind::Sear
 
 QString Folded(QStringView text, FoldKind kind = FoldKind::Search);
 
+// A code as typed (barcode, goods code): Persian and Arabic-Indic digits as 0-9, everything else
+// as it is, so a scanner on the Persian layout finds the code stored in Latin digits.
+QString LatinDigits(QStringView text);
+
 // A whole number typed in a box, in any of the three digit sets (blanks ignored): "۱۲" is 12.
 // `def` when the text is empty or not a whole number.
 qint64 TypedWholeNumber(QStringView text, qint64 def = 0);

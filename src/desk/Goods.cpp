@@ -1,5 +1,7 @@
 #include "desk/Goods.h"
 
+#include "common/TextFold.h"
+
 #include "desk/LineMath.h"
 #include "store/SqlValues.h"
 #include "store/Database.h"
@@ -37,10 +39,13 @@ GoodsRow goodsFrom(const QSqlQuery& q, bool withPerCost) {
 }  // namespace
 
 QList<GoodsRow> FindGoodsByBarcode(const QSqlDatabase& db, const QString& barcode) {
+    // Stored as received, typed on whichever layout: either spelling of the digits finds it.
+    const QString typed = barcode.trimmed();
     QSqlQuery q = Exec(db,
                        QStringLiteral("select ") + kGoodsColumns +
-                           QStringLiteral(" from Stuff where STF_SalePrice <> 0 and STF_Barcode = :b ORDER BY ID DESC"),
-                       {{"b", barcode.trimmed()}});
+                           QStringLiteral(" from Stuff where STF_SalePrice <> 0 and (STF_Barcode = :b or STF_Barcode = :latin) "
+                                          "ORDER BY ID DESC"),
+                       {{"b", typed}, {"latin", LatinDigits(typed)}});
     QList<GoodsRow> out;
     while (q.next()) out.append(goodsFrom(q, false));
     return out;

@@ -37,6 +37,9 @@ TEST_F(GoodsTest, BarcodeFindsSaleGoodsNewestFirst) {
         {"no sale price, not sold here", QStringLiteral("FREE"), {}},
         {"unknown", QStringLiteral("999"), {}},
         {"only the whole barcode matches", QStringLiteral("11"), {}},
+        {"Persian digits of a scanner on the Persian layout", QStringLiteral("۱۱۱"), {1}},
+        {"Arabic-Indic digits", QStringLiteral("١١١"), {1}},
+        {"other digits still match whole barcodes only", QStringLiteral("۱۱"), {}},
     };
     for (const Case& c : cases) {
         QList<qint64> ids;
