@@ -142,6 +142,7 @@ private slots:
     void printMenusAndPrintAfterSave();
     void freshInstallationOpensMaximisedWithTheCashiersColumns();
     void aMinusTypedInADiscountIsRefused();
+    void keypadEnterActsAsEnter();
 
 private:
     void startDesk();
@@ -935,6 +936,58 @@ void TestDesk::aMinusTypedInADiscountIsRefused() {
     press(Qt::Key_Return);
     QVERIFY(refused);
     QCOMPARE(lines()[0].DisPrice, qint64(100));
+}
+
+// The keypad's Enter is Enter: in the count, box-count and price boxes it adds the line, in the
+// lines grid it opens the line dialog, in a plain box it moves on; it never opens the goods search.
+void TestDesk::keypadEnterActsAsEnter() {
+    startDesk();
+    // Every dialog that opens is noted and closed, so a wrong one cannot hold the test.
+    QStringList opened;
+    auto* watch = new QTimer;
+    g_polls.append(watch);
+    watch->setInterval(10);
+    QObject::connect(watch, &QTimer::timeout, [&opened] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        opened << modal->metaObject()->className();
+        if (auto* dlg = qobject_cast<QDialog*>(modal)) dlg->reject();
+    });
+    watch->start();
+    const auto keypadEnter = [](QWidget* w) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+    };
+    auto* count = W<QLineEdit>(desk.get(), "CountEdt");
+    auto* boxes = W<QLineEdit>(desk.get(), "BoxCountEdt");
+    auto* price = W<MoneyEdit>(desk.get(), "PriceEdt");
+
+    scan(QStringLiteral("111"));
+    count->setText(QStringLiteral("3"));
+    keypadEnter(count);
+    QCOMPARE(lines().value(0).StuffCount, 3.0);
+
+    scan(QStringLiteral("444"));  // sold by the box of 12
+    count->setText(QStringLiteral("0"));
+    boxes->setText(QStringLiteral("2"));
+    keypadEnter(boxes);
+    QCOMPARE(lines().value(1).StuffBox, 2);
+    QCOMPARE(lines().value(1).finalCountMilli(), qint64(24000));
+
+    scan(QStringLiteral("111"));
+    price->setValue(2000);
+    keypadEnter(price);
+    QCOMPARE(lines().value(0).StuffPrice, qint64(2000));
+    QCOMPARE(opened, QStringList());
+
+    keypadEnter(W<QTableView>(desk.get(), "LinesGrid"));
+    QTRY_COMPARE(opened, QStringList{QStringLiteral("tolka::TStuffListEditFrm")});
+
+    desk->activateWindow();
+    QTRY_VERIFY(desk->isActiveWindow());
+    keypadEnter(W<QLineEdit>(desk.get(), "BuyerNameEdt"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "DescriptionEdt")));
+    QCOMPARE(opened.size(), 1);
 }
 
 QTEST_MAIN(TestDesk)

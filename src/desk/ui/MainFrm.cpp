@@ -93,6 +93,8 @@ QLineEdit* namedEdit(const QString& name, QWidget* parent) {
 }
 
 bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+// Enter without Ctrl, Shift or Alt: the keypad's Enter (it carries the keypad mark) is Enter.
+bool isPlainEnter(const QKeyEvent* k) { return isEnter(k) && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
 
 // A modal dialog over the desk hands the keyboard back to the desk when it closes.
 // The desk's keys work wherever the focus is in the desk (not in a dialog over it). An object of
@@ -1225,7 +1227,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         } else if (watched == CountEdt || watched == BoxCountEdt || watched == PriceEdt) {
-            if (isEnter(k) && k->modifiers() == Qt::NoModifier) {
+            if (isPlainEnter(k)) {
                 AddSelected();
                 return true;
             }
@@ -1234,7 +1236,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
                 DeleteCurrentLine();
                 return true;
             }
-            if (isEnter(k) && k->modifiers() == Qt::NoModifier) {
+            if (isPlainEnter(k)) {
                 EditCurrentLine();
                 return true;
             }
