@@ -7,6 +7,7 @@
 #include "store/Database.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace tolka::dialogs {
 namespace {
@@ -34,14 +35,22 @@ void CustomerSearchModel::search(const QString& text) {
     // The folded text in the folded name: "علي" finds "علی", "09" finds "۰۹".
     const QString t = Folded(text);
     if (!t.isEmpty()) RegisterFoldFunction(db_);
-    const QString where = t.isEmpty() ? QString() : QStringLiteral(" WHERE tolka_contains(DTD_Name, :p)");
+    // Digits alone are a mobile number (or a part of one) as well as a name.
+    const bool digits = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const QString where = t.isEmpty() ? QString()
+                          : digits    ? QStringLiteral(" WHERE tolka_contains(DTD_Name, :p) OR instr(mobile, :m) > 0")
+                                      : QStringLiteral(" WHERE tolka_contains(DTD_Name, :p)");
+    auto bind = [&](QSqlQuery& q) {
+        if (!t.isEmpty()) q.bindValue(QStringLiteral(":p"), t);
+        if (digits) q.bindValue(QStringLiteral(":m"), t);
+    };
     QSqlQuery count = Prepare(db_, QStringLiteral("SELECT count(*) FROM Customers") + where);
-    if (!t.isEmpty()) count.bindValue(QStringLiteral(":p"), t);
+    bind(count);
     ExecPrepared(count);
     count_ = count.next() ? static_cast<int>(count.value(0).toLongLong()) : 0;
 
     QSqlQuery q = Prepare(db_, QStringLiteral("SELECT ID, DTD_Name, RemainAcc, mobile FROM Customers") + where);
-    if (!t.isEmpty()) q.bindValue(QStringLiteral(":p"), t);
+    bind(q);
     ExecPrepared(q);
     rows_.setQuery(std::move(q));
 }

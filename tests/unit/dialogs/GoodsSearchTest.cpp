@@ -273,7 +273,9 @@ TEST_F(SearchTest, CustomerSearchMatchesTheWholeTextInTheName) {
         {QString(), {1, 2, 3, 4}},
         {QStringLiteral("رضا"), {1, 2}},
         {QStringLiteral("O'N"), {3}},
-        {QStringLiteral("0912"), {}},  // a mobile number is not a name
+        {QStringLiteral("0912"), {1, 2, 3, 4}},  // the mobile too, as the box's label offers
+        {QStringLiteral("۰۹۱۲۰۰۰۰۰۰۲"), {2}},   // typed on the Persian layout
+        {QStringLiteral("٠٠٠٣"), {3}},          // a part, in Arabic-Indic digits
         {QStringLiteral("%"), {4}},
         {QStringLiteral("رضایی علی"), {}},  // one piece, not words in any order
     };
