@@ -190,17 +190,22 @@ QList<QPair<QByteArray, QByteArray>> MasterTableFields(MasterTable t) {
 const MasterTableInfo& InfoOf(MasterTable t) {
     static const MasterTableInfo infos[] = {
         {"syncCustomers", "/modals/searchcust", "api=getCustomers&onlyCust=1&resJson=1&topId=0", "Customers", true,
-         "در حال بروزرسانی مشتریان ...", "در حال بروزرسانی مشتریان"},
+         "در حال بروزرسانی مشتریان ...", "در حال بروزرسانی مشتریان", "مشتریان"},
         {"syncStuffs", "/modals/searchstuff", "api=getStuffs&resJson=1&topId=0", "Stuff", true,
-         "در حال بروزرسانی کالاها ...", "در حال بروزرسانی کالاها"},
+         "در حال بروزرسانی کالاها ...", "در حال بروزرسانی کالاها", "کالاها"},
         {"syncStuffDetails", "/api", "cmd=getTblRecs&tblName=StuffDetails", "StuffDetails", false,
-         "در حال بروزرسانی مشخصات کالاها ...", "در حال بروزرسانی مشخصات کالاها"},
+         "در حال بروزرسانی مشخصات کالاها ...", "در حال بروزرسانی مشخصات کالاها", "مشخصات کالاها"},
         {"syncPosBank", "/api", "cmd=getTblRecs&tblName=PosBank", "PosBank", false, "در حال بروزرسانی کارتخوان ها ...",
-         "در حال بروزرسانی کارتخوان ها"},
+         "در حال بروزرسانی کارتخوان ها", "کارتخوان ها"},
         {"syncUsers", "/api", "cmd=getTblRecs&tblName=UsersTbl&isConfig=1", "UsersTbl", false,
-         "در حال بروزرسانی کاربران ...", "در حال بروزرسانی کاربران"},
+         "در حال بروزرسانی کاربران ...", "در حال بروزرسانی کاربران", "کاربران"},
     };
     return infos[static_cast<int>(t)];
+}
+
+QString SuspiciousDownloadText(MasterTable t) {
+    return QStringLiteral("لیست دریافتی ") + QString::fromUtf8(InfoOf(t).name) +
+           QStringLiteral(" خالی بود و اعمال نشد، اطلاعات قبلی حفظ شد");
 }
 
 namespace {
@@ -213,7 +218,7 @@ public:
         const MasterTableInfo& info = InfoOf(t);
         QStringList columns{QStringLiteral("ID")};
         for (const Field& f : fields_) columns << QLatin1String(f.column);
-        Exec(db_, QStringLiteral("delete from ") + QLatin1String(info.table));
+        deleted_ = Exec(db_, QStringLiteral("delete from ") + QLatin1String(info.table)).numRowsAffected();
         const QVariant handle = db_.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) raw_ = *static_cast<sqlite3* const*>(handle.constData());
         if (!raw_) throw DbError(QStringLiteral("the store has no SQLite handle"));
@@ -247,9 +252,21 @@ public:
         }
         sqlite3_clear_bindings(ins_);
     }
-    void commit(DownloadResult& r) {
+    // `statedEmpty`: the service said its list holds no records. Without that, a list that
+    // would leave a table of rows empty is not applied: the old rows stay (the transaction is
+    // rolled back) and the download is suspicious.
+    void commit(DownloadResult& r, bool statedEmpty) {
         sqlite3_finalize(ins_);
         ins_ = nullptr;
+        if (r.stored == 0 && deleted_ > 0 && !statedEmpty) {
+            r.suspicious = true;
+            r.error = QStringLiteral("the service answered a list without records (%1 elements, %2 skipped) for a table of "
+                                     "%3 rows without stating that it is empty; the rows were kept")
+                          .arg(r.stored + r.skipped)
+                          .arg(r.skipped)
+                          .arg(deleted_);
+            return;
+        }
         tx_.commit();
         r.replaced = true;
     }
@@ -260,7 +277,18 @@ private:
     WriteTransaction tx_;
     sqlite3* raw_ = nullptr;
     sqlite3_stmt* ins_ = nullptr;
+    int deleted_ = 0;
 };
+
+// The summary element that ends a customer or goods list states how many records it holds:
+// only a summary saying 0 makes an empty list believable.
+bool StatesNoRecords(const rapidjson::Value& summary) {
+    if (!summary.IsObject()) return false;
+    const auto it = summary.FindMember("recCount");
+    if (it == summary.MemberEnd()) return false;
+    const auto n = readInt(it->value);
+    return n && *n == 0;
+}
 
 // One pass over a record list parsed in place, without a tree of the whole list: the events of
 // one record are kept (pointing into the text) and replayed into a small tree of that record
@@ -270,6 +298,7 @@ class ListReader {
 public:
     ListReader(TableReplacement& out, DownloadResult& r, bool dropLast) : out_(out), r_(r), dropLast_(dropLast) {}
     int elements() const { return elements_; }
+    bool statesNoRecords() const { return statesNoRecords_; }
 
     bool Null() { return scalar({Ev::Null}); }
     bool Bool(bool b) { return scalar({Ev::Bool, nullptr, 0, b ? 1 : 0}); }
@@ -289,6 +318,7 @@ public:
             --depth_;
             // The element held back is the last: the summary when the list has one.
             if (held_ && !dropLast_) flushHeld();
+            else if (held_) statesNoRecords_ = heldStatesNoRecords();
             return true;
         }
         return close({Ev::EndArray, nullptr, n});
@@ -365,6 +395,13 @@ private:
         doc.Populate(*this);
         out_.add(doc, r_);
     }
+    bool heldStatesNoRecords() {
+        std::swap(replay_, heldEvents_);
+        pool_.Clear();
+        rapidjson::Document doc(&pool_);
+        doc.Populate(*this);
+        return StatesNoRecords(doc);
+    }
 
     TableReplacement& out_;
     DownloadResult& r_;
@@ -372,6 +409,7 @@ private:
     int depth_ = 0;
     int elements_ = 0;
     bool held_ = false;
+    bool statesNoRecords_ = false;
     std::vector<Event> current_, heldEvents_, replay_;
     rapidjson::MemoryPoolAllocator<> pool_;
 };
@@ -388,15 +426,12 @@ DownloadResult ReplaceMasterTable(MasterTable t, const Answer& answer) {
         return r;
     }
     const MasterTableInfo& info = InfoOf(t);
-    // A list that ends with its summary element and holds nothing else brings no records: the
-    // table stays as it was. Every other list, one record or more, replaces the table.
-    if (info.dropLast && answer.root().Size() == 1) return r;
     TableReplacement out(t);
     const rapidjson::Value& list = answer.root();
     rapidjson::SizeType end = list.Size();
     if (info.dropLast && end > 0) --end;
     for (rapidjson::SizeType i = 0; i < end; ++i) out.add(list[i], r);
-    out.commit(r);
+    out.commit(r, info.dropLast && end < list.Size() && StatesNoRecords(list[end]));
     return r;
 }
 
@@ -417,8 +452,7 @@ DownloadResult ReplaceMasterTableFromBytes(MasterTable t, QByteArray utf8) {
         r.error = QStringLiteral("Invalid JSON");
         return r;
     }
-    if (info.dropLast && reader.elements() == 1) return DownloadResult{};  // only the summary: nothing changes
-    out.commit(r);
+    out.commit(r, reader.statesNoRecords());
     return r;
 }
 

@@ -21,16 +21,24 @@ struct MasterTableInfo {
     bool dropLast;           // the customer and goods lists end with an element that is not a record
     const char* splashText;  // status line of the start-up window
     const char* deskText;    // status bar of the desk
+    const char* name;        // what the table holds, in the user's words ("مشتریان" ...)
 };
 const MasterTableInfo& InfoOf(MasterTable t);
 
 struct DownloadResult {
     bool replaced = false;  // the table now holds the downloaded rows
     bool failed = false;    // nothing changed because of a failure (service or store)
+    // Nothing changed because the answer would have emptied a table that has rows, and the
+    // service did not state that its list is empty (the summary of a customer or goods list
+    // with "recCount" 0; the other lists have no summary, so they never empty a table).
+    bool suspicious = false;
     int stored = 0;
     int skipped = 0;
-    QString error;          // why it failed
+    QString error;          // why it failed, or why it was not applied
 };
+
+// The status line shown after a download that was not applied because it was suspicious.
+QString SuspiciousDownloadText(MasterTable t);
 
 // The record members stored and their columns, in insert order (after "ID").
 QList<QPair<QByteArray, QByteArray>> MasterTableFields(MasterTable t);

@@ -15,15 +15,17 @@ namespace tolka {
 
 namespace {
 
-void RunMasterSync(const sync::ServiceContext& services, TDataModule1& dm, int table, bool showMsg,
-                   QObject* loaderBtn) {
+// One download; returns the status line to keep showing when it was not applied because it was
+// suspicious ("" otherwise).
+QString RunMasterSync(const sync::ServiceContext& services, TDataModule1& dm, int table, bool showMsg,
+                      QObject* loaderBtn) {
     const auto t = static_cast<MasterTable>(table);
     const MasterTableInfo& info = InfoOf(t);
     std::atomic<int>* guard = t == MasterTable::Customers ? &Running().CustomerSyncRunning
                               : t == MasterTable::Stuff   ? &Running().StuffSyncRunning
                                                           : nullptr;
     // A second press while one runs does nothing.
-    if (guard && guard->exchange(1) == 1) return;
+    if (guard && guard->exchange(1) == 1) return {};
 
     emit dm.syncStatus(QString::fromUtf8(info.splashText), QString::fromUtf8(info.deskText));
     if (loaderBtn) loaderBtn->setProperty("enabled", false);
@@ -34,15 +36,19 @@ void RunMasterSync(const sync::ServiceContext& services, TDataModule1& dm, int t
     if (guard) *guard = 0;
     if (t == MasterTable::Stuff) dm.LoadFirst = false;
     if (loaderBtn) loaderBtn->setProperty("enabled", true);
-    emit dm.syncStatus(QString(), QString());
+    // A suspicious answer stays on the status lines: the shop sees that its data was not renewed.
+    const QString warning = r.suspicious ? SuspiciousDownloadText(t) : QString();
+    emit dm.syncStatus(warning, warning);
     if (r.replaced) emit dm.tableReloaded(QLatin1String(info.table));
-    if (r.failed) {
-        // The service was unreachable or refused, or the store failed: the table is as it was.
+    if (r.failed || r.suspicious) {
+        // The service was unreachable, refused or answered what cannot be right, or the store
+        // failed: the table is as it was.
         if (showMsg) ShowMyToast(4, QStringLiteral("بروزرسانی با خطا مواجه شد"));
         WriteErrorLog(QLatin1String(info.routine) + QStringLiteral("> ") + r.error);
     } else if (showMsg) {
         ShowMyToast(4, QStringLiteral("بروزرسانی با موفقیت انجام شد"));
     }
+    return warning;
 }
 
 void RunFirstLoad(const sync::ServiceContext& services, TDataModule1& dm, std::function<bool()> sessionCheck) {
@@ -50,11 +56,15 @@ void RunFirstLoad(const sync::ServiceContext& services, TDataModule1& dm, std::f
     RunInBackground([services, module, sessionCheck = std::move(sessionCheck)] {
         // The windows stay usable meanwhile: the offline desk may open and sell while this runs.
         if (!sessionCheck || sessionCheck()) {
+            QString warning;
             for (MasterTable t : {MasterTable::UsersTbl, MasterTable::PosBank, MasterTable::StuffDetails,
                                   MasterTable::Customers, MasterTable::Stuff}) {
                 if (BackgroundStopping()) break;
-                RunMasterSync(services, *module, int(t), false, nullptr);
+                const QString w = RunMasterSync(services, *module, int(t), false, nullptr);
+                if (!w.isEmpty()) warning = w;
             }
+            // The next download's lines replaced it: shown again once all have ended.
+            if (!warning.isEmpty()) emit module->syncStatus(warning, warning);
         }
         CloseThreadConnection();
         QMetaObject::invokeMethod(module, [module] { module->finishFirstLoad(); }, Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include "sync/MasterData.h"
 #include "sync/SyncRoutines.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTimer>
@@ -84,11 +85,60 @@ TEST(MasterData, OnePassReaderLeavesTheTableOnBrokenLists) {
         EXPECT_FALSE(r.replaced);
         EXPECT_TRUE(r.failed);
     }
-    // Only the trailing summary: nothing changes, nothing failed.
-    const DownloadResult summary = ReplaceMasterTableFromBytes(MasterTable::Customers, R"([{"topId":"0","recCount":"0"}])");
-    EXPECT_FALSE(summary.replaced);
-    EXPECT_FALSE(summary.failed);
     EXPECT_EQ(one(QStringLiteral("select group_concat(DTD_Name) from Customers")).toString(), QStringLiteral("a"));
+}
+
+// An answer that would leave a table of rows empty is applied only when the service states that
+// its list holds no records; otherwise the rows stay and the download is suspicious.
+TEST(MasterData, AListWithoutRecordsEmptiesATableOnlyWhenTheServiceSaysSo) {
+    test::TempDb db;
+    struct Case {
+        MasterTable table;
+        const char* json;
+        bool applied;
+    };
+    const Case cases[] = {
+        {MasterTable::Customers, "[]", false},
+        {MasterTable::Stuff, "[]", false},
+        {MasterTable::StuffDetails, "[]", false},
+        {MasterTable::PosBank, "[]", false},
+        {MasterTable::UsersTbl, "[]", false},
+        // Nothing but elements that are no records.
+        {MasterTable::Stuff, R"([1,"x",{"STF_Name":"no id"},{"topId":"0","recCount":"3"}])", false},
+        {MasterTable::PosBank, R"([{"PBnk_DispName":"no id"},null])", false},
+        // A summary that does not say 0, or says nothing.
+        {MasterTable::Customers, R"([{"topId":"0","recCount":"12"}])", false},
+        {MasterTable::Customers, R"([{"topId":"0"}])", false},
+        {MasterTable::Customers, R"([{"ID":9,"DTD_Name":"z"}])", false},
+        // The service says its list is empty: the shop really has none left.
+        {MasterTable::Customers, R"([{"topId":"0","recCount":"0"}])", true},
+        {MasterTable::Stuff, R"([{"topId":"0","recCount":0}])", true},
+    };
+    const auto fill = [](MasterTable t) {
+        Exec(Db(), QStringLiteral("delete from ") + QLatin1String(InfoOf(t).table));
+        Exec(Db(), QStringLiteral("insert into %1(ID) values(1)").arg(QLatin1String(InfoOf(t).table)));
+        Exec(Db(), QStringLiteral("insert into %1(ID) values(2)").arg(QLatin1String(InfoOf(t).table)));
+    };
+    const auto rows = [](MasterTable t) {
+        return one(QStringLiteral("select count(*) from ") + QLatin1String(InfoOf(t).table)).toInt();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        fill(c.table);
+        const DownloadResult tree = replaceFrom(c.table, c.json);
+        EXPECT_EQ(tree.replaced, c.applied);
+        EXPECT_EQ(tree.suspicious, !c.applied);
+        EXPECT_FALSE(tree.failed);
+        EXPECT_EQ(rows(c.table), c.applied ? 0 : 2);
+        fill(c.table);
+        const DownloadResult streamed = ReplaceMasterTableFromBytes(c.table, QByteArray(c.json));
+        EXPECT_EQ(streamed.replaced, c.applied);
+        EXPECT_EQ(streamed.suspicious, !c.applied);
+        EXPECT_EQ(rows(c.table), c.applied ? 0 : 2);
+    }
+    // An empty table has nothing to lose: an empty list is simply stored.
+    Exec(Db(), QStringLiteral("delete from PosBank"));
+    EXPECT_TRUE(replaceFrom(MasterTable::PosBank, "[]").replaced);
 }
 
 TEST(MasterData, ErrorAnswersAndStoreFailuresLeaveTheTable) {
@@ -159,6 +209,41 @@ TEST_F(DownloadFromService, UnreachableServiceIsReportedAsAFailure) {
     QFile log(AppDir() + QStringLiteral("log.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("syncCustomers> "));
+}
+
+// A service that answers every list with "[]" takes nothing from the shop: the rows stay, the
+// status lines say the download was not applied, and the log says why.
+TEST_F(DownloadFromService, EmptyAnswersKeepTheShopsData) {
+    dm.startFirstLoad();
+    while (dm.firstLoadRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int customers = one(QStringLiteral("select count(*) from Customers")).toInt();
+    const int goods = one(QStringLiteral("select count(*) from Stuff")).toInt();
+    const int readers = one(QStringLiteral("select count(*) from PosBank")).toInt();
+    const int groups = one(QStringLiteral("select count(*) from StuffDetails")).toInt();
+    const int users = one(QStringLiteral("select count(*) from UsersTbl")).toInt();
+    ASSERT_GT(customers * goods * readers * groups * users, 0);
+    refservice::Fault empty{refservice::FaultKind::Body, -1};
+    empty.body = "[]";
+    service->injectFault(empty);
+    QStringList deskTexts;
+    QObject::connect(&dm, &TDataModule1::syncStatus, [&](const QString&, const QString& desk) { deskTexts << desk; });
+    dm.startFirstLoad();
+    while (dm.firstLoadRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    dm.syncCustomers(true);
+    EXPECT_EQ(sink.messages().last().text, QStringLiteral("بروزرسانی با خطا مواجه شد"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Customers")).toInt(), customers);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from Stuff")).toInt(), goods);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from PosBank")).toInt(), readers);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from StuffDetails")).toInt(), groups);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from UsersTbl")).toInt(), users);
+    EXPECT_EQ(deskTexts.last(), QStringLiteral("لیست دریافتی مشتریان خالی بود و اعمال نشد، اطلاعات قبلی حفظ شد"));
+    EXPECT_TRUE(deskTexts.contains(QStringLiteral("لیست دریافتی کالاها خالی بود و اعمال نشد، اطلاعات قبلی حفظ شد")));
+    QFile log(AppDir() + QStringLiteral("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    for (const char* routine : {"syncCustomers> ", "syncStuffs> ", "syncStuffDetails> ", "syncPosBank> ", "syncUsers> "})
+        EXPECT_TRUE(lines.contains(routine)) << routine;
 }
 
 TEST_F(DownloadFromService, ASecondPressWhileRunningDoesNothing) {
