@@ -145,9 +145,12 @@ HttpResponse PerformHttp(const HttpRequest& request) {
     // This computer's own services are never reached through a proxy.
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    // Every exchange ends: a service that sends a byte now and then never holds a worker for ever.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(request.totalTimeoutMs > 0 ? request.totalTimeoutMs : kMaxExchangeMs));
+    // Every exchange ends: a service that sends a byte now and then never holds a worker for ever
+    // (a transfer bounded by silence alone is bounded by its size cap and its caller's stop).
+    const long total = request.totalTimeoutMs > 0                  ? request.totalTimeoutMs
+                       : request.totalTimeoutMs == kUntilStalled ? 0L
+                                                                 : long(kMaxExchangeMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total);
     // A declared length beyond the cap is refused before any of it arrives.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);

@@ -18,6 +18,10 @@ inline constexpr qint64 kMaxListBytes = 768LL << 20;     // record lists (100,00
 inline constexpr qint64 kMaxArchiveBytes = 256LL << 20;  // the update archive
 // The longest any exchange may take when its caller names no shorter deadline.
 inline constexpr int kMaxExchangeMs = 600000;
+// A deadline of no fixed length: the exchange ends when no byte came for responseTimeoutMs (or
+// when its caller stops it). For a transfer whose time grows with its size (the update archive
+// over a slow line), bounded by its size cap instead.
+inline constexpr int kUntilStalled = -1;
 
 struct HttpRequest {
     QByteArray method = "GET";  // GET or POST
@@ -28,7 +32,7 @@ struct HttpRequest {
     int connectTimeoutMs = 10000;
     // The longest silence while waiting for the answer or between its parts.
     int responseTimeoutMs = 100000;
-    // The longest whole exchange; 0 or less = kMaxExchangeMs.
+    // The longest whole exchange; 0 = kMaxExchangeMs; kUntilStalled: none, only the silence limit.
     int totalTimeoutMs = 0;
     // The largest body accepted; a larger one stops the transfer (`tooLarge`).
     qint64 maxBodyBytes = kMaxAnswerBytes;

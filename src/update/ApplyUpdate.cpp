@@ -4,6 +4,7 @@
 #include "platform/ProgramReplace.h"
 #include "store/DataModule.h"
 #include "store/Paths.h"
+#include "sync/HttpClient.h"
 #include "update/UpdateSignature.h"
 #include "waiter/WebPackage.h"
 
@@ -96,7 +97,7 @@ QString SignaturePath(const QString& archive) { return archive + QStringLiteral(
 
 ApplyOutcome UnpackUpdate(const UpdateFiles& files, const QByteArray& publicKey, QString* newProgram) {
     QByteArray archive;
-    if (!ReadCapped(files.archive, kMaxArchiveBytes, &archive) || archive.isEmpty())
+    if (!ReadCapped(files.archive, tolka::kMaxArchiveBytes, &archive) || archive.isEmpty())
         return Refused(ApplyStatus::NoArchive, kNoArchive, QStringLiteral("cannot read ") + files.archive);
     QByteArray signature;
     // Nothing of the archive is read as an archive before its signature holds.

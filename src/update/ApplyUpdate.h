@@ -10,9 +10,6 @@
 
 namespace tolka::update {
 
-// The largest archive the terminal accepts (and downloads).
-inline constexpr qint64 kMaxArchiveBytes = 512LL << 20;
-
 struct UpdateFiles {
     QString archive;         // the downloaded archive; its signature is the same path + ".sig"
     QString unpackDir;       // "update" beside the program file

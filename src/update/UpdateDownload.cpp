@@ -25,7 +25,7 @@ QString HttpFailure(const HttpResponse& r) {
 }
 
 // The archive streams into a file beside its final name, renamed over it only when complete.
-QString Transfer(const QString& url, const QString& archivePath, const std::atomic<bool>& cancel,
+QString Transfer(const QString& url, const QString& archivePath, int stallMs, const std::atomic<bool>& cancel,
                  const std::function<void(int)>& onPercent) {
     if (!QDir().mkpath(QFileInfo(archivePath).absolutePath())) return QStringLiteral("cannot create ") + QFileInfo(archivePath).absolutePath();
     QSaveFile file(archivePath);
@@ -33,16 +33,13 @@ QString Transfer(const QString& url, const QString& archivePath, const std::atom
     HttpRequest req;
     req.url = url;
     req.connectTimeoutMs = 10000;
-    req.responseTimeoutMs = 30000;
+    // The archive's own size cap, not an ordinary answer's; no fixed deadline, only silence.
+    req.maxBodyBytes = tolka::kMaxArchiveBytes;
+    req.totalTimeoutMs = kUntilStalled;
+    req.responseTimeoutMs = stallMs;
     req.cancel = &cancel;
-    qint64 written = 0;
     QString writeError;
     req.onData = [&](const char* data, size_t size) {
-        written += static_cast<qint64>(size);
-        if (written > kMaxArchiveBytes) {
-            writeError = QStringLiteral("the archive is larger than %1 bytes").arg(kMaxArchiveBytes);
-            return false;
-        }
         if (file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
             writeError = file.errorString();
             return false;
@@ -108,8 +105,8 @@ void UpdateDownload::start(const QString& url, const QString& archivePath) {
     }
     auto attempt = std::make_shared<Attempt>();
     current_ = attempt;
-    std::thread worker([this, attempt, url, archivePath] {
-        const QString error = Transfer(url, archivePath, attempt->cancel, [this, attempt](int percent) {
+    std::thread worker([this, attempt, url, archivePath, stallMs = stallMs_] {
+        const QString error = Transfer(url, archivePath, stallMs, attempt->cancel, [this, attempt](int percent) {
             QMetaObject::invokeMethod(this, [this, attempt, percent] {
                 if (current_ == attempt) emit progress(percent);
             }, Qt::QueuedConnection);

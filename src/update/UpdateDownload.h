@@ -23,6 +23,9 @@ public:
     void start(const QString& url, const QString& archivePath);
     // The transfer under way stops; it reports nothing more.
     void stop();
+    // A transfer fails after this long without a byte; it has no deadline of its own, since an
+    // archive of tens of megabytes over a slow line takes as long as it takes.
+    void setStallTimeout(int ms) { stallMs_ = ms; }
     bool running() const { return current_ != nullptr; }
 
 signals:
@@ -37,6 +40,7 @@ private:
     void finish(const std::shared_ptr<Attempt>& a, bool ok, const QString& error);
 
     std::shared_ptr<Attempt> current_;
+    int stallMs_ = 30000;
     std::vector<std::pair<std::shared_ptr<Attempt>, std::thread>> workers_;
 };
 

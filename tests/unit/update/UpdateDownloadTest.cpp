@@ -2,6 +2,7 @@
 // nothing behind, a new download from 0, and a failure in the system's words.
 #include "UpdateSigning.h"
 #include "support/RefServiceFixture.h"
+#include "sync/HttpClient.h"
 #include "update/ApplyUpdate.h"
 #include "update/UpdateDownload.h"
 
@@ -61,13 +62,13 @@ QByteArray Archive() {
 
 // The reference service serving an archive and its signature, and where the download goes.
 struct Served {
-    explicit Served(int chunkBytes = 0, int pauseMs = 0) {
+    explicit Served(int chunkBytes = 0, int pauseMs = 0, QByteArray archive = Archive()) : zip(std::move(archive)) {
         service->setUpdateArchive(zip);
         service->setUpdateSignature(sig);
         service->setUpdateDownloadPace(chunkBytes, pauseMs);
     }
     test::RefServiceFixture service;
-    const QByteArray zip = Archive();
+    const QByteArray zip;
     const QByteArray sig = QByteArray(64, 's');
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("update/TolkaVesk.zip"));
@@ -92,6 +93,49 @@ TEST(UpdateDownload, ArchiveAndSignatureArriveWithProgressToOneHundred) {
     EXPECT_EQ(ReadAll(archive), s.zip);
     EXPECT_EQ(ReadAll(SignaturePath(archive)), s.sig);
     EXPECT_EQ(QDir(s.dir.filePath(QStringLiteral("update"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A real build of the program, packed as the publisher packs it, is tens of megabytes: far more
+// than an ordinary answer may bring.
+TEST(UpdateDownload, AnArchiveOfTheBuiltProgramArrivesWhole) {
+    const QByteArray program = ReadAll(QStringLiteral(TOLKA_BIN_DIR "/TolkaVesk"));
+    ASSERT_FALSE(program.isEmpty());
+    Served s(0, 0, refservice::BuildZip({{"TolkaVesk", program}}));
+    ASSERT_GT(s.zip.size(), kMaxAnswerBytes);
+    UpdateDownload download;
+    Recorder r(download);
+    download.start(ArchiveUrl(s.service.services().addresses), s.archive);
+    ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }, 300000));
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.percents.last(), 100);
+    EXPECT_TRUE(ReadAll(s.archive) == s.zip);
+}
+
+// The transfer has no deadline of its own, only a limit on silence: a slow line that keeps
+// sending finishes however long it takes; a line that goes quiet fails.
+TEST(UpdateDownload, ATransferEndsOnSilenceNotOnTheClock) {
+    {
+        // About ten pieces, each after a pause shorter than the limit: the whole takes longer.
+        Served s(64 * 1024, 300);
+        UpdateDownload download;
+        download.setStallTimeout(1500);
+        Recorder r(download);
+        download.start(ArchiveUrl(s.service.services().addresses), s.archive);
+        ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }));
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(ReadAll(s.archive), s.zip);
+    }
+    {
+        Served s(64 * 1024, 5000);
+        UpdateDownload download;
+        download.setStallTimeout(1000);
+        Recorder r(download);
+        download.start(ArchiveUrl(s.service.services().addresses), s.archive);
+        ASSERT_TRUE(WaitFor([&] { return r.finishedCount > 0; }));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("The server did not answer within 1000 ms"));
+        EXPECT_FALSE(QFile::exists(s.archive));
+    }
 }
 
 TEST(UpdateDownload, AStoppedDownloadLeavesNothingAndTheNextStartsFromTheBeginning) {
