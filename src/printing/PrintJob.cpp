@@ -326,6 +326,27 @@ QList<PrintMenuEntry> PrintMenuEntries(const QString& reportsDir) {
     for (const PrinterRowView& r : readPrinters(0))
         entries << PrintMenuEntry{r.id, r.printName + QStringLiteral(" (") + r.printerName + QLatin1Char(')'),
                                   TemplatePathFor(reportsDir, r.printFile)};
+    if (entries.isEmpty()) {
+        const QString printer = DefaultPrinterName();
+        entries << PrintMenuEntry{0, printer.isEmpty() ? QStringLiteral("چاپگر پیش فرض")
+                                                       : QStringLiteral("چاپگر پیش فرض (") + printer + QLatin1Char(')'),
+                                  DefaultTemplatePath(reportsDir)};
+    }
+    return entries;
+}
+
+QList<PrintMenuEntry> DesignMenuEntries(const QString& reportsDir) {
+    QList<PrintMenuEntry> entries;
+    QStringList listed;
+    for (const PrinterRowView& r : readPrinters(0)) {
+        const QString path = TemplatePathFor(reportsDir, r.printFile);
+        entries << PrintMenuEntry{r.id, r.printName + QStringLiteral(" (") + r.printerName + QLatin1Char(')'), path};
+        listed << QFileInfo(path).absoluteFilePath();
+    }
+    const QFileInfoList files =
+        QDir(reportsDir).entryInfoList({QStringLiteral("*") + QLatin1String(kTemplateExt)}, QDir::Files, QDir::Name);
+    for (const QFileInfo& f : files)
+        if (!listed.contains(f.absoluteFilePath())) entries << PrintMenuEntry{0, f.completeBaseName(), f.absoluteFilePath()};
     return entries;
 }
 

@@ -64,6 +64,10 @@ struct PrintMenuEntry {
     QString caption;       // PrintName + " (" + PrinterName + ")"
     QString templatePath;  // the row's template, or the default one when its file is missing
 };
+// With no Printers row, the one entry is the default printer (print id 0) with the receipt.
 QList<PrintMenuEntry> PrintMenuEntries(const QString& reportsDir);
+// The designer's entries: the rows' templates, then every other template of the Reports folder
+// (the supplied ones among them), so each can be opened before a row uses it.
+QList<PrintMenuEntry> DesignMenuEntries(const QString& reportsDir);
 
 }  // namespace tolka::printing

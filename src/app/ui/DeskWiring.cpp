@@ -6,6 +6,7 @@
 #include "dialogs/ui/TimeWorkFrm.h"
 #include "printing/PrintJob.h"
 #include "printing/ReceiptFill.h"
+#include "printing/ui/PrintSettFrm.h"
 #include "printing/ui/ReportDesigner.h"
 #include "sales/ui/PosFrm.h"
 #include "store/DataModule.h"
@@ -90,6 +91,10 @@ void InstallDeskHooks() {
         if (auto* dm = DataModule1()) dm->syncCustomers(true, b);
     };
     h.printFactor = &PrintFactor;
+    h.printSettings = [](QWidget* parent) {
+        TPrintSettFrm dlg(parent);
+        dlg.exec();
+    };
     h.fillPrintMenu = [](desk::DeskSession& session, QMenu* menu) {
         for (const printing::PrintMenuEntry& e : printing::PrintMenuEntries(printing::ReportsDir())) {
             const qint64 printId = e.printId;
@@ -99,7 +104,7 @@ void InstallDeskHooks() {
         }
     };
     h.fillDesignMenu = [](QWidget* parent, desk::DeskSession& session, QMenu* menu) {
-        for (const printing::PrintMenuEntry& e : printing::PrintMenuEntries(printing::ReportsDir())) {
+        for (const printing::PrintMenuEntry& e : printing::DesignMenuEntries(printing::ReportsDir())) {
             const QString path = e.templatePath;
             QObject::connect(menu->addAction(e.caption), &QAction::triggered, menu, [parent, &session, path] {
                 session.Guard("ReportDesigner", [&] {
