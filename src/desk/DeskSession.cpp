@@ -48,7 +48,8 @@ DeskOutcome DeskSession::failed(const char* operation, const std::exception& e) 
     WriteErrorLog(QStringLiteral("MainFrm %1> %2").arg(QLatin1String(operation), error));
     const QString text = QStringLiteral("عملیات با خطا مواجه شد");
     ShowMessageBox(text, QStringLiteral("خطا"), false, false, MsgError);
-    return {DeskOutcome::Failed, DeskFocus::None, text};
+    // The keyboard goes back to the barcode box, where the cashier goes on.
+    return {DeskOutcome::Failed, DeskFocus::Barcode, text};
 }
 
 // --- State -------------------------------------------------------------------------------------
@@ -486,7 +487,7 @@ DeskOutcome DeskSession::HoldOrDelete() {
             // Nothing was written (the cause is in the log); the invoice stays on the desk.
             const QString text = QStringLiteral("عملیات با خطا مواجه شد");
             ShowMessageBox(text, QStringLiteral("خطا"), false, false, MsgError);
-            return DeskOutcome{DeskOutcome::Failed, DeskFocus::None, text};
+            return DeskOutcome{DeskOutcome::Failed, DeskFocus::Barcode, text};
         }
         DeskOutcome cleared = Clear();
         if (cleared.kind == DeskOutcome::Failed) return cleared;
@@ -518,7 +519,7 @@ DeskOutcome DeskSession::ResumeHeld(qint64 id) {
             // The working lines are as Clear left them: an empty new invoice.
             const QString text = QStringLiteral("عملیات با خطا مواجه شد");
             ShowMessageBox(text, QStringLiteral("خطا"), false, false, MsgError);
-            return DeskOutcome{DeskOutcome::Failed, DeskFocus::None, text};
+            return DeskOutcome{DeskOutcome::Failed, DeskFocus::Barcode, text};
         }
         header_.receiptNoEditable = false;
         marks_.IWFaktorsID = id;
@@ -601,6 +602,10 @@ SettlementInput DeskSession::Settlement() const {
     }
     in.refusal = sales::SettlementOpeningRefusal(totals_.DeskTotal, invoiceDiscount_, int(in.readers.size()),
                                                  totals_.lineCount, customerText());
+    if (in.refusal)
+        in.refusalFocus = in.refusal->text == sales::InvoiceDiscountInvalid() ? DeskFocus::InvoiceDiscount
+                          : in.refusal->text == kChooseCustomer              ? DeskFocus::Customer
+                                                                             : DeskFocus::Barcode;
     in.payable = payable_;
     in.state.PosID = marks_.PosID;
     in.state.PosPrice = marks_.PosPrice;
@@ -617,7 +622,7 @@ DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::
         // A negative amount is refused before it becomes the desk's split.
         if (const auto negative = sales::NegativeSplitRefusal(split.PosNaghdPrice, split.PosPrice)) {
             ShowMyToast(static_cast<quint8>(negative->seconds), negative->text);
-            return refused(negative->text);
+            return refused(negative->text, DeskFocus::Barcode);
         }
         marks_.PosID = split.PosID;
         marks_.PosPrice = split.PosPrice;
@@ -636,13 +641,16 @@ DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::
         const sales::DeskSaveOutcome out =
             sales::SaveFactor(in, identity(), totals_.lineCount, header_.customerId, in.customerText, clock);
         switch (out.kind) {
+        // After a refusal or a failure the keyboard is where the cashier acts next: the box to
+        // correct, else the barcode box (the invoice is still on the desk).
         case sales::DeskSaveOutcome::Refused:
             ShowMyToast(static_cast<quint8>(out.seconds), out.message);
-            return refused(out.message,
-                           out.focus == QLatin1String("customer") ? DeskFocus::Customer : DeskFocus::None);
+            return refused(out.message, out.focus == QLatin1String("customer")      ? DeskFocus::Customer
+                                        : out.message == sales::InvoiceDiscountInvalid() ? DeskFocus::InvoiceDiscount
+                                                                                        : DeskFocus::Barcode);
         case sales::DeskSaveOutcome::Failed:
             ShowMessageBox(out.message, QStringLiteral("خطا"), false, false, MsgError);
-            return DeskOutcome{DeskOutcome::Failed, DeskFocus::None, out.message};
+            return DeskOutcome{DeskOutcome::Failed, DeskFocus::Barcode, out.message};
         case sales::DeskSaveOutcome::Saved: break;
         }
         if (savedFactor) *savedFactor = out.saved;

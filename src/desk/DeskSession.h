@@ -55,6 +55,7 @@ struct InvoiceHeader {
 // What the settlement dialog opens with, or why it does not open.
 struct SettlementInput {
     std::optional<sales::Refusal> refusal;
+    DeskFocus refusalFocus = DeskFocus::None;  // with a refusal: the box to correct, else the barcode box
     qint64 payable = 0;
     sales::SettlementState state;
     QList<sales::CardReader> readers;

@@ -1,6 +1,7 @@
 // A whole sale by keys: scan, F12, the settlement, the save; then the factor found again with F7
 // and by its receipt number, and saved again in place.
 #include "app/ui/DeskWiring.h"
+#include "common/ui/MoneyEdit.h"
 #include "desk/WorkingLinesModel.h"
 #include "desk/ui/MainFrm.h"
 #include "dialogs/CustomerSearch.h"
@@ -232,6 +233,64 @@ private slots:
         QTRY_VERIFY(desk.isActiveWindow());
         scanAtScannerSpeed(kLongBarcode);
         scannedWhole(1);
+        sink.answer = true;
+        desk.close();
+    }
+
+    // A save refused or failed leaves the keyboard where the cashier can act: the barcode box
+    // for the next scan, or the box that needs correcting; nothing is saved meanwhile.
+    void refusedOrFailedSaveLeavesTheKeyboardWhereTheCashierActs() {
+        test::TempDb db;
+        test::RecordingSink sink;
+        SetUpBusyShop();
+        TMainFrm desk;
+        OpenDesk(desk);
+        auto* discount = W<MoneyEdit>(&desk, "InvoiceDiscountEdt");
+        const struct {
+            const char* what;
+            QString spoil, mend;  // SQL
+            qint64 discount;
+            const char* box;
+            bool settles;  // the settlement opens before the refusal
+        } cases[] = {
+            {"card reader's daily ceiling", QStringLiteral("update PosBank set PBnk_DailyPrice=100 where ID=5"),
+             QStringLiteral("update PosBank set PBnk_DailyPrice=0 where ID=5"), 0, "BarcodeEdt", true},
+            {"store failure",
+             QStringLiteral("create trigger no_factor before insert on Factor begin select raise(abort, 'disk I/O error'); end"),
+             QStringLiteral("drop trigger no_factor"), 0, "BarcodeEdt", true},
+            {"discount above the total", QString(), QString(), 999999, "InvoiceDiscountEdt", false},
+        };
+        int lines = 0;
+        for (const auto& c : cases) {
+            scanAtScannerSpeed(QStringLiteral("111"));
+            QCOMPARE(LineCount(desk, 1), double(++lines));
+            if (!c.spoil.isEmpty()) Exec(Db(), c.spoil);
+            discount->setValue(c.discount);
+            W<QLineEdit>(&desk, "BarcodeEdt")->setFocus();
+            bool settled = false;
+            if (c.settles)
+                whenModalActive([&](QWidget*) {
+                    press(Qt::Key_F12);
+                    settled = true;
+                });
+            press(Qt::Key_F12);
+            QCOMPARE(settled, c.settles);
+            QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 0);
+            QTRY_VERIFY(desk.isActiveWindow());
+            QVERIFY2(QApplication::focusWidget() == desk.findChild<QWidget*>(QLatin1String(c.box)),
+                     qPrintable(QStringLiteral("%1: the focus is on %2").arg(QLatin1String(c.what),
+                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"))));
+            if (!c.mend.isEmpty()) Exec(Db(), c.mend);
+            discount->setValue(0);
+        }
+        // The invoice saves once mended.
+        W<QLineEdit>(&desk, "BarcodeEdt")->setFocus();
+        W<QLineEdit>(&desk, "BarcodeEdt")->selectAll();
+        scanAtScannerSpeed(QStringLiteral("111"));
+        QCOMPARE(LineCount(desk, 1), double(++lines));
+        whenModalActive([&](QWidget*) { press(Qt::Key_F12); });
+        press(Qt::Key_F12);
+        QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
         sink.answer = true;
         desk.close();
     }

@@ -905,6 +905,7 @@ void TMainFrm::SettleAndSave() {
     const desk::SettlementInput input = Session->Settlement();
     if (input.refusal) {
         ShowMyToast(static_cast<quint8>(input.refusal->seconds), input.refusal->text);
+        Apply({desk::DeskOutcome::Refused, input.refusalFocus, input.refusal->text});
         return;
     }
     std::optional<sales::SettlementState> split;
@@ -919,6 +920,9 @@ void TMainFrm::SettleAndSave() {
     const desk::DeskOutcome out = Session->Save(*split, sales::SaleClock::Now(), &saved);
     SetBusy(false);
     if (out.done()) BarcodeEdt->clear();
+    // The desk was disabled meanwhile (and an error box may have been up): the keyboard comes back
+    // to the box the outcome names.
+    activateWindow();
     Apply(out);
     if (out.done() && saved.id != 0 && Settings().snapshot().PrintCheck != 0 && Hooks.printFactor)
         Apply(Session->Guard("PrintFactor", [&] {
