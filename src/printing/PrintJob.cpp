@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPrinter>
@@ -67,10 +68,12 @@ Workers& printerQueue(const QString& printer) {
     return *q;
 }
 
+// The unit price column is the price the line was charged, so that the lines add up whatever
+// the catalogue says now.
 DataSet readLines(qint64 factorId) {
     QSqlQuery q = Exec(Db(),
                        QStringLiteral("select StuffList.*,StuffList.FinalCount as StuffCount,StuffList.SumPriceBeforeDis as "
-                                      "StuffPriceSum,Stuff.STF_GRP,Stuff.STF_Name as StuffName,Stuff.STF_SalePrice,"
+                                      "StuffPriceSum,Stuff.STF_GRP,Stuff.STF_Name as StuffName,StuffList.UnitPrice as STF_SalePrice,"
                                       "Stuff.STF_SalePrice2 as StuffPrice2 from StuffList inner join Stuff on "
                                       "StuffList.StuffID = Stuff.ID where StuffList.FactorID=:FactorID order by StuffList.ID"),
                        {{"FactorID", factorId}});
@@ -115,6 +118,18 @@ QString safeFileName(const QString& s) {
     return out.isEmpty() ? QStringLiteral("printer") : out;
 }
 
+// A file of its own for every job: a reprint or a second ticket never overwrites the first.
+QString pdfFileFor(const QString& dir, const QString& printer, qint64 factorId) {
+    static QMutex lock;
+    QMutexLocker l(&lock);
+    const QString base = QStringLiteral("%1-f%2").arg(safeFileName(printer)).arg(factorId);
+    QString path = QDir(dir).filePath(base + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n) path = QDir(dir).filePath(QStringLiteral("%1-%2.pdf").arg(base).arg(n));
+    QFile reserve(path);  // taken now, before another job looks
+    reserve.open(QIODevice::WriteOnly);
+    return path;
+}
+
 // One printer of the job: the template, the factor's objects, the footer, the printer.
 void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, int copies, const DataSet& lines, const QSqlRecord& factor,
              const PrintEnv& env) {
@@ -140,7 +155,7 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
         QPrinter& printer = *owned;
         if (!env.pdfDir.isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QDir(env.pdfDir).filePath(QStringLiteral("%1-f%2.pdf").arg(safeFileName(out.printer)).arg(factorId)));
+            printer.setOutputFileName(pdfFileFor(env.pdfDir, out.printer, factorId));
         } else {
             // A printer removed from the system fails here at once instead of waiting on it.
             if (!QPrinterInfo::availablePrinterNames().contains(out.printer)) {

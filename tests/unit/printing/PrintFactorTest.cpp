@@ -115,6 +115,24 @@ TEST_F(PrintFactorTest, KitchenGetsItsGroupAndCounterEveryLine) {
     EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("kitchen")), QStringLiteral(TOLKA_SAMPLES_DIR "/kitchen-ticket")));
 }
 
+// The cashier changed the price at the desk, or the catalogue changed since: the receipt shows
+// the price charged, so its lines add up; a reprint gets a file of its own.
+TEST_F(PrintFactorTest, UnitPriceIsThePriceChargedAndAReprintKeepsTheFirst) {
+    printer(QStringLiteral("counter"), 1, 0);
+    const qint64 id = factor({{1, 2}});
+    exec(QStringLiteral("update StuffList set UnitPrice = 1100000, SumPriceBeforeDis = 2200000"));
+    ASSERT_TRUE(print(id).printers.value(0).printed);
+    const QString counter = text(QStringLiteral("counter"));
+    EXPECT_TRUE(counter.contains(QStringLiteral("1,100,000"))) << counter.toStdString();
+    EXPECT_TRUE(counter.contains(QStringLiteral("2,200,000"))) << counter.toStdString();
+    EXPECT_FALSE(counter.contains(QStringLiteral("1,250,000"))) << counter.toStdString();
+
+    if (queues->pdfDir().isEmpty()) return;  // a CUPS queue: its device keeps one file
+    ASSERT_TRUE(print(id).printers.value(0).printed);
+    const QStringList files = QDir(queues->pdfDir()).entryList({QStringLiteral("counter-f*.pdf")}, QDir::Files);
+    EXPECT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(PrintFactorTest, PrinterWithoutLinesOfItsGroupPrintsNothing) {
     printer(QStringLiteral("kitchen"), 1, kBarGroup);
     printer(QStringLiteral("counter"), 1, 0);
