@@ -5,6 +5,7 @@
 #include "account/ui/LoginFrm.h"
 #include "app/ui/SplashFrm.h"
 #include "app/ui/UpdatePanel.h"
+#include "printing/ReceiptFill.h"
 #include "printing/ui/ReportDesigner.h"
 #include "desk/ui/MainFrm.h"
 #include "common/Messages.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +74,19 @@ void pointServicesFromEnvironment() {
         (url.host() != QLatin1String("127.0.0.1") && url.host() != QLatin1String("localhost")))
         return;
     tolka::SetServiceAddresses({base, base, base, base});
+}
+
+// The receipt templates come with the program, beside it: without them no receipt prints, which
+// the cashier learns now rather than from a sale that printed nothing.
+void reportMissingTemplates() {
+    const QString dir = tolka::printing::ReportsDir();
+    const QString receipt = tolka::printing::DefaultTemplatePath(dir);
+    if (QFileInfo::exists(receipt)) return;
+    tolka::WriteErrorLog(QStringLiteral("main> the receipt templates are missing beside the program: ") + receipt +
+                         QStringLiteral(" does not exist"));
+    tolka::ShowMessageBox(QStringLiteral("پوشه قالب های چاپ (Reports) کنار برنامه پیدا نشد، رسیدها چاپ نمی شوند. "
+                                         "لطفا برنامه را دوباره نصب کنید"),
+                          QStringLiteral("خطا"), false, false, tolka::MsgError);
 }
 
 // Measurement of start-up: ends the program once the start-up window has painted.
@@ -132,6 +147,8 @@ int main(int argc, char** argv) {
         delete splash;
         return 1;
     }
+
+    reportMissingTemplates();
 
     account.accountChanged = [dataModule](qint64 tolkaId) { dataModule->tolkaId = tolkaId; };
     tolka::InstallSyncRoutines(*dataModule, account.services);

@@ -149,7 +149,15 @@ bool AddFooterLine(ReportTemplate& t) {
     return true;
 }
 
-QString ReportsDir() { return QDir(AppDir()).filePath(QStringLiteral("Reports")); }
+// The program's own files sit beside it, wherever it was started from. An installation that
+// kept its templates in the working folder (where the earlier terminal read them) still prints
+// while the program's folder has none.
+QString ReportsDir() {
+    const QString beside = QDir(ExeDir()).filePath(QStringLiteral("Reports"));
+    if (QFileInfo(beside).isDir()) return beside;
+    const QString working = QDir(AppDir()).filePath(QStringLiteral("Reports"));
+    return QFileInfo(working).isDir() ? working : beside;
+}
 
 QString DefaultTemplatePath(const QString& reportsDir) {
     return QDir(reportsDir).filePath(QStringLiteral("FactorFish") + QLatin1String(kTemplateExt));

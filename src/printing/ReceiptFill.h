@@ -47,7 +47,8 @@ bool AddFooterLine(ReportTemplate& t);
 // name is empty or the file is missing. `reportsDir` is the Reports folder.
 QString TemplatePathFor(const QString& reportsDir, const QString& printFile);
 QString DefaultTemplatePath(const QString& reportsDir);
-// AppDir()/Reports.
+// "Reports" beside the program file, wherever the program was started from; the working
+// folder's only while there is none beside the program.
 QString ReportsDir();
 
 }  // namespace tolka::printing
