@@ -190,6 +190,10 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
          [](const UpgradeDb& db) {
              db.addColumn(QStringLiteral("Factor_Draft"), QStringLiteral("editFactorId"), QStringLiteral("INTEGER DEFAULT 0"));
          }},
+        {5, "a waiter's submission key remembers what it submitted",
+         [](const UpgradeDb& db) {
+             db.addColumn(QStringLiteral("WaiterOrderKeys"), QStringLiteral("fingerprint"), QStringLiteral("TEXT DEFAULT ''"));
+         }},
     };
     return steps;
 }

@@ -163,6 +163,11 @@ TEST_F(Upgrade, OldStoresReachTheCurrentTablesWithEveryRow) {
         q.finish();
         Exec(Db(), QStringLiteral("insert into GarsonSessions(tokenHash, garsonId) values('t', 1)"));
         Exec(Db(), QStringLiteral("insert into WaiterOrderKeys(orderKey) values('k')"));
+        // A submission key keeps the fingerprint of its order; one of the old store has none.
+        Exec(Db(), QStringLiteral("insert into WaiterOrderKeys(orderKey,fingerprint) values('k2','ab12')"));
+        EXPECT_EQ(OneValue(Db(), QStringLiteral("select fingerprint from WaiterOrderKeys where orderKey='k'")).toString(), QString(""));
+        EXPECT_EQ(OneValue(Db(), QStringLiteral("select fingerprint from WaiterOrderKeys where orderKey='k2'")).toString(),
+                  QStringLiteral("ab12"));
         // Held invoices of the old store edit no saved factor; a new one can.
         EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor_Draft where editFactorId <> 0")).toInt(), 0);
         Exec(Db(), QStringLiteral("insert into Factor_Draft(editFactorId) values(77)"));
