@@ -173,11 +173,15 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
     }
     QPrinter& printer = *owned;
     if (env.showDialog && !askDialog(&printer)) return;  // cancelled by the cashier: not a failure
-    if (!PrintReport(t, data, &printer, &error, env.pdfDir.isEmpty() ? 1 : std::max(1, copies))) {
+    QString notice;
+    if (!PrintReport(t, data, &printer, &error, env.pdfDir.isEmpty() ? 1 : std::max(1, copies), &notice)) {
         out.error = error;
         return;
     }
     out.printed = true;
+    out.notice = notice;
+    if (!notice.isEmpty())
+        WriteErrorLog(QStringLiteral("printFactor> %1 (factor %2): %3").arg(out.printer, QString::number(factorId), notice));
 }
 
 }  // namespace

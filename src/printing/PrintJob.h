@@ -27,6 +27,7 @@ struct PrinterOutcome {
     bool printed = false;
     bool skipped = false;  // no line of its group
     QString error;         // why it did not print
+    QString notice;        // printed, but not as the template asked (a roll on several pages)
 };
 
 struct PrintJobResult {

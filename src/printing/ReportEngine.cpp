@@ -225,13 +225,26 @@ ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPage
     return L;
 }
 
-bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* printer, QString* error, int repeat) {
+bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* printer, QString* error, int repeat,
+                 QString* notice) {
     EnsureReportFonts();
     printer->setFullPage(true);
     ReportLayout L = LayoutReport(t, data, printer);
-    std::stable_sort(L.bands.begin(), L.bands.end(), [](const PlacedBand& a, const PlacedBand& b) { return a.page < b.page; });
     const QPageSize size(QSizeF(t.pageWidth, L.pageHeight), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    const bool taken =
+        printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    const double pageMm = printer->pageLayout().fullRect(QPageLayout::Millimeter).height();
+    if (t.isRoll() && (!taken || pageMm + 0.5 < L.pageHeight) && pageMm > t.marginTop + t.marginBottom + 10) {
+        ReportTemplate paged = t;
+        paged.pageHeight = pageMm;
+        L = LayoutReport(paged, data, printer);
+        if (notice)
+            *notice = QStringLiteral("the printer has no %1 mm page; the receipt continues on %2 pages of %3 mm")
+                          .arg(qRound(size.size(QPageSize::Millimeter).height()))
+                          .arg(L.pages)
+                          .arg(qRound(pageMm));
+    }
+    std::stable_sort(L.bands.begin(), L.bands.end(), [](const PlacedBand& a, const PlacedBand& b) { return a.page < b.page; });
     QPainter p;
     if (!p.begin(printer)) {
         if (error) *error = QStringLiteral("the printer refused the job");

@@ -51,7 +51,10 @@ ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPage
 // Sets the page size of `printer` from the template (a roll's length from the content) and
 // paints, `repeat` times over (copies for a device that does not make copies itself). False
 // with the reason when the printer cannot be painted on.
-bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* printer, QString* error, int repeat = 1);
+// A roll longer than the driver's pages (a queue without custom sizes refuses the length) is
+// never cut: it continues on further pages of the length the driver has, and `notice` says so.
+bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* printer, QString* error, int repeat = 1,
+                 QString* notice = nullptr);
 
 // Registers the bundled Persian font for painting without windows (idempotent, any thread).
 void EnsureReportFonts();

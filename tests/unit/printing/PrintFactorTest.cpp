@@ -133,6 +133,30 @@ TEST_F(PrintFactorTest, UnitPriceIsThePriceChargedAndAReprintKeepsTheFirst) {
     EXPECT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
 }
 
+// 60 lines are longer than any page of a queue whose driver has no custom sizes: the receipt
+// goes on over further pages, every line, the totals and the footer on paper, and the log says so.
+TEST_F(PrintFactorTest, ALongReceiptIsNeverCut) {
+    printer(QStringLiteral("counter"), 1, 0);
+    std::initializer_list<std::pair<int, double>> none{};
+    const qint64 id = factor(none);
+    for (int i = 0; i < 60; ++i)
+        Exec(Db(),
+             QStringLiteral("insert into StuffList(FactorID, StuffID, FinalCount, UnitPrice, SumPriceBeforeDis) "
+                            "values (:f, :s, 1, 45000, 45000)"),
+             {{"f", id}, {"s", 1 + i % 3}});
+    const PrintJobResult r = print(id);
+    ASSERT_TRUE(r.printers.value(0).printed) << r.printers.value(0).error.toStdString();
+    const QString counter = text(QStringLiteral("counter"));
+    for (const QString& name : {QStringLiteral("کباب کوبیده"), QStringLiteral("جوجه کباب"), QStringLiteral("دوغ محلی")})
+        EXPECT_EQ(counter.count(name), 20) << name.toStdString() << "\n" << counter.toStdString();
+    EXPECT_TRUE(counter.contains(QStringLiteral("کلیه مبالغ به ریال می باشد"))) << counter.toStdString();
+    if (queues->pdfDir().isEmpty()) {  // a CUPS queue of the generic PDF driver: no custom sizes
+        EXPECT_GT(test::PrintQueues::pdfPages(queues->pdfPath(QStringLiteral("counter"))), 1);
+        EXPECT_FALSE(r.printers.value(0).notice.isEmpty());
+        EXPECT_TRUE(logged(QStringLiteral("the receipt continues on")));
+    }
+}
+
 TEST_F(PrintFactorTest, PrinterWithoutLinesOfItsGroupPrintsNothing) {
     printer(QStringLiteral("kitchen"), 1, kBarGroup);
     printer(QStringLiteral("counter"), 1, 0);
