@@ -31,7 +31,9 @@ QList<PrinterRowView> LoadPrinterRows() {
 }
 
 QList<QPair<qint64, QString>> LoadGoodsGroups() {
-    QSqlQuery q = Exec(Db(), QStringLiteral("select ID, STFD_Name from StuffDetails order by ID"));
+    // The groups the desk's pages show; units and sub-groups are rows of the same table.
+    QSqlQuery q = Exec(Db(), QStringLiteral("select ID, STFD_Name from StuffDetails where STFD_Typ = 8 and STFD_MainGRP = -1 "
+                                            "and STFD_Sec1GRP = -1 order by ID"));
     QList<QPair<qint64, QString>> groups;
     while (q.next()) groups << qMakePair(q.value(0).toLongLong(), q.value(1).toString());
     return groups;

@@ -57,7 +57,9 @@ void TestPrintSett::init() {
     tmp = std::make_unique<test::TempDb>();
     sink = std::make_unique<test::RecordingSink>();
     QDir().mkpath(tmp->dir() + QStringLiteral("Reports"));
-    Exec(Db(), QStringLiteral("insert into StuffDetails(ID, STFD_Name) values (5, 'آشپزخانه'), (7, 'بار')"));
+    // Two goods groups, a unit and a sub-group: rows of the same table.
+    Exec(Db(), QStringLiteral("insert into StuffDetails(ID, STFD_Name, STFD_Typ, STFD_MainGRP, STFD_Sec1GRP) values "
+                              "(5, 'آشپزخانه', 8, -1, -1), (7, 'بار', 8, -1, -1), (9, 'عدد', 1, -1, -1), (11, 'کباب ها', 8, 5, -1)"));
 }
 
 TestPrintSett::Ui TestPrintSett::open(TPrintSettFrm& f) {
@@ -78,6 +80,10 @@ void TestPrintSett::refusalsThenRowsAdded() {
     Ui ui = open(f);
     QVERIFY(ui.printer->findText(QStringLiteral("kitchen")) >= 0);
     QCOMPARE(ui.main->text(), QStringLiteral("(Enter) اضافه به لیست"));
+    // Only the goods groups the desk shows are offered.
+    QStringList groups;
+    for (int i = 0; i < ui.group->count(); ++i) groups << ui.group->itemText(i);
+    QCOMPARE(groups, (QStringList{QStringLiteral("آشپزخانه"), QStringLiteral("بار")}));
 
     QTest::keyClick(&f, Qt::Key_Return);
     QCOMPARE(toasts(), QStringList{QStringLiteral("لطفا چاپگر را انتخاب نمایید")});
