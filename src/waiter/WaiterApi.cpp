@@ -418,9 +418,12 @@ public:
             .endObject();
         f.finish();
 
+        // Every line of the factor, also of goods removed from the menu since: their name is no
+        // longer known, their price is the stored one, and "removed" marks them.
         QSqlQuery q = Exec(db_, QStringLiteral(
             "select StuffList.StuffID,StuffList.FinalCount,StuffList.UnitPrice,StuffList.TaxVal,StuffList.PercDiscount,"
-            "Stuff.STF_Name from StuffList inner join Stuff on StuffList.StuffID = Stuff.ID where StuffList.FactorID=:ID"),
+            "Stuff.STF_Name,Stuff.ID from StuffList left join Stuff on StuffList.StuffID = Stuff.ID "
+            "where StuffList.FactorID=:ID order by StuffList.ID"),
             {{"ID", id}});
         int rows = 0;
         while (q.next()) {
@@ -429,6 +432,7 @@ public:
             const double tax = RealOf(q.value(3));
             const double dis = RealOf(q.value(4));
             const QString name = q.value(5).toString();
+            const bool removed = q.value(6).isNull();
             w.beginObject()
                 .key("stuffId").number(IntOf(q.value(0)))
                 .key("count").number(static_cast<qint64>(std::nearbyint(RealOf(q.value(1)))))
@@ -436,8 +440,9 @@ public:
                 .key("pprice").number(unit)
                 .key("price").number(WaiterPrice(unit, dis, tax))
                 .key("dis").general(dis)
-                .key("tax").general(tax)
-                .endObject();
+                .key("tax").general(tax);
+            if (removed) w.key("removed").number(1);
+            w.endObject();
         }
         if (rows == 0) return Error(kNoLines);
         w.endArray();

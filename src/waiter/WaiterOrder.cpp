@@ -7,6 +7,8 @@
 #include "store/SqlValues.h"
 #include "waiter/WaiterJson.h"
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUrl>
@@ -34,12 +36,33 @@ const QString kWaiterUnknown = QStringLiteral("گارسون شناسایی نش�
 const QString kNoCustomer = QStringLiteral("حساب تفضیلی مشتری به حساب کاربری شما تخصیص داده نشده است");
 const QString kDeleted = QStringLiteral("فاکتور فوق از سیستم حذف شده است!");
 const QString kSaveFailed = QStringLiteral("عملیات با خطا مواجه شد");
+// The same submission key came with another order: what was saved under it is not this.
+const QString kKeyReused = QStringLiteral("این سفارش با شناسه ارسال سفارش دیگری رسیده است و ثبت نشد، لطفا مجددا ارسال نمایید");
 const QString kTotalDiffers = QStringLiteral("مبلغ سفارش با جمع مبلغ کالاهای سبد برابر نیست، لطفا سبد سفارش را مجددا بررسی نمایید");
 
 // Days a submission key is kept: far longer than a phone retries an unanswered order.
 constexpr int kOrderKeyDays = 7;
 
-struct Malformed {};
+// A value no order can hold; `message` names the member, its line and the value.
+struct Malformed {
+    QString message;
+};
+
+QString ValueText(const rapidjson::Value& v) {
+    if (v.IsString()) return QString::fromUtf8(v.GetString(), v.GetStringLength()).left(40);
+    if (v.IsInt64()) return QString::number(v.GetInt64());
+    if (v.IsUint64()) return QString::number(v.GetUint64());
+    if (v.IsNumber()) return QString::number(v.GetDouble(), 'g', 17);
+    if (v.IsBool()) return v.GetBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QStringLiteral("null");
+}
+
+// `row` 0 is the header, n the n-th element after it.
+[[noreturn]] void Invalid(const char* key, int row, const rapidjson::Value* v) {
+    const QString where = row > 0 ? QStringLiteral(" ردیف %1").arg(row) : QString();
+    throw Malformed{QStringLiteral("مقدار «%1»%2 سفارش صحیح نمی باشد: %3")
+                        .arg(QLatin1String(key), where, v ? ValueText(*v) : QString())};
+}
 
 bool IsIntegerText(const QString& t) {
     int i = (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) ? 1 : 0;
@@ -57,7 +80,7 @@ const rapidjson::Value* Member(const rapidjson::Value& obj, const char* key) {
 // A whole number: a JSON integer, an integral JSON real, or a text holding an integer.
 // Missing gives `missing`, anything else that is not a number gives `unconvertible`; a number
 // outside 0..10^15 makes the basket malformed.
-qint64 ReadInt(const rapidjson::Value& obj, const char* key, qint64 missing, qint64 unconvertible) {
+qint64 ReadInt(const rapidjson::Value& obj, const char* key, qint64 missing, qint64 unconvertible, int row = 0) {
     const rapidjson::Value* v = Member(obj, key);
     if (!v) return missing;
     qint64 n = 0;
@@ -65,7 +88,7 @@ qint64 ReadInt(const rapidjson::Value& obj, const char* key, qint64 missing, qin
         n = v->GetInt64();
     } else if (v->IsNumber()) {
         const double d = v->GetDouble();
-        if (std::fabs(d) > double(kMaxAmount)) throw Malformed{};
+        if (std::fabs(d) > double(kMaxAmount)) Invalid(key, row, v);
         if (d != std::trunc(d)) return unconvertible;
         n = static_cast<qint64>(d);
     } else if (v->IsString()) {
@@ -73,18 +96,18 @@ qint64 ReadInt(const rapidjson::Value& obj, const char* key, qint64 missing, qin
         bool ok = false;
         n = t.toLongLong(&ok);
         if (!ok) {
-            if (IsIntegerText(t)) throw Malformed{};  // digits, but too many of them
+            if (IsIntegerText(t)) Invalid(key, row, v);  // digits, but too many of them
             return unconvertible;
         }
     } else {
         return unconvertible;
     }
-    if (n < 0 || n > kMaxAmount) throw Malformed{};
+    if (n < 0 || n > kMaxAmount) Invalid(key, row, v);
     return n;
 }
 
 // A real: a JSON number or a text holding one; missing or not a number gives 0.
-double ReadReal(const rapidjson::Value& obj, const char* key, double limit) {
+double ReadReal(const rapidjson::Value& obj, const char* key, double limit, int row) {
     const rapidjson::Value* v = Member(obj, key);
     if (!v) return 0;
     double d = 0;
@@ -97,7 +120,7 @@ double ReadReal(const rapidjson::Value& obj, const char* key, double limit) {
     } else {
         return 0;
     }
-    if (!std::isfinite(d) || d < 0 || d > limit) throw Malformed{};
+    if (!std::isfinite(d) || d < 0 || d > limit) Invalid(key, row, v);
     return d;
 }
 
@@ -115,7 +138,7 @@ QString ReadText(const rapidjson::Value& obj, const char* key) {
 QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
 
 qint64 Checked(Wide v) {
-    if (v < 0 || v > kMaxAmount) throw Malformed{};
+    if (v < 0 || v > kMaxAmount) throw Malformed{kEmptyBasket};
     return static_cast<qint64>(v);
 }
 
@@ -127,11 +150,17 @@ struct Header {
 // The app's submission key: up to 64 letters, digits, "-" or "_"; anything else is no order.
 QString ReadOrderKey(const rapidjson::Value& h) {
     const QString key = ReadText(h, "orderKey").trimmed();
-    if (key.size() > 64) throw Malformed{};
+    bool ok = key.size() <= 64;
     for (const QChar c : key)
-        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))) throw Malformed{};
+        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))) ok = false;
+    if (!ok) Invalid("orderKey", 0, Member(h, "orderKey"));
     return key;
 }
+
+// Guests 1 to 1000 and tables 0 to 9999, as the order dialog takes them; a missing guest count
+// is one guest.
+constexpr qint64 kMaxGuests = 1000;
+constexpr qint64 kMaxTableNo = 9999;
 
 Header ReadHeader(const rapidjson::Value& h) {
     Header out;
@@ -142,7 +171,9 @@ Header ReadHeader(const rapidjson::Value& h) {
     out.cash = ReadInt(h, "cash", 0, 0);
     out.prePaid = ReadInt(h, "prePaidPrice", 0, 0);
     out.tableNo = ReadInt(h, "tableNo", 0, 0);
-    out.tableCount = ReadInt(h, "tableCount", 0, 1);
+    if (out.tableNo > kMaxTableNo) Invalid("tableNo", 0, Member(h, "tableNo"));
+    out.tableCount = ReadInt(h, "tableCount", 1, 1);
+    if (out.tableCount < 1 || out.tableCount > kMaxGuests) Invalid("tableCount", 0, Member(h, "tableCount"));
     out.orderDes = Decoded(ReadText(h, "orderDes"));
     out.custName = Decoded(ReadText(h, "custName"));
     out.custMobile = ReadText(h, "custMobile");
@@ -209,6 +240,55 @@ qint64 WaiterUnitPrice(qint64 price, qint64 discountMicro, qint64 taxMicro) {
 
 namespace {
 
+// What the phone sent, read and checked for form, before the store is asked anything.
+struct Submission {
+    Header h;
+    QList<Line> lines;  // without the lines of id 0 or count 0
+};
+
+Submission ReadSubmission(const rapidjson::Value& order) {
+    Submission out;
+    if (!order.IsArray() || order.Size() < 2) throw Malformed{kEmptyBasket};
+    for (rapidjson::SizeType i = 0; i < order.Size(); ++i) {
+        const rapidjson::Value& e = order[i];
+        if (!e.IsObject()) continue;
+        if (i == 0) {
+            out.h = ReadHeader(e);
+            continue;
+        }
+        const int row = int(i);
+        Line l;
+        l.id = ReadInt(e, "id", 0, 0, row);
+        l.countMilli = CountMilli(ReadReal(e, "qty", kMaxCount, row));
+        l.pprice = ReadInt(e, "pprice", 0, 0, row);
+        l.dis = ReadReal(e, "dis", kMaxPercent, row);
+        l.tax = ReadReal(e, "tax", kMaxPercent, row);
+        if (l.id == 0 || l.countMilli == 0) continue;
+        out.lines.append(l);
+    }
+    return out;
+}
+
+// SHA-256 of what a submission asks to be saved: the factor, the header, the payments and the
+// lines as sent. "prePaidPrice" is left out: the store's own payments count, not the phone's.
+QString Fingerprint(const Submission& s) {
+    QByteArray c;
+    const auto add = [&c](const QByteArray& v) {
+        c += v;
+        c += '\x1f';
+    };
+    const Header& h = s.h;
+    for (const qint64 n : {h.factorId, h.gId, h.sumPrice, h.pos, h.cash, h.tableNo, h.tableCount})
+        add(QByteArray::number(n));
+    for (const QString* t : {&h.orderDes, &h.custName, &h.custMobile, &h.posBackNo}) add(t->toUtf8().toPercentEncoding());
+    for (const Line& l : s.lines) {
+        c += '\x1e';
+        for (const qint64 n : {l.id, l.countMilli, l.pprice, PercentMicro(l.dis), PercentMicro(l.tax)})
+            add(QByteArray::number(n));
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(c, QCryptographicHash::Sha256).toHex());
+}
+
 // The first pass over an order: the header's rules, then every line against the goods as they
 // are now. `refusal` is set when the order is answered without saving.
 struct PricedOrder {
@@ -219,72 +299,94 @@ struct PricedOrder {
     std::optional<std::string> refusal;
 };
 
-PricedOrder PriceOrder(const rapidjson::Value& order, int editFactor, const OrderEnv& env) {
+// A line of the factor being edited, by goods, with the count not yet claimed by this order.
+struct StoredLine {
+    qint64 pprice = 0, disMicro = 0, taxMicro = 0, countMilli = 0;
+    QString partUnit, totalUnit;
+};
+
+PricedOrder PriceOrder(Submission sub, int editFactor, const OrderEnv& env) {
     PricedOrder out;
-    if (!order.IsArray() || order.Size() < 2) {
-        out.refusal = ErrorAnswer(kEmptyBasket);
+    const SettingsValues& s = env.settings;
+    out.h = sub.h;
+    const Header& h = out.h;
+    if (env.sessionGarsonId >= 0 && h.gId != env.sessionGarsonId) {
+        out.refusal = ErrorAnswer(kWaiterUnknown);
         return out;
     }
-    const SettingsValues& s = env.settings;
-    Header& h = out.h;
+    if (editFactor == 0 && h.factorId != 0) {
+        out.refusal = ErrorAnswer(kNoEditRight);
+        return out;
+    }
     QStringList removed, priceChanged, discountChanged, taxChanged;
     Wide total = 0;
     try {
         const QSqlDatabase db = Db();
+        // What was paid before is what the store holds for the factor, never the phone's figure.
+        qint64 paidBefore = 0;
+        QHash<qint64, QList<StoredLine>> storedLines;
+        if (h.factorId != 0) {
+            QSqlQuery f = Exec(db, QStringLiteral("select FC_PosSum,FC_NaghdSum from Factor where ID=:id and updStatus <> 3"),
+                               {{"id", h.factorId}});
+            if (f.next()) paidBefore = IntOf(f.value(0)) + IntOf(f.value(1));
+            f.finish();
+            QSqlQuery l = Exec(db, QStringLiteral("select StuffID,UnitPrice,PercDiscount,TaxVal,FinalCount,StuffUnit,TotalUnit "
+                                                  "from StuffList where FactorID=:id"),
+                               {{"id", h.factorId}});
+            while (l.next())
+                storedLines[IntOf(l.value(0))].append({StoredPrice(l.value(1)), PercentMicro(RealOf(l.value(2))),
+                                                       PercentMicro(RealOf(l.value(3))), CountMilli(RealOf(l.value(4))),
+                                                       l.value(5).toString(), l.value(6).toString()});
+        }
+        const qint64 now = h.pos + h.cash;
+        if (now != 0 && now + paidBefore != h.sumPrice) {
+            out.refusal = ErrorAnswer(kRemainder);
+            return out;
+        }
+
         QSqlQuery goods = Prepare(db, QStringLiteral(
             "select s.STF_SalePrice,s.STF_BarcodePerc,s.STF_WithoutTax,pu.STFD_Name,tu.STFD_Name from Stuff s "
             "left join StuffDetails pu on pu.ID=s.STF_PartUnit left join StuffDetails tu on tu.ID=s.STF_TotalUnit "
             "where s.ID=:ID"));
         goods.setForwardOnly(true);
-        for (rapidjson::SizeType i = 0; i < order.Size(); ++i) {
-            const rapidjson::Value& e = order[i];
-            if (!e.IsObject()) continue;
-            if (i == 0) {
-                h = ReadHeader(e);
-                if (env.sessionGarsonId >= 0 && h.gId != env.sessionGarsonId) {
-                    out.refusal = ErrorAnswer(kWaiterUnknown);
-                    return out;
-                }
-                if (editFactor == 0 && h.factorId != 0) {
-                    out.refusal = ErrorAnswer(kNoEditRight);
-                    return out;
-                }
-                const qint64 now = h.pos + h.cash;
-                if (now != 0 && now + h.prePaid != h.sumPrice) {
-                    out.refusal = ErrorAnswer(kRemainder);
-                    return out;
-                }
-                continue;
-            }
-            Line l;
-            l.id = ReadInt(e, "id", 0, 0);
-            l.countMilli = CountMilli(ReadReal(e, "qty", kMaxCount));
-            l.pprice = ReadInt(e, "pprice", 0, 0);
-            l.dis = ReadReal(e, "dis", kMaxPercent);
-            l.tax = ReadReal(e, "tax", kMaxPercent);
-            if (l.id == 0 || l.countMilli == 0) continue;
-
+        for (Line l : sub.lines) {
+            const QString id = QString::number(l.id);
+            qint64 price = 0, disMicro = 0, taxMicro = 0;
             goods.bindValue(QStringLiteral(":ID"), l.id);
             ExecPrepared(goods);
-            if (!goods.next()) {
-                removed << QString::number(l.id);
+            if (goods.next()) {
+                price = StoredPrice(goods.value(0));
+                disMicro = PercentMicro(goods.value(1).toDouble());
+                bool withoutOk = false;
+                const qint64 without = goods.value(2).toLongLong(&withoutOk);
+                const bool taxed = (withoutOk ? without : 0) != 1 && env.taxSwitch;
+                taxMicro = taxed ? PercentMicro(s.TaxPercent) : 0;
+                l.partUnit = goods.value(3).toString();
+                l.totalUnit = goods.value(4).toString();
                 goods.finish();
-                continue;
+                if (price != l.pprice) priceChanged << id;
+                if (disMicro != PercentMicro(l.dis)) discountChanged << id;
+                if (taxMicro != PercentMicro(l.tax)) taxChanged << id;
+            } else {
+                goods.finish();
+                // Goods gone from the menu stay on the order they were sold on: an edit keeps such
+                // a line at its stored price, up to its stored count.
+                StoredLine* kept = nullptr;
+                for (StoredLine& st : storedLines[l.id])
+                    if (st.pprice == l.pprice && st.disMicro == PercentMicro(l.dis) && st.taxMicro == PercentMicro(l.tax) &&
+                        st.countMilli >= l.countMilli)
+                        kept = &st;
+                if (!kept) {
+                    removed << id;
+                    continue;
+                }
+                kept->countMilli -= l.countMilli;
+                price = kept->pprice;
+                disMicro = kept->disMicro;
+                taxMicro = kept->taxMicro;
+                l.partUnit = kept->partUnit;
+                l.totalUnit = kept->totalUnit;
             }
-            const qint64 price = StoredPrice(goods.value(0));
-            const qint64 disMicro = PercentMicro(goods.value(1).toDouble());
-            bool withoutOk = false;
-            const qint64 without = goods.value(2).toLongLong(&withoutOk);
-            const bool taxed = (withoutOk ? without : 0) != 1 && env.taxSwitch;
-            const qint64 taxMicro = taxed ? PercentMicro(s.TaxPercent) : 0;
-            l.partUnit = goods.value(3).toString();
-            l.totalUnit = goods.value(4).toString();
-            goods.finish();
-
-            const QString id = QString::number(l.id);
-            if (price != l.pprice) priceChanged << id;
-            if (disMicro != PercentMicro(l.dis)) discountChanged << id;
-            if (taxMicro != PercentMicro(l.tax)) taxChanged << id;
 
             // The line as the goods stand now; equal to the phone's values once nothing changed.
             const qint64 g = Checked(Wide(price) * l.countMilli / 1000);
@@ -304,8 +406,8 @@ PricedOrder PriceOrder(const rapidjson::Value& order, int editFactor, const Orde
         }
         Checked(out.discountTotal);
         Checked(out.taxTotal);
-    } catch (const Malformed&) {
-        out.refusal = ErrorAnswer(kEmptyBasket);
+    } catch (const Malformed& m) {
+        out.refusal = ErrorAnswer(m.message);
         return out;
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
@@ -334,40 +436,55 @@ void KeysPurged(const QString& today) {
     g_keysPurgedOn = today;
 }
 
-// The first answer to a submission key of this waiter; nothing when the key is new.
-std::optional<std::string> AnswerOfKey(const QSqlDatabase& db, const QString& key, qint64 garsonId) {
-    QSqlQuery q = Exec(db, QStringLiteral("select garsonId, answer from WaiterOrderKeys where orderKey=:k"), {{"k", key}});
+// The first answer to a submission key of this waiter when it came with the same order; a
+// refusal when the key came with another order (or from another waiter); nothing when the key
+// is new. A key stored before fingerprints were kept answers as it did.
+std::optional<std::string> AnswerOfKey(const QSqlDatabase& db, const QString& key, qint64 garsonId,
+                                       const QString& fingerprint) {
+    QSqlQuery q = Exec(db, QStringLiteral("select garsonId, answer, fingerprint from WaiterOrderKeys where orderKey=:k"),
+                       {{"k", key}});
     if (!q.next()) return std::nullopt;
     if (q.value(0).toLongLong() != garsonId) return ErrorAnswer(kSaveFailed);
+    const QString stored = q.value(2).toString();
+    if (!stored.isEmpty() && stored != fingerprint) return ErrorAnswer(kKeyReused);
     return q.value(1).toString().toStdString();
 }
 
 }  // namespace
 
 std::optional<qint64> PricedOrderTotal(const rapidjson::Value& order, const OrderEnv& env) {
-    const PricedOrder p = PriceOrder(order, 1, env);
-    if (p.refusal) return std::nullopt;
-    return p.total;
+    try {
+        const PricedOrder p = PriceOrder(ReadSubmission(order), 1, env);
+        if (p.refusal) return std::nullopt;
+        return p.total;
+    } catch (const Malformed&) {
+        return std::nullopt;
+    }
 }
 
 std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint64 posId, const OrderEnv& env) {
     if (!order.IsArray() || order.Size() < 2) return ErrorAnswer(kEmptyBasket);
     const SettingsValues& s = env.settings;
-    // A submission seen before answers as it did then, whatever changed since.
-    QString key;
+    Submission sub;
     try {
-        if (order[0].IsObject()) key = ReadOrderKey(order[0]);
+        sub = ReadSubmission(order);
+    } catch (const Malformed& m) {
+        return ErrorAnswer(m.message);
+    }
+    // A submission seen before answers as it did then, whatever changed in the store since; the
+    // same key with another order is refused, and nothing is saved under it.
+    const QString key = sub.h.orderKey;
+    const QString fingerprint = key.isEmpty() ? QString() : Fingerprint(sub);
+    const qint64 keyOwner = env.sessionGarsonId >= 0 ? env.sessionGarsonId : sub.h.gId;
+    try {
         if (!key.isEmpty())
-            if (auto first = AnswerOfKey(Db(), key, env.sessionGarsonId >= 0 ? env.sessionGarsonId : ReadInt(order[0], "gId", 0, 0)))
-                return *first;
-    } catch (const Malformed&) {
-        return ErrorAnswer(kEmptyBasket);
+            if (auto first = AnswerOfKey(Db(), key, keyOwner, fingerprint)) return *first;
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
         return ErrorAnswer(kSaveFailed);
     }
 
-    PricedOrder priced = PriceOrder(order, editFactor, env);
+    PricedOrder priced = PriceOrder(std::move(sub), editFactor, env);
     if (priced.refusal) return *priced.refusal;
     const Header& h = priced.h;
     const QList<Line>& lines = priced.lines;
@@ -444,6 +561,9 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
         f.editOnly = {col("FC_RemainFactor", QVariant()), col("factorEditTyp", 2)};
         // An edit: the stored payments and this call's make the order's whole payments.
         f.onEdit = [h](const sales::StoredFactor& stored, sales::FactorSave& save) {
+            // The payments rule against what the store holds now, inside the save's transaction.
+            if (h.pos + h.cash != 0 && h.pos + h.cash + stored.posSum + stored.cashSum != h.sumPrice)
+                throw sales::SaveRefused(kRemainder);
             const qint64 pos = h.pos + stored.posSum;
             const qint64 cash = h.cash + stored.cashSum;
             const qint64 rest = h.sumPrice - pos - cash;
@@ -477,9 +597,10 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
             f.beforeCommit = [&, today](const sales::SavedFactor& done, const QSqlDatabase& tx) {
                 if (purgeKeys) Exec(tx, QStringLiteral("delete from WaiterOrderKeys where createdDate < :d"),
                                     {{"d", JalaliStepDays(today, kOrderKeyDays, false)}});
-                Exec(tx, QStringLiteral("insert into WaiterOrderKeys(orderKey,garsonId,factorId,answer,createdDate) "
-                                        "values(:k,:g,:f,:a,:d)"),
-                     {{"k", key}, {"g", h.gId}, {"f", done.id}, {"a", QString::fromStdString(answerOf(done))}, {"d", today}});
+                Exec(tx, QStringLiteral("insert into WaiterOrderKeys(orderKey,garsonId,factorId,answer,createdDate,fingerprint) "
+                                        "values(:k,:g,:f,:a,:d,:fp)"),
+                     {{"k", key}, {"g", h.gId}, {"f", done.id}, {"a", QString::fromStdString(answerOf(done))}, {"d", today},
+                      {"fp", fingerprint}});
             };
         }
         // Phones take turns here, in the order they came, rather than in SQLite's busy wait, which
@@ -494,7 +615,7 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
         // The same submission, committed meanwhile by a request that overtook this one.
         if (!key.isEmpty()) {
             try {
-                if (auto first = AnswerOfKey(Db(), key, h.gId)) return *first;
+                if (auto first = AnswerOfKey(Db(), key, keyOwner, fingerprint)) return *first;
             } catch (const DbError&) {
             }
         }

@@ -169,7 +169,7 @@ TEST_F(Orders, PaymentsNowAreZeroOrAddUpToTheTotal) {
         {9620, 10000, 0, 19620, true, 0},
         {9620, 10000, 0, 25000, false, 0},
         {10000, 0, 0, 19620, false, 0},
-        {0, 9620, 10000, 19620, true, 10000},  // "paid before" that the store does not know of
+        {0, 9620, 10000, 19620, false, 0},  // "paid before" on a new order: the store knows of nothing paid
     };
     for (const Case& c : cases) {
         Head h = head(c.sum);
@@ -329,6 +329,10 @@ TEST_F(Orders, MalformedBasketsWriteNothing) {
         EXPECT_EQ(Str(r, "result"), QStringLiteral("0")) << body.substr(0, 80);
     }
     EXPECT_EQ(sendRaw("[" + good + "]"), "{\"result\":\"0\", \"msg\":\"سبد سفارش خالی است\"}");
+    // A wrong value is named, with its line, rather than called an empty basket.
+    EXPECT_EQ(Str(Json(sendRaw(lineWith("qty", "-2"))), "msg"), QStringLiteral("مقدار «qty» ردیف 1 سفارش صحیح نمی باشد: -2"));
+    EXPECT_EQ(Str(Json(sendRaw("[{\"gId\":" + std::to_string(me.id) + ",\"cash\":\"-5000\",\"sumPrice\":9810}," + line + "]")), "msg"),
+              QStringLiteral("مقدار «cash» سفارش صحیح نمی باشد: -5000"));
     EXPECT_EQ(Count(QStringLiteral("Factor")), 0);
     EXPECT_EQ(Count(QStringLiteral("StuffList")), 0);
     // The same order, well formed, is saved.
@@ -458,6 +462,179 @@ TEST_F(Orders, OldSubmissionKeysGoOnceADay) {
     EXPECT_FALSE(has("old-2"));
     EXPECT_TRUE(has("recent-1"));
     EXPECT_TRUE(has("day-1-a"));
+}
+
+const QString kKeyReused = QStringLiteral("این سفارش با شناسه ارسال سفارش دیگری رسیده است و ثبت نشد، لطفا مجددا ارسال نمایید");
+
+// A key answers only the order it came with: sent again with other dishes, another header or
+// for another factor, it is refused and nothing is saved under it.
+TEST_F(Orders, ASubmissionKeyAnswersOnlyTheOrderItCameWith) {
+    Head h = head(19620);
+    h.orderKey = QStringLiteral("k-lost-1");
+    h.tableNo = 4;
+    const std::string first = asWaiter(me, "cmd=sendBasket", AppBody(h, {kEspresso}));
+    ASSERT_EQ(Str(Json(first), "result"), QStringLiteral("1")) << first;
+    const qint64 id = Str(Json(first), "factorId").toLongLong();
+    Head other = head(29620);  // another order of the same phone
+    other.orderKey = QStringLiteral("k-other");
+    const auto second = send(other, {kEspresso, {2, 2, 5000, 0, 0}});
+    ASSERT_EQ(Str(second, "result"), QStringLiteral("1"));
+    const qint64 otherId = Str(second, "factorId").toLongLong();
+
+    struct Case {
+        const char* what;
+        Head head;
+        std::vector<Item> items;
+    };
+    Head moreDishes = h;
+    moreDishes.sumPrice = 29620;
+    Head paid = h;
+    paid.cash = 19620;
+    Head table = h;
+    table.tableNo = 5;
+    Head edit = h;  // the key of a new order, now for an edit of another factor
+    edit.factorId = otherId;
+    edit.sumPrice = 9810;
+    const Case cases[] = {
+        {"two dishes more", moreDishes, {kEspresso, {2, 2, 5000, 0, 0}}},
+        {"another count", h, {{1, 1, 10000, 10, 9}, {1, 1, 10000, 10, 9}}},
+        {"paid now", paid, {kEspresso}},
+        {"another table", table, {kEspresso}},
+        {"another factor", edit, {{1, 1, 10000, 10, 9}}},
+    };
+    for (const Case& c : cases) {
+        const auto r = send(c.head, c.items);
+        EXPECT_EQ(Str(r, "result"), QStringLiteral("0")) << c.what;
+        EXPECT_EQ(Str(r, "msg"), kKeyReused) << c.what;
+    }
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 2);
+    EXPECT_EQ(factor(id, "FC_SumPrice").toLongLong(), 19620);
+    EXPECT_EQ(factor(id, "FC_TableNo").toString(), QStringLiteral("4"));
+    EXPECT_EQ(factor(otherId, "FC_SumPrice").toLongLong(), 29620) << "the other factor is unchanged";
+    EXPECT_EQ(One(QStringLiteral("select count(*) from StuffList where FactorID=:id"), {{"id", otherId}}).toInt(), 2);
+    // The identical submission still gets its first answer.
+    EXPECT_EQ(asWaiter(me, "cmd=sendBasket", AppBody(h, {kEspresso})), first);
+    QMutexLocker l(&hooks.lock);
+    EXPECT_EQ(hooks.printed.size(), 2);
+}
+
+// An edit takes what was paid before from the store: a phone that sends the whole amount again
+// as paid now, with nothing paid before, is refused instead of the payment counting twice.
+TEST_F(Orders, PaidBeforeIsWhatTheStoreHolds) {
+    const Item espresso{1, 1, 10000, 10, 9};  // 9810
+    Head h = head(9810);
+    h.cash = 9810;
+    const auto created = send(h, {espresso});
+    ASSERT_EQ(Str(created, "result"), QStringLiteral("1"));
+    const qint64 id = Str(created, "factorId").toLongLong();
+    struct Case {
+        const char* what;
+        qint64 sum, cash, prePaid;
+        std::vector<Item> items;
+        bool saved;
+        qint64 cashAfter;
+    };
+    const Case cases[] = {
+        {"paid again, nothing paid before claimed", 9810, 9810, 0, {espresso}, false, 9810},
+        {"paid again, a made-up amount before", 9810, 4905, 4905, {espresso}, false, 9810},
+        {"nothing paid now, whatever is claimed", 9810, 0, 0, {espresso}, true, 9810},
+        {"one espresso more, paid", 19620, 9810, 0, {kEspresso}, true, 19620},
+    };
+    for (const Case& c : cases) {
+        Head e = head(c.sum);
+        e.factorId = id;
+        e.cash = c.cash;
+        e.prePaid = c.prePaid;
+        const auto r = send(e, c.items);
+        EXPECT_EQ(Str(r, "result"), QLatin1String(c.saved ? "1" : "0")) << c.what;
+        if (!c.saved) EXPECT_EQ(Str(r, "msg"), QStringLiteral("مانده مبلغ سفارش باید صفر و یا مساوی با مبلغ سفارش باشد")) << c.what;
+        EXPECT_EQ(factor(id, "FC_NaghdSum").toLongLong(), c.cashAfter) << c.what;
+        EXPECT_GE(factor(id, "FC_Mande").toLongLong(), 0) << c.what;
+    }
+}
+
+// Guests are 1 to 1000 and tables 0 to 9999: what lies outside is refused by its name, and a
+// missing guest count is one guest.
+TEST_F(Orders, GuestsAndTablesWithinTheirRanges) {
+    struct Case {
+        qint64 tableNo, guests;
+        const char* refusal;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {7, 0, "مقدار «tableCount» سفارش صحیح نمی باشد: 0"},
+        {7, 1001, "مقدار «tableCount» سفارش صحیح نمی باشد: 1001"},
+        {10000, 2, "مقدار «tableNo» سفارش صحیح نمی باشد: 10000"},
+        {0, 1, nullptr},
+        {9999, 1000, nullptr},
+    };
+    for (const Case& c : cases) {
+        Head h = head(19620);
+        h.tableNo = c.tableNo;
+        h.tableCount = c.guests;
+        const auto before = Count(QStringLiteral("Factor"));
+        const auto r = send(h, {kEspresso});
+        if (c.refusal) {
+            EXPECT_EQ(Str(r, "msg"), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(Count(QStringLiteral("Factor")), before);
+        } else {
+            ASSERT_EQ(Str(r, "result"), QStringLiteral("1")) << c.guests;
+            EXPECT_EQ(factor(Str(r, "factorId").toLongLong(), "FC_CustCount").toLongLong(), c.guests);
+        }
+    }
+    const std::string noGuests = "[{\"gId\":" + std::to_string(me.id) + ",\"sumPrice\":9810}," +
+                                 "{\"id\":1,\"qty\":1,\"pprice\":10000,\"dis\":10,\"tax\":9}]";
+    const auto r = Json(sendRaw(noGuests));
+    ASSERT_EQ(Str(r, "result"), QStringLiteral("1"));
+    EXPECT_EQ(factor(Str(r, "factorId").toLongLong(), "FC_CustCount").toLongLong(), 1);
+}
+
+// Goods taken off the menu after an order stay on it: the reopened order shows the line at its
+// stored price, marked, and an edit keeps it (up to its stored count) unless the waiter removes it.
+TEST_F(Orders, AnEditKeepsTheLinesOfGoodsGoneFromTheMenu) {
+    const Item water{2, 2, 5000, 0, 0};
+    Head h = head(29620);
+    const auto created = send(h, {kEspresso, water});
+    ASSERT_EQ(Str(created, "result"), QStringLiteral("1"));
+    const qint64 id = Str(created, "factorId").toLongLong();
+    Sql(QStringLiteral("delete from Stuff where ID=2"));
+
+    const auto shown = Json(asWaiter(me, "cmd=viewFactors&id=" + std::to_string(id)));
+    ASSERT_TRUE(shown.IsArray());
+    ASSERT_EQ(shown.Size(), 3u) << "every line of the factor";
+    EXPECT_EQ(Str(shown[1], "removed"), QStringLiteral("<missing>"));
+    EXPECT_EQ(Str(shown[2], "stuffId"), QStringLiteral("2"));
+    EXPECT_EQ(Str(shown[2], "count"), QStringLiteral("2"));
+    EXPECT_EQ(Str(shown[2], "price"), QStringLiteral("5000"));
+    EXPECT_EQ(Str(shown[2], "removed"), QStringLiteral("1"));
+
+    Head e = head(29620);
+    e.factorId = id;
+    e.tableNo = 9;
+    struct Case {
+        const char* what;
+        qint64 sum;
+        std::vector<Item> items;
+        const char* result;
+        qint64 savedSum;
+    };
+    const Case cases[] = {
+        {"more of the gone goods than the factor held", 34620, {kEspresso, {2, 3, 5000, 0, 0}}, "2", 29620},
+        {"the gone goods at another price", 31620, {kEspresso, {2, 2, 6000, 0, 0}}, "2", 29620},
+        {"kept as it was", 29620, {kEspresso, water}, "1", 29620},
+        {"one less", 24620, {kEspresso, {2, 1, 5000, 0, 0}}, "1", 24620},
+        {"removed by the waiter", 19620, {kEspresso}, "1", 19620},
+        {"once removed, it is gone", 24620, {kEspresso, {2, 1, 5000, 0, 0}}, "2", 19620},
+    };
+    for (const Case& c : cases) {
+        e.sumPrice = c.sum;
+        const auto r = send(e, c.items);
+        EXPECT_EQ(Str(r, "result"), QLatin1String(c.result)) << c.what << " " << Str(r, "msg").toStdString();
+        EXPECT_EQ(factor(id, "FC_SumPrice").toLongLong(), c.savedSum) << c.what;
+        if (QLatin1String(c.result) == QLatin1String("1"))
+            EXPECT_EQ(One(QStringLiteral("select sum(SumPriceAfterTax) from StuffList where FactorID=:id"), {{"id", id}}).toLongLong(),
+                      c.savedSum) << c.what;
+    }
+    EXPECT_EQ(factor(id, "FC_TableNo").toString(), QStringLiteral("9"));
 }
 
 // A waiter reads and edits only the waiter channel's orders of that waiter.
