@@ -3,11 +3,14 @@
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "printing/PrintSettings.h"
+#include "printing/QueueJobs.h"
 #include "printing/ReceiptFill.h"
 #include "store/Database.h"
 #include "store/Workers.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +20,10 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <condition_variable>
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -66,6 +72,92 @@ Workers& printerQueue(const QString& printer) {
     Workers*& q = (*g_printerQueues)[printer];
     if (!q) q = new Workers("print-" + printer.toUtf8().left(9), 1);
     return *q;
+}
+
+// Jobs handed to a system queue, followed to their end on one thread: a queue that aborts or
+// cancels a ticket after taking it is reported like any other failure.
+constexpr int kFollowMs = 120000;
+constexpr int kFollowStepMs = 300;
+
+struct FollowedJob {
+    QString printer;
+    int jobId = 0;
+    qint64 factorId = 0;
+    QElapsedTimer since;
+};
+
+std::mutex g_followLock;
+std::vector<FollowedJob> g_followed;
+bool g_following = false;
+Workers* g_follower = nullptr;
+
+void reportOutcome(const PrinterOutcome& o, qint64 factorId);
+void jobEnded();
+void jobStarted();
+
+void followAll() {
+    for (;;) {
+        std::vector<FollowedJob> now;
+        {
+            std::lock_guard l(g_followLock);
+            if (g_followed.empty()) {
+                g_following = false;
+                return;
+            }
+            now = g_followed;
+        }
+        std::vector<int> ended;
+        for (const FollowedJob& f : now) {
+            const std::optional<QueueJob> j = QueueJobNow(f.printer, f.jobId);
+            const bool failed = j && j->state == QueueJobState::Failed;
+            const bool done = !j || j->state == QueueJobState::Done;  // a job the queue forgot has ended
+            if (failed) {
+                PrinterOutcome o;
+                o.printer = f.printer;
+                o.error = j->why;
+                reportOutcome(o, f.factorId);
+            } else if (!done && f.since.elapsed() > kFollowMs) {
+                WriteErrorLog(QStringLiteral("printFactor> %1 (factor %2): the job still waits in the queue")
+                                  .arg(f.printer, QString::number(f.factorId)));
+            } else if (!done) {
+                continue;
+            }
+            ended.push_back(f.jobId);
+        }
+        {
+            std::lock_guard l(g_followLock);
+            for (int id : ended)
+                g_followed.erase(std::remove_if(g_followed.begin(), g_followed.end(), [id](const FollowedJob& f) { return f.jobId == id; }),
+                                 g_followed.end());
+        }
+        for (size_t i = 0; i < ended.size(); ++i) jobEnded();
+        QThread::msleep(kFollowStepMs);
+    }
+}
+
+void follow(const QString& printer, int jobId, qint64 factorId) {
+    jobStarted();
+    std::lock_guard l(g_followLock);
+    FollowedJob f{printer, jobId, factorId, {}};
+    f.since.start();
+    g_followed.push_back(f);
+    if (g_following) return;
+    g_following = true;
+    {
+        std::lock_guard q(g_queuesLock);
+        if (!g_follower) g_follower = new Workers("print-follow", 1);
+    }
+    if (!g_follower->post(&followAll)) g_following = false;
+}
+
+// A title no other job has, so the queue's job can be found again.
+QString jobTitle(qint64 factorId, const QString& printer) {
+    static std::atomic<quint64> serial{0};
+    return QStringLiteral("TolkaVesk receipt %1 %2 #%3-%4")
+        .arg(factorId)
+        .arg(printer)
+        .arg(QCoreApplication::applicationPid())
+        .arg(++serial);
 }
 
 // The unit price column is the price the line was charged, so that the lines add up whatever
@@ -169,7 +261,7 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
             }
         }
         printer.setCopyCount(std::max(1, copies));
-        printer.setDocName(QStringLiteral("TolkaVesk receipt"));
+        printer.setDocName(jobTitle(factorId, out.printer));
     }
     QPrinter& printer = *owned;
     if (env.showDialog && !askDialog(&printer)) return;  // cancelled by the cashier: not a failure
@@ -180,6 +272,21 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
     }
     out.printed = true;
     out.notice = notice;
+    if (env.pdfDir.isEmpty() && printer.outputFormat() == QPrinter::NativeFormat && CanFollowQueueJobs()) {
+        // Handed to the queue: found there, or the queue refused it.
+        const std::optional<QueueJob> job = FindQueueJob(out.printer, printer.docName());
+        if (!job) {
+            out.printed = false;
+            out.error = QStringLiteral("the print queue refused the job");
+            return;
+        }
+        if (job->state == QueueJobState::Failed) {
+            out.printed = false;
+            out.error = job->why;
+            return;
+        }
+        if (job->state != QueueJobState::Done) follow(out.printer, job->id, factorId);
+    }
     if (!notice.isEmpty())
         WriteErrorLog(QStringLiteral("printFactor> %1 (factor %2): %3").arg(out.printer, QString::number(factorId), notice));
 }

@@ -157,6 +157,36 @@ TEST_F(PrintFactorTest, ALongReceiptIsNeverCut) {
     }
 }
 
+// A queue that refuses the job, and one that takes it and aborts it: neither passes for printed;
+// each is logged with the printer's name and told in a toast, and the counter still prints.
+TEST_F(PrintFactorTest, AQueueThatRefusesOrAbortsTheJobIsReported) {
+    if (!queues->usesCups()) GTEST_SKIP() << "the queues' jobs are followed through the scheduler";
+    ASSERT_TRUE(queues->addRefusingQueue(QStringLiteral("refusing")));
+    ASSERT_TRUE(queues->addAbortingQueue(QStringLiteral("aborting")));
+    printer(QStringLiteral("refusing"), 1, 0);
+    printer(QStringLiteral("aborting"), 1, 0);
+    printer(QStringLiteral("counter"), 1, 0);
+    const qint64 id = factor({{1, 1}});
+    PrintEnv env;
+    env.reportsDir = reports;
+    const PrintJobResult r = RunPrintJob(id, 0, env);
+    ASSERT_EQ(r.printers.size(), 3);
+    EXPECT_FALSE(r.printers[0].printed);
+    EXPECT_TRUE(logged(QStringLiteral("printFactor> refusing (factor %1): the print queue refused the job").arg(id)));
+    EXPECT_TRUE(r.printers[2].printed) << r.printers[2].error.toStdString();
+    // The aborted job is known only once the queue gave it up.
+    EXPECT_TRUE(WaitPrintJobsIdle(60000));
+    EXPECT_TRUE(logged(QStringLiteral("printFactor> aborting (factor %1): the queue aborted the job").arg(id)) ||
+                logged(QStringLiteral("printFactor> aborting (factor %1): the queue stopped the job").arg(id)));
+    QStringList toasts;
+    for (const auto& m : sink.messages())
+        if (m.toast) toasts << m.text;
+    EXPECT_TRUE(toasts.contains(QStringLiteral("چاپ روی چاپگر refusing انجام نشد"))) << toasts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(toasts.contains(QStringLiteral("چاپ روی چاپگر aborting انجام نشد"))) << toasts.join(QLatin1Char('|')).toStdString();
+    queues->removeQueue(QStringLiteral("refusing"));
+    queues->removeQueue(QStringLiteral("aborting"));
+}
+
 TEST_F(PrintFactorTest, PrinterWithoutLinesOfItsGroupPrintsNothing) {
     printer(QStringLiteral("kitchen"), 1, kBarGroup);
     printer(QStringLiteral("counter"), 1, 0);

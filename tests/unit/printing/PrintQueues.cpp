@@ -137,6 +137,20 @@ bool PrintQueues::removeQueue(const QString& name) {
     return cups_ && run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
 }
 
+bool PrintQueues::addRefusingQueue(const QString& name) {
+    return cups_ &&
+           run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                           QStringLiteral("file://") + pdfPath(name), QStringLiteral("-P"), QLatin1String(kPdfPpd)}) &&
+           run(QStringLiteral("cupsreject"), {name});
+}
+
+bool PrintQueues::addAbortingQueue(const QString& name) {
+    return cups_ && run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                                    QStringLiteral("file://") + dir_.path() + QStringLiteral("/no-such-folder/") + name + QStringLiteral(".pdf"),
+                                                    QStringLiteral("-P"), QLatin1String(kPdfPpd), QStringLiteral("-o"),
+                                                    QStringLiteral("printer-error-policy=abort-job")});
+}
+
 QString PrintQueues::pdfText(const QString& path) {
     if (!QFile::exists(path)) return {};
     QProcess p;

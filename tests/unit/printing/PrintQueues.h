@@ -31,6 +31,10 @@ public:
     bool waitIdle(int timeoutMs = 60000);
     // Removes a queue from the system (a printer that was unplugged and deleted).
     bool removeQueue(const QString& name);
+    // A queue that refuses every job (cupsreject), and one whose device cannot be written, so
+    // that it aborts every job it took. False without the scheduler.
+    bool addRefusingQueue(const QString& name);
+    bool addAbortingQueue(const QString& name);
 
     // The text of a PDF as pdftotext reads it (layout kept), empty when it is not there.
     static QString pdfText(const QString& path);
