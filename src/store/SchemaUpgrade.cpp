@@ -194,6 +194,38 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
          [](const UpgradeDb& db) {
              db.addColumn(QStringLiteral("WaiterOrderKeys"), QStringLiteral("fingerprint"), QStringLiteral("TEXT DEFAULT ''"));
          }},
+        {6, "the end of the working day: closings, the edits of saved factors, the day's index",
+         [](const UpgradeDb& db) {
+             // One row per closed working day, its figures as they were closed.
+             db.exec(QStringLiteral(
+                 "CREATE TABLE IF NOT EXISTS DayClose (ID INTEGER PRIMARY KEY, dayDate TEXT NOT NULL UNIQUE, "
+                 "fromDate TEXT DEFAULT '', fromTime TEXT DEFAULT '', toDate TEXT DEFAULT '', toTime TEXT DEFAULT '', "
+                 "factorCount INTEGER DEFAULT 0, netSum INTEGER DEFAULT 0, cashSum INTEGER DEFAULT 0, "
+                 "cardSum INTEGER DEFAULT 0, expectedCash INTEGER DEFAULT 0, countedCash INTEGER DEFAULT 0, "
+                 "cashDiff INTEGER DEFAULT 0, figures TEXT DEFAULT '', userId INTEGER DEFAULT 0, userName TEXT DEFAULT '', "
+                 "closedDate TEXT DEFAULT '', closedTime TEXT DEFAULT '', early INTEGER DEFAULT 0, GUID TEXT DEFAULT '')"));
+             // Every rewrite of a saved factor, by whichever channel: what it changed and when, so
+             // a day can tell its edits' net change and a closed day the changes made after it.
+             db.exec(QStringLiteral(
+                 "CREATE TABLE IF NOT EXISTS FactorEdits (ID INTEGER PRIMARY KEY, factorId INTEGER DEFAULT 0, "
+                 "createdDate TEXT DEFAULT '', createdTime TEXT DEFAULT '', editDate TEXT DEFAULT '', "
+                 "editTime TEXT DEFAULT '', userId INTEGER DEFAULT 0, oldSumPrice INTEGER DEFAULT 0, "
+                 "newSumPrice INTEGER DEFAULT 0, oldNaghdSum INTEGER DEFAULT 0, newNaghdSum INTEGER DEFAULT 0, "
+                 "oldPosSum INTEGER DEFAULT 0, newPosSum INTEGER DEFAULT 0)"));
+             db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_FactorEdits_Factor ON FactorEdits(factorId)"));
+             db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_FactorEdits_Edit ON FactorEdits(editDate, editTime)"));
+             // A rewrite always stamps FC_DateModified/FC_TimeModified; the upload's updates never do.
+             db.exec(QStringLiteral(
+                 "CREATE TRIGGER IF NOT EXISTS tr_Factor_Edit AFTER UPDATE OF FC_DateModified, FC_TimeModified ON Factor "
+                 "WHEN ifnull(new.FC_DateModified,'') <> '' BEGIN "
+                 "INSERT INTO FactorEdits(factorId, createdDate, createdTime, editDate, editTime, userId, oldSumPrice, "
+                 "newSumPrice, oldNaghdSum, newNaghdSum, oldPosSum, newPosSum) VALUES(new.ID, ifnull(old.FC_DateCreated,''), "
+                 "ifnull(old.FC_TimeCreated,''), new.FC_DateModified, ifnull(new.FC_TimeModified,''), "
+                 "ifnull(new.FC_UserModified,0), ifnull(old.FC_SumPrice,0), ifnull(new.FC_SumPrice,0), "
+                 "ifnull(old.FC_NaghdSum,0), ifnull(new.FC_NaghdSum,0), ifnull(old.FC_PosSum,0), ifnull(new.FC_PosSum,0)); END"));
+             // The working day is a range of the creation moment.
+             db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Factor_Created ON Factor(FC_DateCreated, FC_TimeCreated)"));
+         }},
     };
     return steps;
 }

@@ -232,6 +232,55 @@ TEST_F(Upgrade, AFailingStepOrANewerStoreLeavesTheFileAsItWas) {
     }
 }
 
+// The earlier stores get the closings of working days and the record of factor edits: an edit
+// of an old factor is recorded with what it changed, the upload's own updates are not, and the
+// day's figures are read through the day's index rather than a scan of every factor.
+TEST_F(Upgrade, OldStoresGetTheDayClosingsAndTheEditRecord) {
+    for (const char* start : {"original.sql", "release.sql"}) {
+        SCOPED_TRACE(start);
+        QTemporaryDir d;
+        dir.swap(d);
+        const QString path = storeFrom(start);
+        ASSERT_TRUE(UpgradeStore(path).ok);
+        SetDatabasePath(path);
+        const qint64 id = OneValue(Db(), QStringLiteral("select min(ID) from Factor")).toLongLong();
+        ASSERT_GT(id, 0);
+        const qint64 oldNet = OneValue(Db(), QStringLiteral("select FC_SumPrice from Factor where ID=:id"), {{"id", id}}).toLongLong();
+        {
+            WriteTransaction tx;
+            Exec(tx.db(), QStringLiteral("update Factor set updStatus=4, srvFactorId=9 where ID=:id"), {{"id", id}});
+            Exec(tx.db(), QStringLiteral("update Factor set FC_DateModified='1403/05/11', FC_TimeModified='09:15:00', "
+                                         "FC_UserModified=3, FC_SumPrice=FC_SumPrice+500, FC_NaghdSum=FC_NaghdSum+500 where ID=:id"),
+                 {{"id", id}});
+            Exec(tx.db(), QStringLiteral("insert into DayClose(dayDate, countedCash, figures) values('1403/05/10', 1200, '{}')"));
+            tx.commit();
+        }
+        QSqlQuery e = Exec(Db(), QStringLiteral("select factorId, editDate, editTime, userId, newSumPrice - oldSumPrice, "
+                                                "newNaghdSum - oldNaghdSum, oldSumPrice from FactorEdits"));
+        ASSERT_TRUE(e.next());
+        EXPECT_EQ(e.value(0).toLongLong(), id);
+        EXPECT_EQ(e.value(1).toString(), QStringLiteral("1403/05/11"));
+        EXPECT_EQ(e.value(2).toString(), QStringLiteral("09:15:00"));
+        EXPECT_EQ(e.value(3).toInt(), 3);
+        EXPECT_EQ(e.value(4).toLongLong(), 500);
+        EXPECT_EQ(e.value(5).toLongLong(), 500);
+        EXPECT_EQ(e.value(6).toLongLong(), oldNet);
+        EXPECT_FALSE(e.next());  // the upload's update is no edit
+        e.finish();
+        // A day is closed once.
+        EXPECT_THROW(Exec(Db(), QStringLiteral("insert into DayClose(dayDate) values('1403/05/10')")), DbError);
+        QSqlQuery plan = Exec(Db(), QStringLiteral("explain query plan select count(*) from Factor f where "
+                                                   "(f.FC_DateCreated, f.FC_TimeCreated) > ('1403/05/10', '06:00:00') and "
+                                                   "(f.FC_DateCreated, f.FC_TimeCreated) <= ('1403/05/11', '06:00:00')"));
+        QString planText;
+        while (plan.next()) planText += plan.value(3).toString();
+        plan.finish();
+        EXPECT_TRUE(planText.contains(QStringLiteral("ix_Factor_Created"))) << planText.toStdString();
+        CloseThreadConnection();
+        SetDatabasePath(QString());
+    }
+}
+
 TEST(SuppliedStore, IsCurrentAndAnInstallationOnly) {
     test::TempDb db;
     EXPECT_EQ(StoreSchemaVersion(db.path()), CurrentSchemaVersion());

@@ -1,0 +1,493 @@
+#include "dayclose/ui/DayReportWindow.h"
+
+#include "common/Amounts.h"
+#include "common/Messages.h"
+#include "common/ui/AppFont.h"
+#include "common/ui/EnterAsTab.h"
+#include "common/ui/MoneyEdit.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace tolka {
+
+using namespace dayclose;
+
+namespace {
+
+QString money(qint64 v) {
+    const QString g = GroupThousands(QString::number(v < 0 ? -v : v));
+    return v < 0 ? QStringLiteral("-") + g : g;
+}
+QString signedMoney(qint64 v) { return v > 0 ? QStringLiteral("+") + money(v) : money(v); }
+QString qty(double q) {
+    QString s = QString::number(q, 'f', 3);
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    return s;
+}
+
+QTableWidget* grid(QWidget* parent, const char* name, const QStringList& titles) {
+    auto* g = new QTableWidget(0, int(titles.size()), parent);
+    g->setObjectName(QLatin1String(name));
+    g->setHorizontalHeaderLabels(titles);
+    g->verticalHeader()->hide();
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setAlternatingRowColors(true);
+    g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < titles.size(); ++c) g->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    g->verticalHeader()->setDefaultSectionSize(24);
+    return g;
+}
+
+void fill(QTableWidget* g, const QList<QStringList>& rows) {
+    g->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size() && c < g->columnCount(); ++c) {
+            auto* item = new QTableWidgetItem(rows[r][c]);
+            item->setTextAlignment(c == 0 ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+            g->setItem(r, c, item);
+        }
+}
+
+QGroupBox* boxed(const QString& title, QWidget* inner, QWidget* parent, QWidget* extra = nullptr) {
+    auto* box = new QGroupBox(title, parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(inner);
+    if (extra) l->addWidget(extra);
+    return box;
+}
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+DayReportWindow::DayReportWindow(DaySessionEnv env, QWidget* parent) : QDialog(parent) {
+    Session = new DayReportSession(std::move(env), this);
+    setObjectName(QStringLiteral("DayReportWindow"));
+    setWindowTitle(QStringLiteral("گزارش روز"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(1000, 700);
+    setMinimumSize(900, 600);
+    build();
+    connect(Session, &DayReportSession::changed, this, &DayReportWindow::render);
+}
+
+DayReportWindow::~DayReportWindow() = default;
+
+void DayReportWindow::build() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 8, 8, 8);
+
+    // The day: its name, bounds and state.
+    auto* top = new QHBoxLayout();
+    PrevDayBtn = button(QStringLiteral("(PgUp) روز قبل"), "PrevDayBtn", this);
+    DayDateEdt = new QLineEdit(this);
+    DayDateEdt->setObjectName(QStringLiteral("DayDateEdt"));
+    DayDateEdt->setMaximumWidth(120);
+    DayDateEdt->setAlignment(Qt::AlignCenter);
+    DayDateEdt->setToolTip(QStringLiteral("تاریخ روز کاری، سپس Enter"));
+    KeepEnterMeaning(DayDateEdt);
+    NextDayBtn = button(QStringLiteral("(PgDn) روز بعد"), "NextDayBtn", this);
+    TodayBtn = button(QStringLiteral("روز جاری"), "TodayBtn", this);
+    DayBoundsLbl = new QLabel(this);
+    DayBoundsLbl->setObjectName(QStringLiteral("DayBoundsLbl"));
+    DayStateLbl = new QLabel(this);
+    DayStateLbl->setObjectName(QStringLiteral("DayStateLbl"));
+    {
+        QFont f = DayStateLbl->font();
+        f.setBold(true);
+        DayStateLbl->setFont(f);
+    }
+    top->addWidget(new QLabel(QStringLiteral("روز کاری:"), this));
+    top->addWidget(DayDateEdt);
+    top->addWidget(PrevDayBtn);
+    top->addWidget(NextDayBtn);
+    top->addWidget(TodayBtn);
+    top->addSpacing(12);
+    top->addWidget(DayBoundsLbl, 1);
+    top->addWidget(DayStateLbl);
+    root->addLayout(top);
+
+    WarningLbl = new QLabel(this);
+    WarningLbl->setObjectName(QStringLiteral("WarningLbl"));
+    WarningLbl->setWordWrap(true);
+    WarningLbl->setStyleSheet(QStringLiteral("QLabel { background: #FFF4D6; color: #8A5300; border: 1px solid #F0D9A0; padding: 4px; }"));
+    root->addWidget(WarningLbl);
+
+    ReportTabs = new QTabWidget(this);
+    ReportTabs->setObjectName(QStringLiteral("ReportTabs"));
+    ReportTabs->setFocusPolicy(Qt::NoFocus);
+
+    // Summary: the factors, payments, channels and the upload.
+    auto* summary = new QWidget(ReportTabs);
+    auto* sg = new QGridLayout(summary);
+    sg->setContentsMargins(4, 4, 4, 4);
+    FiguresGrid = grid(summary, "FiguresGrid", {QStringLiteral("شرح"), QStringLiteral("مقدار")});
+    PaymentsGrid = grid(summary, "PaymentsGrid", {QStringLiteral("نوع پرداخت"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    ChannelsGrid = grid(summary, "ChannelsGrid", {QStringLiteral("ثبت کننده"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    UploadGrid = grid(summary, "UploadGrid", {QStringLiteral("وضعیت ارسال"), QStringLiteral("تعداد")});
+    ResendBtn = button(QStringLiteral("ارسال مجدد"), "ResendBtn", summary);
+    ResendBtn->setToolTip(QStringLiteral("ارسال دوباره فاکتورهای ناموفق این روز به حسابداری آنلاین"));
+    sg->addWidget(boxed(QStringLiteral("فاکتورها"), FiguresGrid, summary), 0, 0, 2, 1);
+    sg->addWidget(boxed(QStringLiteral("پرداخت ها"), PaymentsGrid, summary), 0, 1);
+    sg->addWidget(boxed(QStringLiteral("ثبت کننده ها"), ChannelsGrid, summary), 1, 1);
+    sg->addWidget(boxed(QStringLiteral("ارسال به حسابداری آنلاین"), UploadGrid, summary, ResendBtn), 0, 2, 2, 1);
+    sg->setColumnStretch(0, 5);
+    sg->setColumnStretch(1, 5);
+    sg->setColumnStretch(2, 3);
+    ReportTabs->addTab(summary, QStringLiteral("خلاصه"));
+
+    // Goods: by group and the best sellers.
+    auto* goods = new QWidget(ReportTabs);
+    auto* gl = new QHBoxLayout(goods);
+    gl->setContentsMargins(4, 4, 4, 4);
+    GroupsGrid = grid(goods, "GroupsGrid", {QStringLiteral("گروه کالا"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    GoodsGrid = grid(goods, "GoodsGrid", {QStringLiteral("کالا"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    gl->addWidget(boxed(QStringLiteral("فروش به تفکیک گروه کالا"), GroupsGrid, goods));
+    gl->addWidget(boxed(QStringLiteral("پرفروش ترین کالاها"), GoodsGrid, goods));
+    ReportTabs->addTab(goods, QStringLiteral("کالاها"));
+
+    // Charts: sales by hour and the payment split.
+    auto* charts = new QWidget(ReportTabs);
+    auto* cl = new QHBoxLayout(charts);
+    cl->setContentsMargins(4, 4, 4, 4);
+    HoursChart = new QChartView(charts);
+    HoursChart->setObjectName(QStringLiteral("HoursChart"));
+    HoursChart->setRenderHint(QPainter::Antialiasing);
+    PaymentsChart = new QChartView(charts);
+    PaymentsChart->setObjectName(QStringLiteral("PaymentsChart"));
+    PaymentsChart->setRenderHint(QPainter::Antialiasing);
+    for (QChartView* v : {HoursChart, PaymentsChart}) v->setFocusPolicy(Qt::NoFocus);
+    cl->addWidget(HoursChart, 3);
+    cl->addWidget(PaymentsChart, 2);
+    ReportTabs->addTab(charts, QStringLiteral("نمودارها"));
+
+    // Changes to closed days made after their closing.
+    LateGrid = grid(ReportTabs, "LateGrid",
+                    {QStringLiteral("فاکتور"), QStringLiteral("روز فاکتور"), QStringLiteral("زمان ویرایش"), QStringLiteral("مبلغ قبل"),
+                     QStringLiteral("مبلغ بعد"), QStringLiteral("تغییر نقد")});
+    ReportTabs->addTab(LateGrid, QStringLiteral("تغییرات پس از بستن"));
+    root->addWidget(ReportTabs, 1);
+
+    // The drawer and the actions.
+    auto* cash = new QGroupBox(QStringLiteral("بستن روز"), this);
+    auto* ch = new QHBoxLayout(cash);
+    ExpectedCashLbl = new QLabel(cash);
+    ExpectedCashLbl->setObjectName(QStringLiteral("ExpectedCashLbl"));
+    CountedCashEdt = new MoneyEdit(cash);
+    CountedCashEdt->setObjectName(QStringLiteral("CountedCashEdt"));
+    CountedCashEdt->refuseNegative(QStringLiteral("مبلغ نقد شمارش شده نمی تواند منفی باشد"), 3);
+    CountedCashEdt->setMaximumWidth(180);
+    CountedCashEdt->setToolTip(QStringLiteral("نقد شمارش شده در صندوق، سپس Enter برای بستن روز"));
+    KeepEnterMeaning(CountedCashEdt);
+    DifferenceLbl = new QLabel(cash);
+    DifferenceLbl->setObjectName(QStringLiteral("DifferenceLbl"));
+    CloseDayBtn = button(QStringLiteral("(Enter) بستن روز"), "CloseDayBtn", cash);
+    {
+        QFont f = ExpectedCashLbl->font();
+        f.setBold(true);
+        f.setPointSize(f.pointSize() + 1);
+        for (QWidget* w : {static_cast<QWidget*>(ExpectedCashLbl), static_cast<QWidget*>(DifferenceLbl),
+                           static_cast<QWidget*>(CountedCashEdt)})
+            w->setFont(f);
+    }
+    ch->addWidget(new QLabel(QStringLiteral("نقد مورد انتظار:"), cash));
+    ch->addWidget(ExpectedCashLbl);
+    ch->addSpacing(16);
+    ch->addWidget(new QLabel(QStringLiteral("نقد شمارش شده:"), cash));
+    ch->addWidget(CountedCashEdt);
+    ch->addSpacing(16);
+    ch->addWidget(new QLabel(QStringLiteral("اختلاف:"), cash));
+    ch->addWidget(DifferenceLbl);
+    ch->addStretch(1);
+    ch->addWidget(CloseDayBtn);
+    root->addWidget(cash);
+
+    auto* bar = new QHBoxLayout();
+    PaperCombo = new QComboBox(this);
+    PaperCombo->setObjectName(QStringLiteral("PaperCombo"));
+    PaperCombo->addItem(QStringLiteral("کاغذ ۸۰ میلی متر"), QLatin1String(kDayReport80));
+    PaperCombo->addItem(QStringLiteral("کاغذ ۵۸ میلی متر"), QLatin1String(kDayReport58));
+    PrintBtn = button(QStringLiteral("(Ctrl+P) چاپ"), "PrintBtn", this);
+    PdfBtn = button(QStringLiteral("(Ctrl+S) ذخیره PDF"), "PdfBtn", this);
+    CloseBtn = button(QStringLiteral("(Esc) بستن"), "CloseBtn", this);
+    bar->addWidget(PaperCombo);
+    bar->addWidget(PrintBtn);
+    bar->addWidget(PdfBtn);
+    bar->addStretch(1);
+    bar->addWidget(CloseBtn);
+    root->addLayout(bar);
+
+    setTabOrder(CountedCashEdt, CloseDayBtn);
+    setTabOrder(CloseDayBtn, PrintBtn);
+    setTabOrder(PrintBtn, PdfBtn);
+    setTabOrder(PdfBtn, PaperCombo);
+    setTabOrder(PaperCombo, ResendBtn);
+    setTabOrder(ResendBtn, DayDateEdt);
+    setTabOrder(DayDateEdt, PrevDayBtn);
+    setTabOrder(PrevDayBtn, NextDayBtn);
+    setTabOrder(NextDayBtn, TodayBtn);
+    setTabOrder(TodayBtn, CloseBtn);
+
+    connect(PrevDayBtn, &QPushButton::clicked, this, [this] { show(Session->step(-1)); });
+    connect(NextDayBtn, &QPushButton::clicked, this, [this] { show(Session->step(1)); });
+    connect(TodayBtn, &QPushButton::clicked, this, [this] { show(Session->openCurrent()); });
+    connect(DayDateEdt, &QLineEdit::returnPressed, this, &DayReportWindow::openTypedDay);
+    connect(CountedCashEdt, &QLineEdit::returnPressed, this, &DayReportWindow::closeDayClick);
+    connect(CountedCashEdt, &MoneyEdit::valueChanged, this, &DayReportWindow::renderCash);
+    connect(CloseDayBtn, &QPushButton::clicked, this, &DayReportWindow::closeDayClick);
+    connect(PrintBtn, &QPushButton::clicked, this, &DayReportWindow::printClick);
+    connect(PdfBtn, &QPushButton::clicked, this, &DayReportWindow::pdfClick);
+    connect(ResendBtn, &QPushButton::clicked, this, &DayReportWindow::resendClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto key = [this](const QKeySequence& k, auto slot) {
+        auto* s = new QShortcut(k, this);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    key(QKeySequence(Qt::Key_PageUp), [this] { show(Session->step(-1)); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { show(Session->step(1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printClick(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { pdfClick(); });
+}
+
+void DayReportWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    show(Session->openCurrent());
+    // The paper of the receipt printer, unless the cashier picks the other one.
+    const int at = PaperCombo->findData(Session->receiptPrinter().templateName);
+    if (at >= 0) PaperCombo->setCurrentIndex(at);
+}
+
+void DayReportWindow::show(const DayOutcome& o) {
+    switch (o.kind) {
+    case DayOutcome::Done:
+        if (!o.message.isEmpty()) ShowMyToast(3, o.message);
+        break;
+    case DayOutcome::Refused: ShowMyToast(4, o.message); break;
+    case DayOutcome::Failed: ShowMessageBox(o.message, QStringLiteral("خطا"), false, false, MsgError); break;
+    case DayOutcome::Cancelled: break;
+    }
+}
+
+void DayReportWindow::render() {
+    const DayReport& r = Session->report();
+    const auto& closing = Session->closing();
+    DayDateEdt->setText(Session->day().date);
+    DayBoundsLbl->setText(QStringLiteral("از %1 تا %2").arg(Session->day().fromText(), Session->day().toText()));
+    if (closing) {
+        DayStateLbl->setText(QStringLiteral("بسته شده در %1 %2 توسط %3%4")
+                                 .arg(closing->closedDate, closing->closedTime.left(5), closing->userName,
+                                      closing->early ? QStringLiteral(" (پیش از پایان روز)") : QString()));
+        DayStateLbl->setStyleSheet(QStringLiteral("color: #1F6B3A;"));
+    } else {
+        DayStateLbl->setText(Session->hasEnded() ? QStringLiteral("پایان یافته، بسته نشده") : QStringLiteral("روز جاری، باز"));
+        DayStateLbl->setStyleSheet(QStringLiteral("color: #8A5300;"));
+    }
+
+    QStringList warnings;
+    if (r.heldCount > 0)
+        warnings << QStringLiteral("%1 فاکتور موقت این روز هنوز ثبت نشده است (جمع %2).").arg(r.heldCount).arg(money(r.heldSum));
+    if (r.uploadGivenUp > 0)
+        warnings << QStringLiteral("%1 فاکتور این روز به حسابداری آنلاین ارسال نشد (ارسال ناموفق).").arg(r.uploadGivenUp);
+    if (!r.lateChanges.isEmpty())
+        warnings << QStringLiteral("%1 فاکتور از روزهای بسته شده پس از بستن ویرایش شد (تغییر %2).")
+                        .arg(r.lateChanges.size())
+                        .arg(signedMoney(r.lateNetChange()));
+    if (closing) warnings << QStringLiteral("ارقام این روز همان ارقام لحظه بستن است.");
+    WarningLbl->setText(warnings.join(QLatin1Char('\n')));
+    WarningLbl->setVisible(!warnings.isEmpty());
+
+    QList<QStringList> figs{{QStringLiteral("تعداد فاکتور"), money(r.factorCount)},
+                            {QStringLiteral("جمع ناخالص"), money(r.gross)},
+                            {QStringLiteral("تخفیف ردیف"), money(r.lineDiscount)},
+                            {QStringLiteral("تخفیف فاکتور"), money(r.invoiceDiscount)},
+                            {QStringLiteral("مالیات"), money(r.tax)},
+                            {QStringLiteral("جمع خالص"), money(r.net)},
+                            {QStringLiteral("فاکتورهای ویرایش شده"), money(r.editedCount)}};
+    if (r.editedCount > 0)
+        figs.append({QStringLiteral("تغییر خالص ویرایش ها"),
+                     r.editedChangeKnown ? signedMoney(r.editedNetChange) : QStringLiteral("نامعلوم")});
+    figs.append({QStringLiteral("فاکتورهای موقت"), money(r.heldCount)});
+    fill(FiguresGrid, figs);
+
+    QList<QStringList> pays{{QStringLiteral("نقد"), money(r.cashCount), money(r.cash)}};
+    for (const NamedFigure& rd : r.readers) pays.append({rd.name, money(rd.count), money(rd.sum)});
+    pays.append({QStringLiteral("کیف پول"), QString(), money(r.wallet)});
+    pays.append({QStringLiteral("پرداخت نشده"), QString(), money(r.unpaid)});
+    fill(PaymentsGrid, pays);
+
+    QList<QStringList> chans{{r.desk.name, money(r.desk.count), money(r.desk.sum)}};
+    for (const NamedFigure& w : r.waiters) chans.append({w.name, money(w.count), money(w.sum)});
+    chans.append({r.web.name, money(r.web.count), money(r.web.sum)});
+    fill(ChannelsGrid, chans);
+
+    fill(UploadGrid, {{QStringLiteral("ارسال شده"), money(r.uploadAccepted)},
+                      {QStringLiteral("در انتظار ارسال"), money(r.uploadWaiting)},
+                      {QStringLiteral("ارسال ناموفق"), money(r.uploadGivenUp)}});
+    ResendBtn->setEnabled(r.uploadGivenUp > 0 || closing.has_value());
+
+    QList<QStringList> groups;
+    for (const NamedFigure& g : r.groups) groups.append({g.name, qty(g.qty), money(g.sum)});
+    fill(GroupsGrid, groups);
+    QList<QStringList> goods;
+    for (const NamedFigure& g : r.topGoods) goods.append({g.name, qty(g.qty), money(g.sum)});
+    fill(GoodsGrid, goods);
+
+    QList<QStringList> late;
+    for (const LateChange& c : r.lateChanges)
+        late.append({c.fishNo > 0 ? QStringLiteral("فیش %1").arg(c.fishNo) : QStringLiteral("فاکتور %1").arg(c.factorNo), c.factorDay,
+                     c.editDate + QLatin1Char(' ') + c.editTime.left(5), money(c.oldNet), money(c.newNet), signedMoney(c.cashChange)});
+    fill(LateGrid, late);
+    ReportTabs->setTabText(3, r.lateChanges.isEmpty() ? QStringLiteral("تغییرات پس از بستن")
+                                                       : QStringLiteral("تغییرات پس از بستن (%1)").arg(r.lateChanges.size()));
+
+    // The count box: typed for an open day, the kept count for a closed one.
+    CountedCashEdt->setReadOnly(closing.has_value());
+    CloseDayBtn->setEnabled(!closing.has_value());
+    if (closing) CountedCashEdt->setValue(closing->countedCash);
+    else CountedCashEdt->clear();
+    renderCash();
+    renderCharts();
+    (closing ? static_cast<QWidget*>(DayDateEdt) : static_cast<QWidget*>(CountedCashEdt))->setFocus();
+}
+
+void DayReportWindow::renderCash() {
+    const qint64 expected = Session->expectedCash();
+    ExpectedCashLbl->setText(money(expected));
+    const bool typed = !CountedCashEdt->text().trimmed().isEmpty();
+    if (!typed) {
+        DifferenceLbl->setText(QStringLiteral("-"));
+        DifferenceLbl->setStyleSheet(QString());
+        return;
+    }
+    const qint64 diff = Session->differenceFor(CountedCashEdt->value());
+    DifferenceLbl->setText(diff == 0 ? QStringLiteral("0") : signedMoney(diff) + (diff > 0 ? QStringLiteral(" (اضافه)") : QStringLiteral(" (کسری)")));
+    DifferenceLbl->setStyleSheet(diff == 0 ? QStringLiteral("color: #1F6B3A;") : QStringLiteral("color: #B00020;"));
+}
+
+void DayReportWindow::renderCharts() {
+    const DayReport& r = Session->report();
+    const QFont font(HouseFontFamily(), 9);
+
+    auto* hours = new QChart();
+    hours->setTitle(QStringLiteral("فروش ساعتی"));
+    hours->setTitleFont(font);
+    hours->legend()->hide();
+    auto* set = new QBarSet(QStringLiteral("فروش"));
+    set->setColor(QColor(0x2E, 0x7D, 0x5B));
+    QStringList labels;
+    qint64 best = 0;
+    for (const HourFigure& h : r.hours) {
+        *set << double(h.sum);
+        labels << QStringLiteral("%1").arg(h.hour, 2, 10, QLatin1Char('0'));
+        best = std::max(best, h.sum);
+    }
+    auto* series = new QBarSeries();
+    series->append(set);
+    hours->addSeries(series);
+    auto* x = new QBarCategoryAxis();
+    x->append(labels);
+    x->setLabelsFont(QFont(HouseFontFamily(), 7));
+    auto* y = new QValueAxis();
+    y->setRange(0, best > 0 ? double(best) * 1.1 : 1);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelsFont(QFont(HouseFontFamily(), 7));
+    hours->addAxis(x, Qt::AlignBottom);
+    hours->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+    QChart* oldHours = HoursChart->chart();
+    HoursChart->setChart(hours);
+    delete oldHours;
+
+    auto* split = new QChart();
+    split->setTitle(QStringLiteral("تفکیک پرداخت"));
+    split->setTitleFont(font);
+    split->legend()->setFont(font);
+    split->legend()->setAlignment(Qt::AlignBottom);
+    auto* pie = new QPieSeries();
+    auto slice = [pie](const QString& name, qint64 v) {
+        if (v > 0) pie->append(name + QStringLiteral(" ") + money(v), double(v));
+    };
+    slice(QStringLiteral("نقد"), r.cash);
+    for (const NamedFigure& rd : r.readers) slice(rd.name, rd.sum);
+    slice(QStringLiteral("کیف پول"), r.wallet);
+    slice(QStringLiteral("پرداخت نشده"), r.unpaid);
+    split->addSeries(pie);
+    QChart* oldSplit = PaymentsChart->chart();
+    PaymentsChart->setChart(split);
+    delete oldSplit;
+}
+
+void DayReportWindow::openTypedDay() { show(Session->openDay(DayDateEdt->text())); }
+
+void DayReportWindow::closeDayClick() {
+    if (Session->isClosed()) {
+        show({DayOutcome::Refused, AlreadyClosedText(Session->day().date)});
+        return;
+    }
+    if (CountedCashEdt->text().trimmed().isEmpty()) {
+        ShowMyToast(4, QStringLiteral("لطفا نقد شمارش شده صندوق را وارد نمایید"));
+        CountedCashEdt->setFocus();
+        return;
+    }
+    show(Session->closeDay(CountedCashEdt->value()));
+}
+
+QString DayReportWindow::chosenTemplate() const { return PaperCombo->currentData().toString(); }
+
+void DayReportWindow::printClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DayOutcome o = Session->print(chosenTemplate());
+    QApplication::restoreOverrideCursor();
+    show(o);
+}
+
+void DayReportWindow::pdfClick() {
+    QString path = pdfPathOverride;
+    if (path.isEmpty()) {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("ذخیره گزارش روز"), dir + QLatin1Char('/') + Session->suggestedPdfName(),
+                                            QStringLiteral("PDF (*.pdf)"));
+        if (path.isEmpty()) return;
+        if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+    }
+    show(Session->exportPdf(path, chosenTemplate()));
+}
+
+void DayReportWindow::resendClick() { show(Session->resendGivenUp()); }
+
+}  // namespace tolka
