@@ -119,31 +119,63 @@ QTextOption optionOf(const ReportObject& o) {
     return opt;
 }
 
-// A band's height for this row: as designed, or more where a wrapping text needs it.
-double bandHeight(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device) {
-    double h = b.height;
+// The height a wrapping text needs at the object's width (mm), at least as designed.
+double grownHeight(const ReportObject& o, const QString& text, QPaintDevice* device) {
+    if (!o.wordWrap) return o.h;
     const double k = pxPerMm(device);
-    for (const ReportObject& o : b.objects) {
-        if (!o.visible) continue;
-        double bottom = o.y + o.h;
-        if (o.wordWrap) {
-            const QString text = EvaluateText(o.text, data, b.dataSet, row, o.amount);
-            const QFontMetricsF fm(fontOf(o), device);
-            const QRectF r = fm.boundingRect(QRectF(0, 0, o.w * k, 1e6), int(paperAlign(o)) | Qt::TextWordWrap, text);
-            bottom = o.y + std::max(o.h, r.height() / k);
+    const QFontMetricsF fm(fontOf(o), device);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, o.w * k, 1e6), int(paperAlign(o)) | Qt::TextWordWrap, text);
+    return std::max(o.h, r.height() / k);
+}
+
+struct BandPlaces {
+    QList<QRectF> objects;  // mm, within the band; invalid for a hidden object
+    double height = 0;
+};
+
+// Where each object of the band lands for this row: a text that wraps grows, and whatever was
+// designed wholly below it moves down by as much, so nothing prints over it.
+BandPlaces placeBand(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device) {
+    BandPlaces out;
+    out.objects.resize(b.objects.size());
+    QList<int> order;
+    for (int i = 0; i < b.objects.size(); ++i)
+        if (b.objects[i].visible) order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int c) { return b.objects[a].y < b.objects[c].y; });
+    QList<double> growth(b.objects.size(), 0.0), shift(b.objects.size(), 0.0);
+    double extra = 0;
+    for (int n = 0; n < order.size(); ++n) {
+        const ReportObject& o = b.objects[order[n]];
+        double down = 0;
+        for (int m = 0; m < n; ++m) {
+            const ReportObject& above = b.objects[order[m]];
+            if (above.y + above.h <= o.y + 0.01) down = std::max(down, shift[order[m]] + growth[order[m]]);
         }
-        h = std::max(h, bottom);
+        const double h = grownHeight(o, EvaluateText(o.text, data, b.dataSet, row, o.amount), device);
+        shift[order[n]] = down;
+        growth[order[n]] = h - o.h;
+        out.objects[order[n]] = QRectF(o.x, o.y + down, o.w, h);
+        extra = std::max(extra, down + growth[order[n]]);
     }
-    return h;
+    out.height = b.height + extra;
+    for (const QRectF& r : out.objects)
+        if (r.isValid()) out.height = std::max(out.height, r.bottom());
+    return out;
+}
+
+double bandHeight(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device) {
+    return placeBand(b, data, row, device).height;
 }
 
 void paintBand(QPainter& p, const ReportTemplate& t, const ReportBand& b, const ReportData& data, int row, double top,
                double height) {
     const double k = pxPerMm(p.device());
-    for (const ReportObject& o : b.objects) {
+    const BandPlaces places = placeBand(b, data, row, p.device());
+    for (int i = 0; i < b.objects.size(); ++i) {
+        const ReportObject& o = b.objects[i];
         if (!o.visible) continue;
-        const double h = o.wordWrap ? std::max(o.h, height - o.y) : o.h;
-        const QRectF r((t.marginLeft + o.x) * k, (top + o.y) * k, o.w * k, h * k);
+        const QRectF& at = places.objects[i];
+        const QRectF r((t.marginLeft + at.x()) * k, (top + at.y()) * k, at.width() * k, at.height() * k);
         if (o.background.isValid()) p.fillRect(r, o.background);
         p.setFont(fontOf(o));
         p.setPen(o.color);
@@ -153,6 +185,7 @@ void paintBand(QPainter& p, const ReportTemplate& t, const ReportBand& b, const 
             p.drawRect(r);
         }
     }
+    Q_UNUSED(height);
 }
 
 int rowCount(const ReportBand& b, const ReportData& data) {
@@ -161,6 +194,10 @@ int rowCount(const ReportBand& b, const ReportData& data) {
 }
 
 }  // namespace
+
+QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device) {
+    return placeBand(b, data, row, device).objects;
+}
 
 ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device) {
     ReportLayout L;

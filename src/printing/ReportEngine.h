@@ -5,11 +5,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QRectF>
 #include <QStringList>
 #include <QVariant>
 
 class QPrinter;
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace tolka::printing {
 
@@ -44,6 +46,10 @@ struct ReportLayout {
     int pages = 1;
     double pageHeight = 0;  // mm; for a roll, the grown length
 };
+
+// Where each object of a band lands for `row` (mm within the band; an invalid rect for a hidden
+// object): a wrapping text grows, and what was designed below it moves down as much.
+QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device);
 
 // Lays out against `device` (its resolution measures wrapped texts).
 ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device);

@@ -142,4 +142,49 @@ TEST(ReportEngine, PaperFollowsTheTemplate) {
     EXPECT_EQ(a5.text.count(QStringLiteral("tolkavesk.ir")), a5.pages);
 }
 
+// An address and an order description of any length: each wrapping text grows and pushes what
+// lies below it down, so nothing of the supplied templates prints over anything else.
+TEST(ReportEngine, WrappingTextsNeverOverlapWhatFollows) {
+    EnsureReportFonts();
+    QTemporaryDir dir;
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
+    const QString longText = QStringLiteral("خیابان ولیعصر، بالاتر از میدان ونک، کوچه سوم، پلاک ۱۲، طبقه چهارم، واحد ۸ ").repeated(4);
+    for (const char* name : {"FactorFish", "Kitchen"}) {
+        for (const QString& text : {QStringLiteral("کوتاه"), longText}) {
+            ReportTemplate t;
+            QString error;
+            ASSERT_TRUE(LoadTemplate(QStringLiteral(TOLKA_REPORTS_SRC "/") + QLatin1String(name) + QStringLiteral(".tfr"), &t, &error))
+                << error.toStdString();
+            for (const char* o : {"Addr", "Des"})
+                if (ReportObject* obj = t.object(QLatin1String(o))) obj->text = text;
+            for (const ReportBand& b : t.bands) {
+                const QList<QRectF> at = PlaceBandObjects(b, ReportData(), 0, &device);
+                for (int i = 0; i < b.objects.size(); ++i)
+                    for (int j = i + 1; j < b.objects.size(); ++j) {
+                        const ReportObject &a = b.objects[i], &c = b.objects[j];
+                        if (!a.visible || !c.visible) continue;
+                        const QRectF da(a.x, a.y, a.w, a.h), dc(c.x, c.y, c.w, c.h);
+                        if (da.intersects(dc)) continue;  // designed to overlap
+                        EXPECT_FALSE(at[i].intersects(at[j])) << name << ": " << a.name.toStdString() << " over "
+                                                              << c.name.toStdString() << " with " << text.size() << " letters";
+                    }
+                EXPECT_GE(LayoutReport(t, ReportData(), &device).pageHeight, 0);
+            }
+            if (const ReportObject* des = t.object(QStringLiteral("Des")); des && text == longText) {
+                const ReportBand* title = nullptr;
+                for (const ReportBand& b : t.bands)
+                    for (const ReportObject& o : b.objects)
+                        if (&o == des) title = &b;
+                ASSERT_TRUE(title);
+                const QList<QRectF> at = PlaceBandObjects(*title, ReportData(), 0, &device);
+                double bottom = 0;
+                for (const QRectF& r : at) bottom = std::max(bottom, r.bottom());
+                EXPECT_GT(bottom, title->height) << name << ": the band grows with its texts";
+            }
+        }
+    }
+}
+
 }  // namespace
