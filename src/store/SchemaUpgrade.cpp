@@ -226,6 +226,14 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
              // The working day is a range of the creation moment.
              db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Factor_Created ON Factor(FC_DateCreated, FC_TimeCreated)"));
          }},
+        {7, "what each printer was sent of a factor, so an edit sends the kitchen only what changed",
+         [](const UpgradeDb& db) {
+             db.exec(QStringLiteral(
+                 "CREATE TABLE IF NOT EXISTS PrintedLines (ID INTEGER PRIMARY KEY, FactorID INTEGER DEFAULT 0, "
+                 "PrinterName TEXT DEFAULT '', StuffID INTEGER DEFAULT 0, CountNo REAL DEFAULT 0, Des TEXT DEFAULT '', "
+                 "PrintedDate TEXT DEFAULT '', PrintedTime TEXT DEFAULT '')"));
+             db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_PrintedLines_Factor ON PrintedLines(FactorID, PrinterName)"));
+         }},
     };
     return steps;
 }

@@ -168,6 +168,9 @@ TEST_F(Upgrade, OldStoresReachTheCurrentTablesWithEveryRow) {
         EXPECT_EQ(OneValue(Db(), QStringLiteral("select fingerprint from WaiterOrderKeys where orderKey='k'")).toString(), QString(""));
         EXPECT_EQ(OneValue(Db(), QStringLiteral("select fingerprint from WaiterOrderKeys where orderKey='k2'")).toString(),
                   QStringLiteral("ab12"));
+        // What a kitchen printer was sent of a factor is kept beside it.
+        Exec(Db(), QStringLiteral("insert into PrintedLines(FactorID,PrinterName,StuffID,CountNo,Des) values(77,'kitchen',3,2,'کم نمک')"));
+        EXPECT_EQ(OneValue(Db(), QStringLiteral("select CountNo from PrintedLines where FactorID=77 and PrinterName='kitchen'")).toDouble(), 2.0);
         // Held invoices of the old store edit no saved factor; a new one can.
         EXPECT_EQ(OneValue(Db(), QStringLiteral("select count(*) from Factor_Draft where editFactorId <> 0")).toInt(), 0);
         Exec(Db(), QStringLiteral("insert into Factor_Draft(editFactorId) values(77)"));
