@@ -16,6 +16,7 @@ struct WorkingDay {
     QString endDate;   // the date it ends on (the next date)
 
     bool isValid() const { return !date.isEmpty(); }
+    bool operator==(const WorkingDay&) const = default;
     // A moment (Jalali date, "HH:mm:ss") inside the day: after (date, boundary), up to and
     // including (endDate, boundary).
     bool contains(const QString& momentDate, const QString& momentTime) const;
