@@ -361,3 +361,220 @@ test('log-out leaves nothing of the basket or the order being edited for the nex
   assert.equal(await text('#btn-order-save'), 'ثبت', 'a new order, not an edit');
   await page.click('#btn-order-cancel');
 });
+
+// ---------- a busy floor ----------
+
+async function toShop() {
+  if (await visible('#order-dlg')) await page.click('#btn-order-cancel');
+  if (await visible('#sheet')) await page.click('#btn-sheet-close');
+  if (await visible('#btn-back')) await page.click('#btn-back');
+  await page.locator('#view-shop').waitFor();
+}
+async function emptyTheBasket() {
+  if (await visible('#order-dlg')) await page.click('#btn-order-cancel');
+  if ((await basketLabel()) !== 'سبد سفارش (0)') {
+    if (!(await visible('#sheet'))) await page.click('#btn-basket');
+    await page.click('#btn-sheet-empty');
+    await confirmYes();
+  }
+  await eventually(basketLabel, 'سبد سفارش (0)');
+}
+// The next order answer is lost on the way back: the terminal has the order, the phone no answer.
+async function loseNextOrderAnswer() {
+  let lost = 0;
+  const isOrder = (url) => url.search.includes('cmd=sendBasket');
+  const drop = async (route) => {
+    if (lost++ === 0) {
+      await route.fetch();
+      await route.abort('failed');
+    } else {
+      await route.continue();
+    }
+  };
+  await page.route(isOrder, drop);
+  return () => page.unroute(isOrder, drop);
+}
+async function saveUnpaid() {
+  await page.fill('#o-cash', '');
+  await page.fill('#o-card', '');
+  await page.click('#btn-order-save');
+}
+async function reopen(factorId) {
+  await toShop();
+  await page.click('#btn-orders');
+  await page.locator(`#orders .order-row[data-id="${factorId}"]`).click();
+  await confirmYes();
+  await page.locator('#sheet').waitFor();
+}
+const billIn = (notice) => notice.match(/فیش (\d+)/)[1];
+
+test('after a lost answer, a basket changed since is saved as it now is, and the notice names it', async () => {
+  await emptyTheBasket();
+  await toShop();
+  await openGroup(100);
+  await add(1);
+  await openDialog();
+  const before = await factorCount();
+  const found = await loseNextOrderAnswer();
+  await saveUnpaid();
+  await eventually(factorCount, before + 1, 'the terminal saved 12,000');
+  await found();
+
+  // Two cheesecakes more: another order than the one whose answer was lost.
+  await toShop();
+  await openGroup(101);
+  await add(4, 2);
+  await eventually(basketLabel, 'سبد سفارش (3)');
+  await openDialog();
+  assert.equal(await value('#o-total'), '42,000');
+  await saveUnpaid();
+  const bill = billIn(await savedNotice());
+  assert.deepEqual(await server.row(`select FC_SumPrice, (select sum(CountNo) from StuffList where FactorID=Factor.ID) ` +
+    `from Factor where FC_FishNo=${bill} order by ID desc`), ['42000', '3'], 'the receipt named holds what was sent');
+  assert.equal(await factorCount(), before + 2, 'two orders, two factors');
+  assert.deepEqual(await server.row('select FC_SumPrice from Factor order by ID desc limit 1 offset 1'), ['12000'],
+    'the order whose answer was lost stays as it was');
+});
+
+test('after a lost answer on an edit, the next reopened receipt is the one edited', async () => {
+  const [id1, bill1] = await server.row('select ID,FC_FishNo from Factor where FC_SumPrice=12000 order by ID desc');
+  const [id2, bill2] = await server.row('select ID,FC_FishNo from Factor where FC_SumPrice=42000 order by ID desc');
+  await reopen(id1);
+  await toShop();
+  await openGroup(100);
+  await add(2);  // 12,000 + 8,000
+  await openDialog();
+  const found = await loseNextOrderAnswer();
+  await saveUnpaid();
+  await eventually(() => server.row(`select FC_SumPrice from Factor where ID=${id1}`), ['20000'], 'the edit reached the terminal');
+  await found();
+
+  await reopen(id2);
+  assert.equal(await text('#sheet-bill'), bill2);
+  await page.click(`#sheet-lines .item[data-id="4"] .dec`);  // one cheesecake less: 27,000
+  await eventually(() => text('#sheet-total'), '27,000 تومان');
+  await page.click('#btn-sheet-save');
+  await page.locator('#order-dlg').waitFor();
+  await saveUnpaid();
+  assert.equal(await savedNotice(), `سفارش شماره فیش ${bill2} با موفقیت ویرایش شد`);
+  assert.deepEqual(await server.row(`select FC_SumPrice from Factor where ID=${id2}`), ['27000']);
+  assert.deepEqual(await server.row(`select FC_SumPrice, FC_FishNo from Factor where ID=${id1}`), ['20000', bill1]);
+});
+
+test('a reopened order shows its stored header whatever it is, and guests are 1 to 1000', async () => {
+  const [id] = await server.row('select ID from Factor where FC_SumPrice=27000 order by ID desc');
+  await server.sql(`update Factor set FC_CustCount=0, FC_TableNo='12', FC_NameFamily='مینا', FC_Des='کنار پنجره' where ID=${id}`);
+  await reopen(id);
+  await page.click('#btn-sheet-save');
+  await page.locator('#order-dlg').waitFor();
+  assert.equal(await value('#o-table'), '12');
+  assert.equal(await value('#o-count'), '0');
+  assert.equal(await value('#o-name'), 'مینا');
+  assert.equal(await value('#o-des'), 'کنار پنجره');
+  await saveUnpaid();
+  await eventually(() => text('#toast'), 'تعداد باید بین 1 تا 1000 باشد', 'no guests is refused on the phone');
+  assert.deepEqual(await server.row(`select FC_CustCount from Factor where ID=${id}`), ['0'], 'nothing was sent');
+  await page.fill('#o-count', '2');
+  await saveUnpaid();
+  await savedNotice();
+  assert.deepEqual(await server.row(`select FC_CustCount, FC_TableNo, FC_NameFamily, FC_Des from Factor where ID=${id}`),
+    ['2', '12', 'مینا', 'کنار پنجره']);
+});
+
+test('a reopened order keeps the dishes taken off the menu, marked, and the edit saves them', async () => {
+  await server.sql("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP) values (102,'دمنوش',8,-1,-1)");
+  await server.sql("insert into Stuff(ID,STF_Name,STF_GRP,STF_SalePrice,STF_BarcodePerc,STF_WithoutTax,STF_FarsiDes,STF_Remain) " +
+    "values (6,'بابونه',102,6000,0,0,'',100),(7,'به لیمو',102,8000,0,0,'',100)");
+  await page.reload();
+  await page.locator('#view-shop').waitFor();
+  await openGroup(102);
+  await add(6);
+  await add(7);
+  await openDialog();
+  await saveUnpaid();
+  await savedNotice();
+  const [id] = await server.row('select ID from Factor order by ID desc');
+  await server.sql('delete from Stuff where ID=7');
+
+  await reopen(id);
+  await eventually(basketLabel, 'سبد سفارش (2)', 'every line of the order');
+  assert.equal(await text('#sheet-total'), '14,000 تومان');
+  assert.equal(await text('#sheet-lines .item[data-id="7"] .mark'), 'حذف شده');
+  assert.equal(await text('#sheet-lines .item[data-id="7"] .name-text'), 'کالای شماره 7');
+  assert.equal(await text('#sheet-lines .item[data-id="7"] .amount'), '8,000 تومان');
+  await page.click('#sheet-lines .item[data-id="7"] .inc');
+  assert.equal(await value('#sheet-lines .item[data-id="7"] input'), '1', 'never more than the order held');
+  await shot('6-sheet-gone-goods');
+  await page.click('#btn-sheet-save');
+  await page.locator('#order-dlg').waitFor();
+  await page.fill('#o-table', '5');
+  await saveUnpaid();
+  await savedNotice();
+  assert.deepEqual(await server.row(`select FC_SumPrice, FC_TableNo, (select count(*) from StuffList where FactorID=${id}) ` +
+    `from Factor where ID=${id}`), ['14000', '5', '2']);
+});
+
+test('a price-change refusal refreshes the open goods view; a late answer never mixes two groups', async () => {
+  await toShop();
+  await openGroup(100);
+  await page.waitForTimeout(1100);  // the terminal reuses a group's goods answer for a second
+  await add(2);
+  await server.sql('update Stuff set STF_SalePrice=9000 where ID=2');
+  await openDialog();
+  await saveUnpaid();
+  await page.locator('#sheet-lines .item[data-id="2"] .mark').waitFor();
+  await page.click('#btn-sheet-close');
+  await eventually(() => text('#goods .item[data-id="2"] .price'), '9,000 تومان', 'the goods view shows the new price');
+  await server.sql('update Stuff set STF_SalePrice=8000 where ID=2');
+  await dismissNotes();
+  await emptyTheBasket();
+
+  await toShop();
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  const isFirstGroup = (url) => url.search.includes('cmd=viewStuff') && url.search.includes('catId=100');
+  const slow = async (route) => { await held; await route.continue(); };
+  await page.route(isFirstGroup, slow);
+  await page.click('#groups .group[data-id="100"]');
+  await page.click('#btn-back');
+  await openGroup(101);
+  const late = page.waitForResponse((r) => isFirstGroup(new URL(r.url())));
+  release();
+  await late;
+  await page.unroute(isFirstGroup, slow);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+  assert.deepEqual(await page.locator('#goods .item').evaluateAll((rows) => rows.map((r) => r.dataset.id)), ['4', '5']);
+  assert.equal(await text('#bar-title'), 'کیک و دسر');
+});
+
+test('a save that never gets an answer gives up in time and the save button works again', async () => {
+  const main = page;
+  page = await browser.context.newPage();
+  try {
+    await page.clock.install();
+    await page.goto(server.url);
+    await page.locator('#view-shop').waitFor();
+    await openGroup(101);
+    await add(5);
+    await openDialog();
+    const sent = [];
+    const isOrder = (url) => url.search.includes('cmd=sendBasket');
+    let hung;
+    const hang = (route) => { sent.push(route.request().url()); hung = route; };
+    await page.route(isOrder, hang);
+    await saveUnpaid();
+    await eventually(() => sent.length, 1);
+    await page.click('#btn-order-save');
+    assert.equal(sent.length, 1, 'one save at a time');
+    await page.clock.runFor(60000);
+    await page.unroute(isOrder, hang);
+    await hung.abort().catch(() => {});
+    const before = await factorCount();
+    await page.click('#btn-order-save');
+    await savedNotice();
+    assert.equal(await factorCount(), before + 1);
+  } finally {
+    await page.close();
+    page = main;
+  }
+});

@@ -7,9 +7,16 @@
   const HOURS_999 = 999 * 3600;
   const BASKET_KEY = 'waiter_basket';
   const HEADER_KEY = 'info_order';
-  // The key of the order submission waiting for its answer: a retry after a lost answer sends the
-  // same key, and the terminal answers it without saving the order twice.
+  // The key of the order submission waiting for its answer, with the submission it was made for:
+  // a retry of that same submission after a lost answer sends the same key, and the terminal
+  // answers it without saving the order twice. Any other submission gets a key of its own.
   const ORDER_KEY = 'order_key';
+  // How long a command may take: an order waits at most for the terminal's own deadline.
+  const COMMAND_MS = 15000;
+  const ORDER_MS = 45000;
+  // Answers "busy, try again" are resent by themselves, with the same key, this many times.
+  const BUSY_RESENDS = 2;
+  const BUSY_PAUSE_MS = 2000;
 
   // ---------- small helpers ----------
 
@@ -70,7 +77,8 @@
     sendingPos: false,
     pending: 0,
     view: 'login',
-    group: null,   // the open goods group: {id, rows}
+    group: null,   // the id of the open goods group
+    groupRequest: 0,  // the latest goods request: an older answer is dropped
     marks: new Map(), // goods id -> {kind: 'removed'|'price'|..., label}
   };
 
@@ -125,22 +133,29 @@
 
   // Every command is a POST of a JSON text; the session token rides in the Authorization header.
   // Resolves to the parsed answer, or null when the network failed (then nothing is shown).
-  async function command(cmd, params = '', bodyText = '[]') {
+  // A request that takes longer than `timeoutMs` is given up like a lost one.
+  async function command(cmd, params = '', bodyText = '[]', timeoutMs = COMMAND_MS) {
     const url = '?cmd=' + cmd + params + '&gId=' + encodeURIComponent(getCookie('gid'));
     const headers = { 'Content-Type': 'application/json' };
     const token = getCookie('token');
     if (token) headers.Authorization = 'Bearer ' + token;
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), timeoutMs);
     busy(1);
     try {
-      const res = await fetch(url, { method: 'POST', headers, body: JSON.stringify(bodyText), cache: 'no-store' });
+      const res = await fetch(url, {
+        method: 'POST', headers, body: JSON.stringify(bodyText), cache: 'no-store', signal: abort.signal,
+      });
       const text = await res.text();
       return JSON.parse(text);
     } catch (_) {
       return null;
     } finally {
+      clearTimeout(timer);
       busy(-1);
     }
   }
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const ok = (a, value = '1') => a && String(a.result) === value;
 
   // ---------- messages ----------
@@ -327,6 +342,8 @@
       if (i >= 0) lines.splice(i, 1);
     } else {
       const line = i >= 0 ? lines[i] : { id: Number(id) };
+      // Goods gone from the menu stay on a reopened order, at most as many as it held.
+      if (line.gone && qty > (Number(line.max) || 0)) qty = Number(line.max) || 0;
       line.qty = qty;
       for (const k of ['name', 'pprice', 'price', 'dis', 'tax']) {
         const v = info ? info[k] : line[k];
@@ -344,15 +361,24 @@
 
   async function openGroup(catId) {
     showView('goods', '');
-    const list = $('goods');
-    list.replaceChildren();
+    $('goods').replaceChildren();
+    state.group = catId;
+    await loadGroup(catId);
+  }
+
+  // The goods of a group, drawn when this is still the latest request and the goods view still
+  // shows that group: an answer that arrives late never mixes into another group's goods.
+  async function loadGroup(catId) {
+    const request = ++state.groupRequest;
     const a = await command('viewStuff', '&catId=' + encodeURIComponent(catId));
+    if (request !== state.groupRequest || state.view !== 'goods' || state.group !== catId) return;
     if (!a) return;
     if (!Array.isArray(a)) {
       notify('خطا', a.msg, 3);
       return;
     }
-    state.group = catId;
+    const list = $('goods');
+    list.replaceChildren();
     $('bar-title').textContent = a.length ? decode(a[0].CatName) : '';
     for (const s of a) {
       const row = document.createElement('div');
@@ -409,7 +435,7 @@
       foot.className = 'item-foot';
       const amount = document.createElement('span');
       amount.className = 'price amount';
-      const mark = state.marks.get(id);
+      const mark = state.marks.get(id) ?? (l.gone ? { kind: 'removed', label: 'حذف شده' } : null);
       if (mark) {
         (mark.kind === 'removed' ? nameText : amount).classList.add('struck');
         const tag = document.createElement('span');
@@ -439,14 +465,16 @@
     $('btn-sheet-save').textContent = editing ? 'ویرایش' : 'ثبت';
   }
 
-  function submissionKey() {
-    let key = localStorage.getItem(ORDER_KEY);
-    if (!key || !/^[A-Za-z0-9_-]{8,64}$/.test(key)) {
-      const bytes = new Uint8Array(16);
-      crypto.getRandomValues(bytes);
-      key = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-      localStorage.setItem(ORDER_KEY, key);
-    }
+  // The key kept for exactly this submission, or a new one: another basket, header, payment or
+  // reopened factor is another submission, never answered with what an earlier one saved.
+  function submissionKey(submission) {
+    const kept = readJson(ORDER_KEY, null);
+    if (kept && typeof kept === 'object' && kept.submission === submission &&
+        /^[A-Za-z0-9_-]{8,64}$/.test(String(kept.key))) return kept.key;
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    const key = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    localStorage.setItem(ORDER_KEY, JSON.stringify({ key, submission }));
     return key;
   }
 
@@ -525,7 +553,9 @@
     }
     const h = storedHeader();
     const paidBefore = state.prePaid > 0;
-    if (h && Number(h.tblCount) >= 1) fillBoxes(h); else fillBoxes(null);
+    // What is stored is shown, whatever it is (a reopened order with no guests keeps its table,
+    // name and note); the save checks the boxes.
+    fillBoxes(h);
     let cash = 0;
     let card = 0;
     if (!paidBefore && h) {
@@ -548,6 +578,21 @@
     refreshRemain();
     storeHeader();
     $('order-dlg').hidden = false;
+  }
+
+  // The table number 0 to 9999 and the guests 1 to 1000, as whole numbers.
+  function headerHolds() {
+    const table = num(box.table().value, 0);
+    const guests = num(box.count().value, 1);
+    if (!Number.isInteger(table) || table < 0 || table > 9999) {
+      toast('شماره میز باید بین 0 تا 9999 باشد');
+      return false;
+    }
+    if (!Number.isInteger(guests) || guests < 1 || guests > 1000) {
+      toast('تعداد باید بین 1 تا 1000 باشد');
+      return false;
+    }
+    return true;
   }
 
   function paymentRuleHolds() {
@@ -579,7 +624,8 @@
     }
   }
 
-  function orderText() {
+  // The order array as text; with `keyed`, the header carries the submission key.
+  function orderText(keyed = false) {
     const p = paidNow();
     const header = {
       factorId: state.factorId,
@@ -594,13 +640,14 @@
       pos: String(p.card),
       cash: String(p.cash),
       prePaidPrice: state.prePaid,
-      orderKey: submissionKey(),
     };
     const lines = basket().map((l) => JSON.stringify({
       id: Number(l.id) || 0, qty: Number(l.qty) || 0, pprice: Number(l.pprice) || 0,
       price: Number(l.price) || 0, dis: Number(l.dis) || 0, tax: Number(l.tax) || 0,
     }));
-    return '[' + JSON.stringify(header) + ',' + lines.join(',') + ']';
+    const text = () => '[' + JSON.stringify(header) + ',' + lines.join(',') + ']';
+    if (keyed) header.orderKey = submissionKey(text());
+    return text();
   }
 
   const MARKS = {
@@ -612,7 +659,7 @@
 
   async function saveOrder() {
     if (state.sendingBasket) return;
-    if (!paymentRuleHolds()) return;
+    if (!headerHolds() || !paymentRuleHolds()) return;
     state.sendingBasket = true;
     try {
       const p = paidNow();
@@ -621,8 +668,20 @@
       else removeCookie('selpay');
       storeHeader();
       const edited = state.factorId !== 0;
-      const a = await command('sendBasket', '', orderText());
-      if (!a) return;  // no answer: the key stays for the retry
+      const submission = orderText(true);
+      let a;
+      for (let resend = 0; ; resend++) {
+        a = await command('sendBasket', '', submission, ORDER_MS);
+        if (!a) return;  // no answer: the key stays for the retry
+        // The terminal could not write it in time: the same submission goes again, same key.
+        if (String(a.result) !== '0' || String(a.retry) !== '1') break;
+        if (resend >= BUSY_RESENDS) {
+          notify('خطا', a.msg, 4);
+          return;
+        }
+        toast(a.msg);
+        await pause(BUSY_PAUSE_MS);
+      }
       localStorage.removeItem(ORDER_KEY);
       const result = String(a.result);
       if (result === '1') {
@@ -648,6 +707,8 @@
         $('order-dlg').hidden = true;
         openSheet();
         notify('خطا', text, seconds);
+        // The open goods view shows the goods as they are now.
+        if (state.view === 'goods' && state.group !== null) loadGroup(state.group);
       } else {
         notify('خطا', a.msg, 4);
       }
@@ -715,6 +776,7 @@
     }
     const h = a[0];
     state.marks.clear();
+    localStorage.removeItem(ORDER_KEY);
     state.prePaid = (Number(h.cash) || 0) + (Number(h.pos) || 0);
     state.factorId = Number(h.factorId) || 0;
     state.billNo = Number(h.bill) || 0;
@@ -735,8 +797,14 @@
     const lines = [];
     for (const l of a.slice(1)) {
       const line = { id: Number(l.stuffId), qty: Number(l.count) || 0 };
-      const extra = { name: decode(l.name), pprice: l.pprice, price: l.price, dis: l.dis, tax: l.tax };
+      const name = decode(l.name) || 'کالای شماره ' + line.id;
+      const extra = { name, pprice: l.pprice, price: l.price, dis: l.dis, tax: l.tax };
       for (const [k, v] of Object.entries(extra)) if (v !== undefined && v !== '' && v !== 0) line[k] = k === 'name' ? v : Number(v);
+      // Goods gone from the menu: kept at the stored price, marked, and never more than stored.
+      if (String(l.removed) === '1') {
+        line.gone = 1;
+        line.max = line.qty;
+      }
       lines.push(line);
     }
     saveBasket(lines);
