@@ -54,13 +54,6 @@ std::unique_ptr<Answer> Answer::parse(QByteArray utf8) {
     return a;
 }
 
-std::unique_ptr<Answer> Answer::unparsedList(QByteArray utf8) {
-    auto a = std::make_unique<Answer>();
-    a->buffer_ = std::move(utf8);
-    a->unparsed_ = true;
-    return a;
-}
-
 bool OpensArray(const QByteArray& b) {
     qsizetype i = 0;
     if (b.startsWith("\xEF\xBB\xBF")) i = 3;

@@ -25,12 +25,6 @@ public:
     // Makes the root the object at index 0 of the root array (callers check it is one).
     void unwrapFirstElement();
 
-    // A large record list handed over unparsed, to be read in one pass without a tree (see
-    // ReplaceMasterTableFromBytes); root() is null for it.
-    static std::unique_ptr<Answer> unparsedList(QByteArray utf8);
-    bool isUnparsedList() const { return unparsed_; }
-    QByteArray takeBuffer() { return std::move(buffer_); }
-
     // Made up by the transport because no usable answer came (no network, refused, cut off):
     // the service may never have seen the request.
     bool noAnswer() const { return noAnswer_; }
@@ -40,7 +34,6 @@ private:
     QByteArray buffer_;  // the parsed text; strings of doc_ point into it
     rapidjson::Document doc_;
     bool noAnswer_ = false;
-    bool unparsed_ = false;
 };
 using AnswerPtr = std::unique_ptr<Answer>;
 
@@ -57,7 +50,8 @@ AnswerPtr ParseAnswerBytes(QByteArray utf8);
 // A record list as it came, however many records it holds; only a status answer in an array of
 // one (an object with "result") is unwrapped like ParseAnswerBytes does. Empty or not JSON: null.
 AnswerPtr ParseListAnswerBytes(QByteArray utf8);
-// Bodies from this size on that open an array are record lists, never status answers.
+// Bodies from this size on that open an array are record lists, never status answers: they are
+// read while they arrive (StreamListFromHost), never parsed into a tree.
 inline constexpr qsizetype kUnparsedListFrom = 1 << 20;
 // Whether the first character after blanks (and a byte order mark) is '['.
 bool OpensArray(const QByteArray& utf8);

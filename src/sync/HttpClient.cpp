@@ -27,6 +27,7 @@ struct Transfer {
     bool responseTimedOut = false;
     bool abortedByCaller = false;
     bool tooLarge = false;
+    bool bodyStarted = false;
     qint64 received = 0;
     CURL* curl = nullptr;
 };
@@ -38,6 +39,15 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (t->received > t->req->maxBodyBytes) {
         t->tooLarge = true;
         return 0;
+    }
+    if (!t->bodyStarted) {
+        t->bodyStarted = true;
+        long status = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (t->req->onBodyStart && !t->req->onBodyStart(status)) {
+            t->abortedByCaller = true;
+            return 0;
+        }
     }
     if (t->req->onData) {
         if (!t->req->onData(data, n)) {

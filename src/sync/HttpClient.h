@@ -14,7 +14,11 @@ namespace tolka {
 // off and fails, so a broken or hostile service cannot fill the memory or the disk.
 inline constexpr qint64 kMaxAnswerBytes = 8LL << 20;     // status answers, version information
 inline constexpr qint64 kMaxPictureBytes = 8LL << 20;    // logo, goods and start-up pictures, captcha
-inline constexpr qint64 kMaxListBytes = 768LL << 20;     // record lists (100,000 goods are ~150 MB)
+// Record lists: 100,000 goods, a large shop's menu, are about 140 MB when every member comes as
+// text (the reference service's form; the service's own is about 60 MB). The list is read while
+// it arrives, so this bounds what a broken or hostile service can make the terminal parse and
+// write in one go, not the memory it takes.
+inline constexpr qint64 kMaxListBytes = 192LL << 20;
 inline constexpr qint64 kMaxArchiveBytes = 256LL << 20;  // the update archive
 // The longest any exchange may take when its caller names no shorter deadline.
 inline constexpr int kMaxExchangeMs = 600000;
@@ -40,6 +44,9 @@ struct HttpRequest {
     std::function<bool(qint64 received, qint64 total)> progress;
     // When set, the body is handed over piece by piece instead of kept; false aborts.
     std::function<bool(const char* data, size_t size)> onData;
+    // When set, called once before the first piece of the body with the answer's status code;
+    // false aborts.
+    std::function<bool(long status)> onBodyStart;
     // When set and true, the transfer stops at libcurl's next call, also while no data flows.
     const std::atomic<bool>* cancel = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <QStringList>
 #include <rapidjson/reader.h>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -210,26 +211,40 @@ QString SuspiciousDownloadText(MasterTable t) {
 
 namespace {
 
-// Replaces one table inside one write transaction: the old rows go, each record is bound from
-// the parsed answer straight into one prepared statement on the connection's own handle.
+// Replaces one table. The downloaded records are first staged in a table of the connection's
+// own (TEMP), which takes no lock of the store, however long the service takes to send them;
+// only the swap, old rows out and staged rows in, is a write transaction of the store, as short
+// as a copy inside SQLite. Each record is bound from the parsed element straight into one
+// prepared statement on the connection's own handle.
 class TableReplacement {
 public:
-    explicit TableReplacement(MasterTable t) : fields_(fieldsOf(t)), db_(Db()), tx_(db_) {
-        const MasterTableInfo& info = InfoOf(t);
-        QStringList columns{QStringLiteral("ID")};
-        for (const Field& f : fields_) columns << QLatin1String(f.column);
-        deleted_ = Exec(db_, QStringLiteral("delete from ") + QLatin1String(info.table)).numRowsAffected();
+    explicit TableReplacement(MasterTable t) : info_(InfoOf(t)), fields_(fieldsOf(t)), db_(Db()) {
         const QVariant handle = db_.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) raw_ = *static_cast<sqlite3* const*>(handle.constData());
         if (!raw_) throw DbError(QStringLiteral("the store has no SQLite handle"));
+        QStringList columns{QStringLiteral("ID")};
+        for (const Field& f : fields_) columns << QLatin1String(f.column);
+        columns_ = columns.join(QLatin1Char(','));
+        staged_ = QStringLiteral("temp.incoming_") + QLatin1String(info_.table);
+        // Untyped columns keep each value as bound; the store's own columns decide at the swap.
+        QStringList staging{QStringLiteral("ID INTEGER PRIMARY KEY")};
+        for (const Field& f : fields_) staging << QLatin1String(f.column);
+        run(QStringLiteral("drop table if exists %1").arg(staged_));
+        run(QStringLiteral("create table %1(%2)").arg(staged_, staging.join(QLatin1Char(','))));
+        run(QStringLiteral("begin"));
+        staging_ = true;
         const QByteArray sql = QStringLiteral("insert into %1(%2) values(%3)")
-                                   .arg(QLatin1String(info.table), columns.join(QLatin1Char(',')),
+                                   .arg(staged_, columns_,
                                         QStringList(QList<QString>(columns.size(), QStringLiteral("?"))).join(QLatin1Char(',')))
                                    .toUtf8();
-        if (sqlite3_prepare_v2(raw_, sql.constData(), int(sql.size()), &ins_, nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(raw_)));
+        if (sqlite3_prepare_v2(raw_, sql.constData(), int(sql.size()), &ins_, nullptr) != SQLITE_OK) fail();
     }
-    ~TableReplacement() { sqlite3_finalize(ins_); }
+    ~TableReplacement() {
+        sqlite3_finalize(ins_);
+        if (staging_) sqlite3_exec(raw_, "rollback", nullptr, nullptr, nullptr);
+        const QByteArray drop = QStringLiteral("drop table if exists %1").arg(staged_).toUtf8();
+        sqlite3_exec(raw_, drop.constData(), nullptr, nullptr, nullptr);
+    }
     TableReplacement(const TableReplacement&) = delete;
     TableReplacement& operator=(const TableReplacement&) = delete;
 
@@ -252,32 +267,47 @@ public:
         }
         sqlite3_clear_bindings(ins_);
     }
+
     // `statedEmpty`: the service said its list holds no records. Without that, a list that
-    // would leave a table of rows empty is not applied: the old rows stay (the transaction is
-    // rolled back) and the download is suspicious.
+    // would leave a table of rows empty is not applied: the old rows stay (the swap is rolled
+    // back) and the download is suspicious.
     void commit(DownloadResult& r, bool statedEmpty) {
         sqlite3_finalize(ins_);
         ins_ = nullptr;
-        if (r.stored == 0 && deleted_ > 0 && !statedEmpty) {
+        run(QStringLiteral("commit"));
+        staging_ = false;
+        WriteTransaction tx(db_);
+        const QString table = QStringLiteral("main.") + QLatin1String(info_.table);
+        const int deleted = Exec(db_, QStringLiteral("delete from ") + table).numRowsAffected();
+        if (r.stored == 0 && deleted > 0 && !statedEmpty) {
             r.suspicious = true;
             r.error = QStringLiteral("the service answered a list without records (%1 elements, %2 skipped) for a table of "
                                      "%3 rows without stating that it is empty; the rows were kept")
                           .arg(r.stored + r.skipped)
                           .arg(r.skipped)
-                          .arg(deleted_);
+                          .arg(deleted);
             return;
         }
-        tx_.commit();
+        Exec(db_, QStringLiteral("insert into %1(%2) select %2 from %3").arg(table, columns_, staged_));
+        tx.commit();
         r.replaced = true;
     }
 
 private:
+    [[noreturn]] void fail() { throw DbError(QString::fromUtf8(sqlite3_errmsg(raw_))); }
+    void run(const QString& sql) {
+        const QByteArray s = sql.toUtf8();
+        if (sqlite3_exec(raw_, s.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+    }
+
+    const MasterTableInfo& info_;
     const std::vector<Field>& fields_;
     QSqlDatabase db_;
-    WriteTransaction tx_;
     sqlite3* raw_ = nullptr;
     sqlite3_stmt* ins_ = nullptr;
-    int deleted_ = 0;
+    QString columns_;
+    QString staged_;
+    bool staging_ = false;
 };
 
 // The summary element that ends a customer or goods list states how many records it holds:
@@ -290,10 +320,10 @@ bool StatesNoRecords(const rapidjson::Value& summary) {
     return n && *n == 0;
 }
 
-// One pass over a record list parsed in place, without a tree of the whole list: the events of
-// one record are kept (pointing into the text) and replayed into a small tree of that record
-// alone, which is bound and dropped. One record is held back so the list's trailing summary
-// element can be left out.
+// One pass over a record list, without a tree of the whole list: the events of one record are
+// kept (its texts copied aside, since the parser's own buffer moves on) and replayed into a
+// small tree of that record alone, which is bound and dropped. One record is held back so the
+// list's trailing summary element can be left out.
 class ListReader {
 public:
     ListReader(TableReplacement& out, DownloadResult& r, bool dropLast) : out_(out), r_(r), dropLast_(dropLast) {}
@@ -301,18 +331,26 @@ public:
     bool statesNoRecords() const { return statesNoRecords_; }
 
     bool Null() { return scalar({Ev::Null}); }
-    bool Bool(bool b) { return scalar({Ev::Bool, nullptr, 0, b ? 1 : 0}); }
-    bool Int(int i) { return scalar({Ev::Int64, nullptr, 0, i}); }
-    bool Uint(unsigned u) { return scalar({Ev::Int64, nullptr, 0, qint64(u)}); }
-    bool Int64(int64_t i) { return scalar({Ev::Int64, nullptr, 0, i}); }
-    bool Uint64(uint64_t u) { return scalar({Ev::Uint64, nullptr, 0, 0, 0, u}); }
-    bool Double(double d) { return scalar({Ev::Double, nullptr, 0, 0, d}); }
+    bool Bool(bool b) { return scalar({Ev::Bool, 0, 0, b ? 1 : 0}); }
+    bool Int(int i) { return scalar({Ev::Int64, 0, 0, i}); }
+    bool Uint(unsigned u) { return scalar({Ev::Int64, 0, 0, qint64(u)}); }
+    bool Int64(int64_t i) { return scalar({Ev::Int64, 0, 0, i}); }
+    bool Uint64(uint64_t u) { return scalar({Ev::Uint64, 0, 0, 0, 0, u}); }
+    bool Double(double d) { return scalar({Ev::Double, 0, 0, 0, d}); }
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
-    bool String(const char* s, rapidjson::SizeType n, bool) { return scalar({Ev::String, s, n}); }
-    bool Key(const char* s, rapidjson::SizeType n, bool) { return push({Ev::Key, s, n}); }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (depth_ == 0) return false;
+        text(Ev::String, s, n);
+        if (depth_ == 1) elementDone();
+        return true;
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        text(Ev::Key, s, n);
+        return true;
+    }
     bool StartObject() { return open(Ev::StartObject); }
     bool StartArray() { return open(Ev::StartArray); }
-    bool EndObject(rapidjson::SizeType n) { return close({Ev::EndObject, nullptr, n}); }
+    bool EndObject(rapidjson::SizeType n) { return close({Ev::EndObject, 0, n}); }
     bool EndArray(rapidjson::SizeType n) {
         if (depth_ == 1) {
             --depth_;
@@ -321,20 +359,21 @@ public:
             else if (held_) statesNoRecords_ = heldStatesNoRecords();
             return true;
         }
-        return close({Ev::EndArray, nullptr, n});
+        return close({Ev::EndArray, 0, n});
     }
 
     // Replays one record's events into `doc` (Document::Populate).
     bool operator()(rapidjson::Document& doc) const {
-        for (const Event& e : replay_) {
+        for (const Event& e : replay_.events) {
+            const char* s = replay_.text.data() + e.at;
             switch (e.type) {
                 case Ev::Null: doc.Null(); break;
                 case Ev::Bool: doc.Bool(e.i != 0); break;
                 case Ev::Int64: doc.Int64(e.i); break;
                 case Ev::Uint64: doc.Uint64(e.u); break;
                 case Ev::Double: doc.Double(e.d); break;
-                case Ev::String: doc.String(e.s, e.n, false); break;
-                case Ev::Key: doc.Key(e.s, e.n, false); break;
+                case Ev::String: doc.String(s, e.n, false); break;
+                case Ev::Key: doc.Key(s, e.n, false); break;
                 case Ev::StartObject: doc.StartObject(); break;
                 case Ev::StartArray: doc.StartArray(); break;
                 case Ev::EndObject: doc.EndObject(e.n); break;
@@ -348,20 +387,29 @@ private:
     enum class Ev { Null, Bool, Int64, Uint64, Double, String, Key, StartObject, StartArray, EndObject, EndArray };
     struct Event {
         Ev type;
-        const char* s = nullptr;
+        size_t at = 0;  // where its text starts in the record's texts
         rapidjson::SizeType n = 0;
         qint64 i = 0;
         double d = 0;
         uint64_t u = 0;
     };
+    struct Record {
+        std::vector<Event> events;
+        std::string text;
+        void clear() {
+            events.clear();
+            text.clear();
+        }
+    };
 
-    bool push(const Event& e) {
-        current_.push_back(e);
-        return true;
+    void text(Ev type, const char* s, rapidjson::SizeType n) {
+        Event e{type, current_.text.size(), n};
+        current_.text.append(s, n);
+        current_.events.push_back(e);
     }
     bool scalar(const Event& e) {
         if (depth_ == 0) return false;  // the root is no list
-        push(e);
+        current_.events.push_back(e);
         if (depth_ == 1) elementDone();
         return true;
     }
@@ -372,10 +420,11 @@ private:
             return true;
         }
         ++depth_;
-        return push({type});
+        current_.events.push_back({type});
+        return true;
     }
     bool close(const Event& e) {
-        push(e);
+        current_.events.push_back(e);
         if (--depth_ == 1) elementDone();
         return true;
     }
@@ -383,23 +432,25 @@ private:
         ++elements_;
         if (held_) flushHeld();
         held_ = true;
-        std::swap(heldEvents_, current_);
+        std::swap(heldRecord_, current_);
         current_.clear();
+    }
+    void populateHeld(rapidjson::Document& doc) {
+        std::swap(replay_, heldRecord_);
+        heldRecord_.clear();
+        pool_.Clear();
+        doc.Populate(*this);
     }
     void flushHeld() {
         held_ = false;
-        std::swap(replay_, heldEvents_);
-        heldEvents_.clear();
-        pool_.Clear();
         rapidjson::Document doc(&pool_);
-        doc.Populate(*this);
+        populateHeld(doc);
         out_.add(doc, r_);
     }
     bool heldStatesNoRecords() {
-        std::swap(replay_, heldEvents_);
-        pool_.Clear();
+        held_ = false;
         rapidjson::Document doc(&pool_);
-        doc.Populate(*this);
+        populateHeld(doc);
         return StatesNoRecords(doc);
     }
 
@@ -410,9 +461,30 @@ private:
     int elements_ = 0;
     bool held_ = false;
     bool statesNoRecords_ = false;
-    std::vector<Event> current_, heldEvents_, replay_;
+    Record current_, heldRecord_, replay_;
     rapidjson::MemoryPoolAllocator<> pool_;
 };
+
+// Reads a record list from `in` (a RapidJSON stream) into the table; `transferFailure` says,
+// once the parser stopped, whether the bytes stopped coming because the transfer failed.
+template <class Stream>
+DownloadResult ReadRecordList(MasterTable t, Stream& in, const std::function<QString()>& transferFailure) {
+    DownloadResult r;
+    TableReplacement out(t);
+    ListReader reader(out, r, InfoOf(t).dropLast);
+    rapidjson::Reader parser;
+    parser.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag>(in, reader);
+    const QString cut = transferFailure ? transferFailure() : QString();
+    if (parser.HasParseError() || !cut.isEmpty()) {
+        // Nothing is swapped in: the table stays as it was.
+        r = DownloadResult{};
+        r.failed = true;
+        r.error = cut.isEmpty() ? QStringLiteral("Invalid JSON") : cut;
+        return r;
+    }
+    out.commit(r, reader.statesNoRecords());
+    return r;
+}
 
 }  // namespace
 
@@ -435,33 +507,23 @@ DownloadResult ReplaceMasterTable(MasterTable t, const Answer& answer) {
     return r;
 }
 
-DownloadResult ReplaceMasterTableFromBytes(MasterTable t, QByteArray utf8) {
-    DownloadResult r;
-    const MasterTableInfo& info = InfoOf(t);
-    if (utf8.startsWith("\xEF\xBB\xBF")) utf8[0] = utf8[1] = utf8[2] = ' ';
-    utf8.append('\0');  // the in-place reader stops at the terminator
-    TableReplacement out(t);
-    ListReader reader(out, r, info.dropLast);
-    rapidjson::Reader parser;
-    rapidjson::InsituStringStream in(utf8.data());
-    parser.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag>(in, reader);
-    if (parser.HasParseError()) {
-        // Nothing is committed: the table stays as it was.
-        r = DownloadResult{};
-        r.failed = true;
-        r.error = QStringLiteral("Invalid JSON");
-        return r;
-    }
-    out.commit(r, reader.statesNoRecords());
-    return r;
+DownloadResult ReplaceMasterTableFromBytes(MasterTable t, const QByteArray& utf8) {
+    const qsizetype bom = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // QByteArray's text always ends with a terminator, where the parser stops.
+    rapidjson::StringStream in(utf8.constData() + bom);
+    return ReadRecordList(t, in, {});
 }
 
 DownloadResult DownloadMasterTable(const sync::ServiceContext& services, MasterTable t) {
     const MasterTableInfo& info = InfoOf(t);
-    AnswerPtr answer = SendPostToHost(services, false, services.onlineService() + QLatin1String(info.path),
-                                      QLatin1String(info.command), QString(), AnswerShape::List);
+    std::optional<DownloadResult> streamed;
     try {
-        if (answer->isUnparsedList()) return ReplaceMasterTableFromBytes(t, answer->takeBuffer());
+        // A large list is read record by record while it arrives; a small one comes parsed.
+        AnswerPtr answer = StreamListFromHost(services, services.onlineService() + QLatin1String(info.path),
+                                              QLatin1String(info.command), [&streamed, t](ListByteStream& in) {
+                                                  streamed = ReadRecordList(t, in, [&in] { return in.transferFailure(); });
+                                              });
+        if (streamed) return *streamed;
         return ReplaceMasterTable(t, *answer);
     } catch (const DbError& e) {
         DownloadResult r;

@@ -1,7 +1,8 @@
 #pragma once
 // Downloads of the master tables (customers, goods, goods details, card readers, users). Each
-// replaces its whole table in one write transaction: the desk sees the old rows until the new
-// ones are committed, and a download that fails half-way leaves the old table as it was.
+// replaces its whole table in one short write transaction once every record is in: the desk
+// sees the old rows until then, a download that fails half-way leaves the old table as it was,
+// and a service that sends slowly never keeps a sale waiting for the store.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -43,15 +44,15 @@ QString SuspiciousDownloadText(MasterTable t);
 // The record members stored and their columns, in insert order (after "ID").
 QList<QPair<QByteArray, QByteArray>> MasterTableFields(MasterTable t);
 
-// Asks the service and replaces the table when the answer is a record list. Blocking: call on
-// a worker thread.
+// Asks the service and replaces the table when the answer is a record list; a large list is
+// read record by record while it arrives, never held whole. Blocking: call on a worker thread.
 DownloadResult DownloadMasterTable(const sync::ServiceContext& services, MasterTable t);
 
 // Replaces the table from an answer text (a JSON record list); what the download does once the
 // answer is in. Exposed for tests and benchmarks.
 DownloadResult ReplaceMasterTable(MasterTable t, const class Answer& answer);
-// The same from the answer's bytes in one pass, without a tree of the whole list (the text is
-// parsed in place: the bytes are consumed). What a large download does.
-DownloadResult ReplaceMasterTableFromBytes(MasterTable t, QByteArray utf8);
+// The same from a list's bytes in one pass, without a tree of the whole list: what a large
+// download does with the bytes as they arrive.
+DownloadResult ReplaceMasterTableFromBytes(MasterTable t, const QByteArray& utf8);
 
 }  // namespace tolka

@@ -5,10 +5,15 @@
 #include "sync/Background.h"
 #include "sync/HttpClient.h"
 
+#include "common/CodePage.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace tolka {
@@ -36,11 +41,8 @@ QString JoinSetCookies(const QList<QByteArray>& values) {
 }
 
 namespace {
-// `decodeText` false leaves ResText empty: a caller that parses the bytes itself does not pay
-// for turning a list of a hundred megabytes into text first.
-RequestResult PerformRequest(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query,
-                             const QString& AJsonBody, const QString& ACustomCookies, int totalTimeoutMs, bool decodeText,
-                             qint64 maxBodyBytes) {
+HttpRequest MakeRequest(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query,
+                        const QString& AJsonBody, const QString& ACustomCookies, int totalTimeoutMs, qint64 maxBodyBytes) {
     HttpRequest req;
     req.url = BuildRequestUrl(FullURL, Query);
     req.connectTimeoutMs = t.connectMs;
@@ -53,7 +55,15 @@ RequestResult PerformRequest(const TransportTimeouts& t, bool IsPost, const QStr
         req.contentType = "application/json; charset=UTF-8";
         req.body = AJsonBody.toUtf8();
     }
-    HttpResponse res = PerformHttp(req);
+    return req;
+}
+
+// `decodeText` false leaves ResText empty: a caller that parses the bytes itself does not pay
+// for turning the body into text first.
+RequestResult PerformRequest(const TransportTimeouts& t, bool IsPost, const QString& FullURL, const QString& Query,
+                             const QString& AJsonBody, const QString& ACustomCookies, int totalTimeoutMs, bool decodeText,
+                             qint64 maxBodyBytes) {
+    HttpResponse res = PerformHttp(MakeRequest(t, IsPost, FullURL, Query, AJsonBody, ACustomCookies, totalTimeoutMs, maxBodyBytes));
     RequestResult r;
     if (!res.transportOk) {
         r.ResText = QStringLiteral("Error: ") + res.error;
@@ -105,47 +115,232 @@ void RunBlocking(const std::function<void()>& job, double pollMs) {
 
 namespace {
 
+AnswerPtr NoAnswer() {
+    AnswerPtr none = SyntheticAnswer(kResponseFail);
+    none->setNoAnswer();
+    return none;
+}
+
+// What a parsed answer means: accepted (the session works: re-logins count again from here, so
+// a terminal that runs for days keeps renewing its session), refused, or "relogin", after which
+// the session is renewed and the request goes again (true).
+bool LoggedInAgain(const sync::ServiceContext& services, AnswerPtr& answer, int& reloginsHere) {
+    std::atomic<int>& inARow = *services.reloginsInARow;
+    if (answer->isArray() || answer->text("result") == QLatin1String("1")) {
+        inARow = 0;
+        return false;
+    }
+    const bool relogin = answer->text("error").compare(QLatin1String("relogin"), Qt::CaseInsensitive) == 0;
+    if (!relogin || !services.relogin || reloginsHere >= kMaxRelogins || inARow >= kMaxRelogins) return false;
+    ++inARow;
+    ++reloginsHere;
+    answer.reset();
+    services.relogin->loginAgain(services);
+    return true;
+}
+
+// The received bytes parsed in place; only a body that is not UTF-8 goes through text.
+AnswerPtr ParseReceived(QByteArray body, AnswerShape shape) {
+    QByteArray utf8 = IsValidUtf8(body) ? std::move(body) : DecodeAnswerText(body).toUtf8();
+    return shape == AnswerShape::List ? ParseListAnswerBytes(std::move(utf8)) : ParseAnswerBytes(std::move(utf8));
+}
+
 AnswerPtr SendPostToHostHere(const sync::ServiceContext& services, bool IsPost, const QString& URL,
                              const QString& Query, const QString& JsonBody, AnswerShape shape) {
     const QString target = URL.isEmpty() ? services.api() : URL;
-    std::atomic<int>& inARow = *services.reloginsInARow;
     int reloginsHere = 0;
     for (;;) {
         const QString cookie = services.settings ? services.settings->snapshot().SessionCookie : QString();
         RequestResult r =
             PerformRequest(services.timeouts, IsPost, target, Query, JsonBody, cookie, services.timeouts.waitMs, false,
                            shape == AnswerShape::List ? kMaxListBytes : kMaxAnswerBytes);
-        if (!r.IsSuccess) {
-            AnswerPtr none = SyntheticAnswer(kResponseFail);
-            none->setNoAnswer();
-            return none;
-        }
-        // Parse the received bytes in place; only a body that is not UTF-8 goes through text.
-        QByteArray utf8 = IsValidUtf8(r.body) ? std::move(r.body) : DecodeAnswerText(r.body).toUtf8();
-        if (shape == AnswerShape::List && utf8.size() >= kUnparsedListFrom && OpensArray(utf8)) {
-            // A large list is read once, record by record, by its consumer: no tree of it.
-            inARow = 0;
-            return Answer::unparsedList(std::move(utf8));
-        }
-        AnswerPtr answer = shape == AnswerShape::List ? ParseListAnswerBytes(std::move(utf8))
-                                                      : ParseAnswerBytes(std::move(utf8));
+        if (!r.IsSuccess) return NoAnswer();
+        AnswerPtr answer = ParseReceived(std::move(r.body), shape);
         if (!answer) return SyntheticAnswer(kInvalidJson);
-        if (answer->isArray() || answer->text("result") == QLatin1String("1")) {
-            // An accepted answer proves the session works: re-logins count again from here, so
-            // a terminal that runs for days keeps renewing its session.
-            inARow = 0;
-            return answer;
-        }
-        const bool relogin = answer->text("error").compare(QLatin1String("relogin"), Qt::CaseInsensitive) == 0;
-        if (!relogin || !services.relogin || reloginsHere >= kMaxRelogins || inARow >= kMaxRelogins) return answer;
-        ++inARow;
-        ++reloginsHere;
-        answer.reset();
-        services.relogin->loginAgain(services);
+        if (!LoggedInAgain(services, answer, reloginsHere)) return answer;
     }
 }
 
 }  // namespace
+
+// ---- record lists while they arrive --------------------------------------------------------
+
+// The pieces of the answer on their way from the transfer's thread to the reader's. The transfer
+// waits while a few megabytes wait for the reader, so the list is never held whole.
+struct ListByteStream::Source {
+    static constexpr qsizetype kQueuedBytes = 4 << 20;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<QByteArray> pieces;
+    qsizetype queued = 0;
+    bool ended = false;   // the transfer has ended: `result` holds its outcome
+    bool closed = false;  // the reader stopped: the transfer stops too
+    std::atomic<long> status{0};
+    HttpResponse result;
+
+    bool push(const char* data, size_t size) {
+        std::unique_lock l(lock);
+        changed.wait(l, [this] { return queued < kQueuedBytes || closed; });
+        if (closed) return false;
+        pieces.emplace_back(data, qsizetype(size));
+        queued += qsizetype(size);
+        changed.notify_all();
+        return true;
+    }
+    // The next piece; false once the transfer has ended and every piece was taken.
+    bool pop(QByteArray& out) {
+        std::unique_lock l(lock);
+        changed.wait(l, [this] { return !pieces.empty() || ended; });
+        if (pieces.empty()) return false;
+        out = std::move(pieces.front());
+        pieces.pop_front();
+        queued -= out.size();
+        changed.notify_all();
+        return true;
+    }
+    void end(HttpResponse r) {
+        std::lock_guard l(lock);
+        result = std::move(r);
+        ended = true;
+        changed.notify_all();
+    }
+    void close() {
+        std::lock_guard l(lock);
+        closed = true;
+        changed.notify_all();
+    }
+    void waitEnded() {
+        std::unique_lock l(lock);
+        changed.wait(l, [this] { return ended; });
+    }
+};
+
+ListByteStream::ListByteStream(QByteArray head, std::shared_ptr<Source> source, bool ansi)
+    : source_(std::move(source)), ansi_(ansi) {
+    chunk_ = ansi_ ? FromAnsi(head).toUtf8() : std::move(head);
+    p_ = chunk_.constData();
+    end_ = p_ + chunk_.size();
+}
+
+ListByteStream::~ListByteStream() {
+    if (source_) source_->close();
+}
+
+bool ListByteStream::refill() {
+    QByteArray next;
+    do {
+        if (!source_ || !source_->pop(next)) {
+            chunk_.clear();
+            p_ = end_ = nullptr;
+            return false;
+        }
+    } while (next.isEmpty());
+    // Windows-1256 has one byte per letter: each piece converts on its own.
+    chunk_ = ansi_ ? FromAnsi(next).toUtf8() : std::move(next);
+    p_ = chunk_.constData();
+    end_ = p_ + chunk_.size();
+    return true;
+}
+
+QString ListByteStream::transferFailure() {
+    if (!source_) return {};
+    source_->close();
+    source_->waitEnded();
+    const HttpResponse& r = source_->result;
+    if (r.success() || r.aborted) return {};
+    if (!r.transportOk) return r.error;
+    return QStringLiteral("HTTP %1").arg(r.status);
+}
+
+namespace {
+
+// Whether the bytes are UTF-8, but for a character cut at their end.
+bool IsUtf8Start(const QByteArray& b) {
+    for (int cut = 0; cut <= 3 && cut <= b.size(); ++cut)
+        if (IsValidUtf8(QByteArray::fromRawData(b.constData(), b.size() - cut))) return true;
+    return false;
+}
+
+// One exchange whose body flows through a Source on a thread of its own; the thread is
+// stopped and awaited whatever way the reader leaves.
+class ListTransfer {
+public:
+    explicit ListTransfer(HttpRequest req) : source_(std::make_shared<ListByteStream::Source>()) {
+        auto src = source_;
+        req.onBodyStart = [src](long status) {
+            src->status = status;
+            return true;
+        };
+        req.onData = [src](const char* data, size_t size) { return src->push(data, size); };
+        thread_ = std::thread([src, req = std::move(req)] { src->end(PerformHttp(req)); });
+    }
+    ~ListTransfer() {
+        source_->close();
+        if (thread_.joinable()) thread_.join();
+    }
+    ListTransfer(const ListTransfer&) = delete;
+    ListTransfer& operator=(const ListTransfer&) = delete;
+
+    const std::shared_ptr<ListByteStream::Source>& source() const { return source_; }
+    // Takes pieces until `head` holds `bytes` or the answer ended; true when it ended.
+    bool readHead(QByteArray& head, qsizetype bytes) {
+        QByteArray piece;
+        while (head.size() < bytes) {
+            if (!source_->pop(piece)) return true;
+            head += piece;
+        }
+        return false;
+    }
+    const HttpResponse& finished() {
+        if (thread_.joinable()) thread_.join();
+        return source_->result;
+    }
+
+private:
+    std::shared_ptr<ListByteStream::Source> source_;
+    std::thread thread_;
+};
+
+AnswerPtr StreamListHere(const sync::ServiceContext& services, const QString& URL, const QString& Query,
+                         const std::function<void(ListByteStream&)>& readList) {
+    const QString target = URL.isEmpty() ? services.api() : URL;
+    int reloginsHere = 0;
+    for (;;) {
+        const QString cookie = services.settings ? services.settings->snapshot().SessionCookie : QString();
+        ListTransfer transfer(MakeRequest(services.timeouts, false, target, Query, QString(), cookie,
+                                          services.timeouts.waitMs, kMaxListBytes));
+        QByteArray head;
+        head.reserve(kUnparsedListFrom + (64 << 10));
+        if (!transfer.readHead(head, kUnparsedListFrom)) {
+            // A large answer: a record list read while it arrives, or nothing usable.
+            const long status = transfer.source()->status;
+            if (status < 200 || status > 299) return NoAnswer();
+            if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+            if (!OpensArray(head)) return SyntheticAnswer(kInvalidJson);
+            services.reloginsInARow->store(0);
+            const bool ansi = !IsUtf8Start(head);
+            ListByteStream in(std::move(head), transfer.source(), ansi);
+            readList(in);
+            return nullptr;
+        }
+        // The whole answer is in: as SendPostToHost reads it.
+        const HttpResponse& res = transfer.finished();
+        if (!res.success()) return NoAnswer();
+        AnswerPtr answer = ParseReceived(std::move(head), AnswerShape::List);
+        if (!answer) return SyntheticAnswer(kInvalidJson);
+        if (!LoggedInAgain(services, answer, reloginsHere)) return answer;
+    }
+}
+
+}  // namespace
+
+AnswerPtr StreamListFromHost(const sync::ServiceContext& services, const QString& URL, const QString& Query,
+                             const std::function<void(ListByteStream&)>& readList) {
+    AnswerPtr out;
+    RunBlocking([&] { out = StreamListHere(services, URL, Query, readList); }, 10);
+    return out;
+}
 
 AnswerPtr SendPostToHost(const sync::ServiceContext& services, bool IsPost, const QString& URL, const QString& Query,
                          const QString& JsonBody, AnswerShape shape) {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace tolka {
 
@@ -52,6 +53,52 @@ void SendHttpRequestAsync(const TransportTimeouts& t, bool IsPost, const QString
 enum class AnswerShape { Record, List };
 AnswerPtr SendPostToHost(const sync::ServiceContext& services, bool IsPost, const QString& URL, const QString& Query, const QString& JsonBody,
                          AnswerShape shape = AnswerShape::Record);
+
+// The bytes of a record list while they arrive, as RapidJSON reads a stream: the reader takes
+// them record by record and the list is never held whole (a few megabytes are on their way at
+// most). UTF-8; a list whose first megabyte is not UTF-8 is read in the ANSI code page.
+class ListByteStream {
+public:
+    using Ch = char;
+    struct Source;  // the transfer that feeds it
+    ListByteStream(QByteArray head, std::shared_ptr<Source> source, bool ansi);
+    ~ListByteStream();
+    ListByteStream(const ListByteStream&) = delete;
+    ListByteStream& operator=(const ListByteStream&) = delete;
+
+    Ch Peek() { return (p_ != end_ || refill()) ? *p_ : '\0'; }
+    Ch Take() {
+        if (p_ == end_ && !refill()) return '\0';
+        ++taken_;
+        return *p_++;
+    }
+    size_t Tell() const { return taken_; }
+    // Not used for reading; RapidJSON's stream concept names them.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+    // Waits until the transfer has ended: "" when the whole answer arrived, else why not. A
+    // reader that stops early stops the transfer.
+    QString transferFailure();
+
+private:
+    bool refill();
+    std::shared_ptr<Source> source_;
+    QByteArray chunk_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    size_t taken_ = 0;
+    bool ansi_ = false;
+};
+
+// A record list from the online service, as SendPostToHost(..., AnswerShape::List) asks for it.
+// A list of kUnparsedListFrom bytes or more goes to `readList` while it arrives and null is
+// returned; anything smaller (a short list, a status answer, "relogin" with its re-login) comes
+// back parsed as SendPostToHost gives it, and `readList` is not called.
+AnswerPtr StreamListFromHost(const sync::ServiceContext& services, const QString& URL, const QString& Query,
+                             const std::function<void(ListByteStream&)>& readList);
 
 // A plain GET (no query added, no cookie): the body text, or "" on any failure.
 QString SendCommand(const TransportTimeouts& t, const QString& URL);

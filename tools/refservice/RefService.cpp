@@ -224,6 +224,28 @@ struct RefService::Impl {
                 });
                 return;
             }
+            case FaultKind::HoldPart: {
+                auto body = std::make_shared<std::string>(fault->body.toStdString());
+                const size_t part = size_t(std::clamp<qint64>(fault->size, 0, qint64(body->size())));
+                auto heldOnce = std::make_shared<bool>(false);
+                res.set_content_provider(body->size(), "application/json",
+                                         [this, body, part, heldOnce](size_t offset, size_t length, httplib::DataSink& sink) {
+                                             if (stopping) return false;
+                                             if (offset == part && !*heldOnce) {
+                                                 *heldOnce = true;
+                                                 std::unique_lock l(lock);
+                                                 ++held;
+                                                 holdChanged.notify_all();
+                                                 holdChanged.wait(l, [this] { return holdReleased || stopping; });
+                                                 --held;
+                                                 if (stopping) return false;
+                                             }
+                                             const size_t end = offset < part ? part : body->size();
+                                             const size_t n = std::min(length, end - offset);
+                                             return sink.write(body->data() + offset, n);
+                                         });
+                return;
+            }
             case FaultKind::Delay:
                 sleepInterruptible(fault->delayMs);
                 break;
@@ -618,7 +640,7 @@ QString RefService::baseUrl() const { return QStringLiteral("http://%1:%2").arg(
 
 void RefService::injectFault(const Fault& fault) {
     std::lock_guard l(d->lock);
-    if (fault.kind == FaultKind::Hold) d->holdReleased = false;
+    if (fault.kind == FaultKind::Hold || fault.kind == FaultKind::HoldPart) d->holdReleased = false;
     d->faults.push_back(fault);
 }
 

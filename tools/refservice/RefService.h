@@ -50,6 +50,7 @@ enum class FaultKind {
     Huge,           // a 200 answer of `size` bytes of JSON list padding
     Hold,           // keeps the request until releaseHeld() (or stop()), then answers normally
     Redirect,       // 302 to the address in `body`
+    HoldPart,       // answers `body`, held after its first `size` bytes until releaseHeld() (or stop())
 };
 
 struct Fault {
@@ -60,7 +61,7 @@ struct Fault {
     int delayMs = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers of a Body fault
-    qint64 size = 0;  // Huge
+    qint64 size = 0;  // Huge; HoldPart
 };
 
 struct RecordedRequest {
@@ -117,8 +118,8 @@ public:
     // Faults apply in the order injected; each is used up after `times` matching requests.
     void injectFault(const Fault& fault);
     void clearFaults();
-    // Requests a Hold fault keeps waiting now; releaseHeld() lets them and later ones through
-    // until the next Hold fault is injected.
+    // Requests a Hold (or HoldPart) fault keeps waiting now; releaseHeld() lets them and later
+    // ones through until the next such fault is injected.
     int heldCount() const;
     void releaseHeld();
 

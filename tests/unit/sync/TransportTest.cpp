@@ -292,14 +292,34 @@ TEST_F(Transport, AnswersLargerThanTheirKindFail) {
     EXPECT_TRUE(status->noAnswer());
     EXPECT_EQ(status->text("error"), QString::fromLatin1(kResponseFail));
 
-    // The same size is an ordinary record list.
-    service().injectFault(huge);
-    AnswerPtr list;
-    std::thread([&] {
-        list = SendPostToHost(svc.services(), false, QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"), QString(), AnswerShape::List);
-    }).join();
-    EXPECT_FALSE(list->noAnswer());
-    EXPECT_TRUE(list->isUnparsedList());  // read record by record by the download, never as a tree
+    // The same size is an ordinary record list, read while it arrives, never as a tree; beyond
+    // a record list's own size it fails.
+    struct ListCase {
+        qint64 size;
+        bool read;
+    };
+    for (const ListCase c : {ListCase{kMaxAnswerBytes + 1, true}, ListCase{kMaxListBytes + 1, false}}) {
+        SCOPED_TRACE(c.size);
+        huge.size = c.size;
+        service().injectFault(huge);
+        AnswerPtr list;
+        qint64 bytes = 0;
+        QString cut = QStringLiteral("not read");
+        std::thread([&] {
+            list = StreamListFromHost(svc.services(), QString(), QStringLiteral("cmd=getTblRecs&tblName=PosBank"),
+                                      [&](ListByteStream& in) {
+                                          while (in.Take() != '\0') ++bytes;
+                                          cut = in.transferFailure();
+                                      });
+        }).join();
+        EXPECT_EQ(list == nullptr, c.read);
+        if (c.read) {
+            EXPECT_EQ(bytes, c.size);
+            EXPECT_EQ(cut, QString());
+        } else {
+            EXPECT_TRUE(list->noAnswer());
+        }
+    }
 
     // A picture: cut off at its own size, before the whole answer is in.
     huge.size = kMaxPictureBytes * 4;

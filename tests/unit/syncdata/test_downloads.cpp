@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace tolka;
 
 namespace {
@@ -244,6 +246,74 @@ TEST_F(DownloadFromService, EmptyAnswersKeepTheShopsData) {
     const QByteArray lines = log.readAll();
     for (const char* routine : {"syncCustomers> ", "syncStuffs> ", "syncStuffDetails> ", "syncPosBank> ", "syncUsers> "})
         EXPECT_TRUE(lines.contains(routine)) << routine;
+}
+
+// A goods list of a few megabytes, as the service sends it: records, then the summary.
+QByteArray LargeGoodsList(int records, const QString& name) {
+    QByteArray list = "[";
+    const QString des(600, QLatin1Char('x'));
+    for (int i = 1; i <= records; ++i)
+        list += QStringLiteral(R"({"ID":%1,"STF_DateStamp":"1403/01/10","STF_Name":"%2 %1","STF_FarsiDes":"%3"},)")
+                    .arg(i)
+                    .arg(name, des)
+                    .toUtf8();
+    list += QStringLiteral(R"({"topId":"%1","recCount":"%1"}])").arg(records).toUtf8();
+    return list;
+}
+
+// A large list is read while it arrives and staged aside: while the service holds the rest of
+// it, a sale can still write to the store, which still shows the old goods; once the list is in,
+// the goods are replaced. Cut off half-way, it changes nothing.
+TEST_F(DownloadFromService, ALargeListIsReadWhileItArrivesAndNeverHoldsTheStore) {
+    dm.syncStuffs(false);
+    int shown = one(QStringLiteral("select count(*) from Stuff")).toInt();
+    const QByteArray list = LargeGoodsList(4000, QStringLiteral("کالا"));
+    ASSERT_GT(list.size(), 2 * kUnparsedListFrom);
+    for (const bool cutOff : {false, true}) {
+        SCOPED_TRACE(cutOff ? "cut off" : "whole");
+        refservice::Fault part{refservice::FaultKind::HoldPart, 1};
+        part.pathPrefix = QStringLiteral("/modals/searchstuff");
+        part.body = list;
+        part.size = list.size() - 200000;
+        service->injectFault(part);
+        DownloadResult r;
+        std::thread download([&] {
+            r = DownloadMasterTable(service.services(), MasterTable::Stuff);
+            CloseThreadConnection();
+        });
+        EXPECT_TRUE(service.waitHeld(1));
+        {
+            WriteTransaction sale;
+            Exec(sale.db(), QStringLiteral("update Settings set updNo = updNo"));
+            sale.commit();
+        }
+        EXPECT_EQ(one(QStringLiteral("select count(*) from Stuff")).toInt(), shown);
+        if (cutOff) service->stop();
+        else service->releaseHeld();
+        download.join();
+        EXPECT_EQ(r.replaced, !cutOff) << r.error.toStdString();
+        EXPECT_EQ(r.failed, cutOff);
+        if (!cutOff) {
+            EXPECT_EQ(r.stored, 4000);
+            shown = 4000;
+        }
+        EXPECT_EQ(one(QStringLiteral("select count(*) from Stuff")).toInt(), shown);
+    }
+}
+
+// A large list from a gateway that sends Windows-1256 is read in that code page, as a short one is.
+TEST_F(DownloadFromService, ALargeListInTheAnsiCodePageArrivesDecoded) {
+    QByteArray list = LargeGoodsList(2000, QStringLiteral("سلام کافه"));
+    list.replace("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xDA\xA9\xD8\xA7\xD9\x81\xD9\x87", "\xD3\xE1\xC7\xE3 \x98\xC7\xDD\xE5");
+    ASSERT_FALSE(IsValidUtf8(list));
+    refservice::Fault ansi{refservice::FaultKind::Body, 1};
+    ansi.pathPrefix = QStringLiteral("/modals/searchstuff");
+    ansi.body = list;
+    service->injectFault(ansi);
+    const DownloadResult r = DownloadMasterTable(service.services(), MasterTable::Stuff);
+    EXPECT_TRUE(r.replaced) << r.error.toStdString();
+    EXPECT_EQ(r.stored, 2000);
+    EXPECT_EQ(one(QStringLiteral("select STF_Name from Stuff where ID = 7")).toString(), QStringLiteral("سلام کافه 7"));
 }
 
 TEST_F(DownloadFromService, ASecondPressWhileRunningDoesNothing) {
