@@ -5,6 +5,7 @@
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "desk/Customers.h"
+#include "desk/StoreFailure.h"
 #include "desk/WorkingLinesModel.h"
 #include "sales/FactorLookup.h"
 #include "sales/ReopenFactor.h"
@@ -42,12 +43,8 @@ DeskSession::DeskSession(DeskContext ctx, quint8 veskTyp, QObject* parent)
 DeskSession::~DeskSession() = default;
 
 DeskOutcome DeskSession::failed(const char* operation, const std::exception& e) {
-    const auto* db = dynamic_cast<const DbError*>(&e);
-    const QString error = db ? db->text() : QString::fromUtf8(e.what());
     // The lines are in the store and the state was changed only by steps that succeeded.
-    WriteErrorLog(QStringLiteral("MainFrm %1> %2").arg(QLatin1String(operation), error));
-    const QString text = QStringLiteral("عملیات با خطا مواجه شد");
-    ShowMessageBox(text, QStringLiteral("خطا"), false, false, MsgError);
+    const QString text = ReportStoreFailure(QStringLiteral("MainFrm"), operation, e);
     // The keyboard goes back to the barcode box, where the cashier goes on.
     return {DeskOutcome::Failed, DeskFocus::Barcode, text};
 }

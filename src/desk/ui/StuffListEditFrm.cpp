@@ -4,6 +4,7 @@
 #include "common/ButtonRow.h"
 #include "common/TextUtils.h"
 #include "desk/LineEdit.h"
+#include "desk/StoreFailure.h"
 #include "common/ui/MoneyEdit.h"
 #include "desk/ui/TempNameFrm.h"
 
@@ -164,10 +165,12 @@ void TStuffListEditFrm::showEvent(QShowEvent* e) {
 }
 
 void TStuffListEditFrm::FormShow() {
-    const auto texts = desk::LoadQuickTexts(ctx_.db);
-    for (const auto& t : texts)
-        for (QPushButton* b : QuickButtons)
-            if (b->objectName() == t.btnName) SetQuickButton(b, t.tempName);
+    // Without the quick texts the line can still be edited.
+    GuardStoreStep(this, "FormShow", [&] {
+        for (const auto& t : desk::LoadQuickTexts(ctx_.db))
+            for (QPushButton* b : QuickButtons)
+                if (b->objectName() == t.btnName) SetQuickButton(b, t.tempName);
+    });
     if (StuffBoxEdt->property("tag").toInt() != 0) {
         StuffBoxEdt->setEnabled(true);
         StuffBoxEdt->setFocus();
@@ -201,7 +204,12 @@ void TStuffListEditFrm::StuffDisPercChange() {
 }
 
 void TStuffListEditFrm::BitBtn1Click() {
-    if (desk::ConfirmLineEdit(ctx_, tax_, line_, values()) == desk::LineEditOutcome::Saved) accept();
+    bool saved = false;
+    GuardStoreStep(this, "BitBtn1Click", [&] {
+        saved = desk::ConfirmLineEdit(ctx_, tax_, line_, values()) == desk::LineEditOutcome::Saved;
+    });
+    // A refused or failed confirmation leaves the dialog open with what was typed.
+    if (saved) accept();
 }
 
 void TStuffListEditFrm::quickClicked(QPushButton* b) {

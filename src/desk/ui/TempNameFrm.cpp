@@ -1,6 +1,7 @@
 #include "desk/ui/TempNameFrm.h"
 
 #include "desk/LineEdit.h"
+#include "desk/StoreFailure.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,13 +62,14 @@ void TTempNameFrm::Save() {
         Delete();
         return;
     }
-    desk::SaveQuickText(db_, btnSelName, text);
+    // The button follows the store: a failed save leaves it and the dialog as they were.
+    if (!GuardStoreStep(this, "Save", [&] { desk::SaveQuickText(db_, btnSelName, text); })) return;
     SetQuickButton(button_, text);
     accept();
 }
 
 void TTempNameFrm::Delete() {
-    desk::DeleteQuickText(db_, btnSelName);
+    if (!GuardStoreStep(this, "Delete", [&] { desk::DeleteQuickText(db_, btnSelName); })) return;
     TempNameEdt->clear();
     SetQuickButton(button_, QString());
     accept();

@@ -2,6 +2,7 @@
 
 #include "common/ui/GridLayout.h"
 #include "common/ui/ScreenPlacement.h"
+#include "desk/StoreFailure.h"
 #include "dialogs/CustomerSearch.h"
 #include "platform/Platform.h"
 
@@ -90,7 +91,8 @@ void TSearchCusFrm::done(int r) {
 }
 
 void TSearchCusFrm::search(const QString& text) {
-    model_->search(text);
+    // A store that cannot be read leaves the list as it was; the next keystroke tries again.
+    if (!GuardStoreStep(this, "search", [&] { model_->search(text); })) return;
     if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(0, 0));
     WidenColumnsToContent(DBGrid1);
     GroupBox1->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->matchCount()));

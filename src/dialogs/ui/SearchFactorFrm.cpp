@@ -8,6 +8,7 @@
 #include "common/ui/GridLayout.h"
 #include "common/ui/MoneyEdit.h"
 #include "common/ui/EnterAsTab.h"
+#include "desk/StoreFailure.h"
 #include "dialogs/WorkingHours.h"
 #include "sales/Settlement.h"
 #include "store/DataModule.h"
@@ -227,14 +228,8 @@ FactorFilter TSearchFactorFrm::filter() const {
 void TSearchFactorFrm::ResendClick() {
     const qint64 id = currentFactorId();
     if (id == 0) return;
-    try {
-        // A given-up factor gets its tries back; a pending one is simply sent now.
-        ResetUploadTries(Db(), id);
-    } catch (const DbError& e) {
-        WriteErrorLog(QStringLiteral("ResendClick> ") + e.text());
-        ShowMessageBox(e.text(), QStringLiteral("خطا"), false, false, MsgError);
-        return;
-    }
+    // A given-up factor gets its tries back; a pending one is simply sent now.
+    if (!GuardStoreStep(this, "ResendClick", [&] { ResetUploadTries(Db(), id); })) return;
     // The upload runs through the data module, which knows the services.
     if (TDataModule1* dm = DataModule1()) dm->syncFactors();
     ShowMyToast(3, QStringLiteral("فاکتور برای ارسال به صف اضافه شد"));
@@ -247,7 +242,7 @@ void TSearchFactorFrm::BitBtn2Click() {
     BitBtn2->setEnabled(false);
     ChooseBtn->setEnabled(false);
     const FactorFilter f = filter();
-    try {
+    GuardStoreStep(this, "BitBtn2Click", [&] {
         model_->setQuery(RunFactorList(Db(), f));
         while (model_->canFetchMore()) model_->fetchMore();
         const FactorTotals t = RunFactorTotals(Db(), f);
@@ -258,9 +253,7 @@ void TSearchFactorFrm::BitBtn2Click() {
         RemainPriceEdt->setValue(t.remain);
         AllPriceEdt->setValue(t.allPrice());
         EtebariSumEdt->setValue(t.credit());
-    } catch (const DbError& e) {
-        ShowMessageBox(e.text(), QStringLiteral("خطا"), false, false, MsgError);
-    }
+    });
     // Only the listed fields, in the listed order.
     QHeaderView* header = DBGrid1->horizontalHeader();
     for (int c = 0; c < proxy_->columnCount(); ++c) DBGrid1->setColumnHidden(c, true);
@@ -301,11 +294,10 @@ void TSearchFactorFrm::ShowFactor() {
 
 void TSearchFactorFrm::PosComboBtnClick() {
     PosComboBtn->setEnabled(false);
-    try {
-        TPosReportFrm report(RunPosReport(Db(), filter()), this);
+    QList<PosTotal> rows;
+    if (GuardStoreStep(this, "PosComboBtnClick", [&] { rows = RunPosReport(Db(), filter()); })) {
+        TPosReportFrm report(rows, this);
         report.exec();
-    } catch (const DbError& e) {
-        ShowMessageBox(e.text(), QStringLiteral("خطا"), false, false, MsgError);
     }
     PosComboBtn->setEnabled(true);
 }

@@ -3,6 +3,7 @@
 #include "common/ui/GridLayout.h"
 #include "common/ui/ScreenPlacement.h"
 #include "desk/Goods.h"
+#include "desk/StoreFailure.h"
 #include "dialogs/GoodsSearch.h"
 #include "platform/Platform.h"
 
@@ -110,8 +111,11 @@ void TSearchStuffFrm::ApplyStuffFilter(const QString& text) {
 }
 
 void TSearchStuffFrm::refilter() {
-    auto& index = dialogs::SharedGoodsIndex(db_);
-    model_->setIds(index.match(nameText_, eDAdvEdit2->text()));
+    // A store that cannot be read leaves the list as it was; the next keystroke tries again.
+    if (!GuardStoreStep(this, "ApplyStuffFilter", [&] {
+            model_->setIds(dialogs::SharedGoodsIndex(db_).match(nameText_, eDAdvEdit2->text()));
+        }))
+        return;
     if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(0, 0));
     WidenColumnsToContent(DBGrid1);
     GroupBox1->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->rowCount()));
@@ -120,9 +124,13 @@ void TSearchStuffFrm::refilter() {
 void TSearchStuffFrm::BitBtn1Click() {
     if (model_->rowCount() == 0) return;
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
-    const auto goods = desk::AnyGoodsById(db_, model_->idAt(row));
-    if (!goods) return;
-    Selected = desk::SelectedFromGoods(db_, *goods, desk::PickSource::Search, 0);
+    std::optional<desk::SelectedStuff> picked;
+    GuardStoreStep(this, "BitBtn1Click", [&] {
+        if (const auto goods = desk::AnyGoodsById(db_, model_->idAt(row)))
+            picked = desk::SelectedFromGoods(db_, *goods, desk::PickSource::Search, 0);
+    });
+    if (!picked) return;
+    Selected = *picked;
     Picked = true;
     accept();
 }

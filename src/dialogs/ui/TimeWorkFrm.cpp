@@ -1,6 +1,7 @@
 #include "dialogs/ui/TimeWorkFrm.h"
 
 #include "common/Messages.h"
+#include "desk/StoreFailure.h"
 #include "dialogs/WorkingHours.h"
 #include "store/Database.h"
 
@@ -48,12 +49,7 @@ void TTimeWorkFrm::showEvent(QShowEvent* e) {
 }
 
 void TTimeWorkFrm::BitBtn1Click() {
-    try {
-        SaveTimeWork(Db(), MarkCombo->currentIndex());
-        accept();
-    } catch (const DbError&) {
-        ShowMessageBox(QStringLiteral("عملیات با خطا مواجه شد"), QStringLiteral("خطا"), false, false, MsgError);
-    }
+    if (GuardStoreStep(this, "BitBtn1Click", [&] { SaveTimeWork(Db(), MarkCombo->currentIndex()); })) accept();
 }
 
 void TTimeWorkFrm::keyPressEvent(QKeyEvent* e) {

@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
+#include "desk/StoreFailure.h"
 #include "printing/PrintJob.h"
 #include "printing/PrintSettings.h"
 #include "printing/ReceiptFill.h"
@@ -143,7 +144,7 @@ void TPrintSettFrm::PrinterViewCell() {
 }
 
 void TPrintSettFrm::BitBtn1Click() {
-    try {
+    GuardStoreStep(this, "BitBtn1Click", [&] {
         if (BitBtn1->property("tag").toInt() == 1) {
             const bool yes = ShowMessageBox(QStringLiteral("مایل به حذف می باشید؟"), QStringLiteral("هشدار"), true, true, MsgWarning);
             setAddMode();
@@ -168,10 +169,7 @@ void TPrintSettFrm::BitBtn1Click() {
             return;
         }
         reloadRows();
-    } catch (const DbError& e) {
-        WriteErrorLog(QStringLiteral("TPrintSettFrm.BitBtn1Click> ") + e.text());
-        ShowMessageBox(QStringLiteral("عملیات با خطا مواجه شد"), QStringLiteral("خطا"), false, false, MsgError);
-    }
+    });
 }
 
 void TPrintSettFrm::keyPressEvent(QKeyEvent* e) {
