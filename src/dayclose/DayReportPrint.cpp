@@ -60,11 +60,11 @@ ReportData DayReportData(const DayReport& r, const std::optional<DayClosing>& cl
                          QStringLiteral("To"), QStringLiteral("MadeAt"), QStringLiteral("Closing")});
     QString closingText;
     if (closing)
-        closingText = QStringLiteral("بسته شده در %1 %2 توسط %3%4")
+        closingText = QStringLiteral("بسته شده در %1 ساعت %2 توسط %3%4")
                           .arg(closing->closedDate, closing->closedTime.left(5), closing->userName,
                                closing->early ? QStringLiteral(" (پیش از پایان روز)") : QString());
     day.rows.append({h.shopName, closing ? QStringLiteral("گزارش بستن روز") : QStringLiteral("گزارش روز"), r.day.date,
-                     r.day.fromText(), r.day.toText(), r.madeDate + QLatin1Char(' ') + r.madeTime.left(5), closingText});
+                     r.day.fromText(), r.day.toText(), r.madeDate + QStringLiteral(" ساعت ") + r.madeTime.left(5), closingText});
     data.insert(QStringLiteral("Day"), day);
 
     DataSet fig = table({QStringLiteral("Label"), QStringLiteral("Value")});
@@ -124,7 +124,7 @@ ReportData DayReportData(const DayReport& r, const std::optional<DayClosing>& cl
 
     DataSet late = table({QStringLiteral("Text"), QStringLiteral("Change")});
     for (const LateChange& c : r.lateChanges)
-        late.rows.append({QStringLiteral("%1 %2، روز %3، ویرایش %4 %5")
+        late.rows.append({QStringLiteral("%1 %2، روز %3، ویرایش %4 ساعت %5")
                               .arg(c.fishNo > 0 ? QStringLiteral("فیش") : QStringLiteral("فاکتور"))
                               .arg(c.fishNo > 0 ? c.fishNo : c.factorNo)
                               .arg(c.factorDay, c.editDate, c.editTime.left(5)),

@@ -34,8 +34,9 @@ bool WorkingDay::endedBy(const QString& nowDate, const QString& nowTime) const {
     return nowDate > endDate || (nowDate == endDate && nowTime > boundary);
 }
 
-QString WorkingDay::fromText() const { return date + QLatin1Char(' ') + shortTime(boundary); }
-QString WorkingDay::toText() const { return endDate + QLatin1Char(' ') + shortTime(boundary); }
+// A word between the date and the time keeps their order in a right-to-left line.
+QString WorkingDay::fromText() const { return date + QStringLiteral(" ساعت ") + shortTime(boundary); }
+QString WorkingDay::toText() const { return endDate + QStringLiteral(" ساعت ") + shortTime(boundary); }
 
 WorkingDay WorkingDayNamed(const QString& date, int timeWork) {
     if (!isDateText(date)) return {};

@@ -22,7 +22,7 @@ struct WorkingDay {
     bool contains(const QString& momentDate, const QString& momentTime) const;
     // True once the moment is past the day's end.
     bool endedBy(const QString& nowDate, const QString& nowTime) const;
-    // "1403/05/10 06:00" .. "1403/05/11 06:00", for people.
+    // "1403/05/10 ساعت 06:00" .. "1403/05/11 ساعت 06:00", for people.
     QString fromText() const;
     QString toText() const;
 };

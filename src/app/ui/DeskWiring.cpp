@@ -1,5 +1,6 @@
 #include "app/ui/DeskWiring.h"
 
+#include "dayclose/ui/DayReportWindow.h"
 #include "desk/DeskSession.h"
 #include "desk/ui/MainFrm.h"
 #include "dialogs/ui/SearchFactorFrm.h"
@@ -93,6 +94,21 @@ void InstallDeskHooks() {
     h.printFactor = &PrintFactor;
     h.printSettings = [](QWidget* parent) {
         TPrintSettFrm dlg(parent);
+        dlg.exec();
+    };
+    h.dayReport = [](QWidget* parent) {
+        const SettingsValues s = Settings().snapshot();
+        dayclose::DaySessionEnv env;
+        env.userId = s.UserId;
+        env.userName = s.UserNameFamily.isEmpty() ? s.AccountUser : s.UserNameFamily;
+        env.deviceGuid = s.DeviceGUID;
+        env.reportsDir = printing::ReportsDir();
+        env.header = {s.ShopName, s.CurrencyName};
+        env.pdfDir = qEnvironmentVariable("TOLKA_PRINT_TO_PDF_DIR");
+        env.startUpload = [] {
+            if (auto* dm = DataModule1()) dm->syncFactors();
+        };
+        DayReportWindow dlg(env, parent);
         dlg.exec();
     };
     h.fillPrintMenu = [](desk::DeskSession& session, QMenu* menu) {

@@ -92,7 +92,7 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent) {
 
 }  // namespace
 
-DayReportWindow::DayReportWindow(DaySessionEnv env, QWidget* parent) : QDialog(parent) {
+DayReportWindow::DayReportWindow(DaySessionEnv env, QWidget* parent) : QDialog(parent), currency_(env.header.currency) {
     Session = new DayReportSession(std::move(env), this);
     setObjectName(QStringLiteral("DayReportWindow"));
     setWindowTitle(QStringLiteral("گزارش روز"));
@@ -134,10 +134,12 @@ void DayReportWindow::build() {
     top->addWidget(PrevDayBtn);
     top->addWidget(NextDayBtn);
     top->addWidget(TodayBtn);
-    top->addSpacing(12);
-    top->addWidget(DayBoundsLbl, 1);
-    top->addWidget(DayStateLbl);
+    top->addStretch(1);
     root->addLayout(top);
+    auto* state = new QHBoxLayout();
+    state->addWidget(DayBoundsLbl, 1);
+    state->addWidget(DayStateLbl);
+    root->addLayout(state);
 
     WarningLbl = new QLabel(this);
     WarningLbl->setObjectName(QStringLiteral("WarningLbl"));
@@ -308,7 +310,7 @@ void DayReportWindow::render() {
     DayDateEdt->setText(Session->day().date);
     DayBoundsLbl->setText(QStringLiteral("از %1 تا %2").arg(Session->day().fromText(), Session->day().toText()));
     if (closing) {
-        DayStateLbl->setText(QStringLiteral("بسته شده در %1 %2 توسط %3%4")
+        DayStateLbl->setText(QStringLiteral("بسته شده در %1 ساعت %2 توسط %3%4")
                                  .arg(closing->closedDate, closing->closedTime.left(5), closing->userName,
                                       closing->early ? QStringLiteral(" (پیش از پایان روز)") : QString()));
         DayStateLbl->setStyleSheet(QStringLiteral("color: #1F6B3A;"));
@@ -369,7 +371,7 @@ void DayReportWindow::render() {
     QList<QStringList> late;
     for (const LateChange& c : r.lateChanges)
         late.append({c.fishNo > 0 ? QStringLiteral("فیش %1").arg(c.fishNo) : QStringLiteral("فاکتور %1").arg(c.factorNo), c.factorDay,
-                     c.editDate + QLatin1Char(' ') + c.editTime.left(5), money(c.oldNet), money(c.newNet), signedMoney(c.cashChange)});
+                     c.editDate + QStringLiteral(" ساعت ") + c.editTime.left(5), money(c.oldNet), money(c.newNet), signedMoney(c.cashChange)});
     fill(LateGrid, late);
     ReportTabs->setTabText(3, r.lateChanges.isEmpty() ? QStringLiteral("تغییرات پس از بستن")
                                                        : QStringLiteral("تغییرات پس از بستن (%1)").arg(r.lateChanges.size()));
@@ -394,7 +396,9 @@ void DayReportWindow::renderCash() {
         return;
     }
     const qint64 diff = Session->differenceFor(CountedCashEdt->value());
-    DifferenceLbl->setText(diff == 0 ? QStringLiteral("0") : signedMoney(diff) + (diff > 0 ? QStringLiteral(" (اضافه)") : QStringLiteral(" (کسری)")));
+    // The word says over or short; a minus beside Persian text reads on the wrong side.
+    DifferenceLbl->setText(diff == 0 ? QStringLiteral("0 (بدون اختلاف)")
+                                     : money(diff < 0 ? -diff : diff) + (diff > 0 ? QStringLiteral(" اضافه") : QStringLiteral(" کسری")));
     DifferenceLbl->setStyleSheet(diff == 0 ? QStringLiteral("color: #1F6B3A;") : QStringLiteral("color: #B00020;"));
 }
 
@@ -408,12 +412,21 @@ void DayReportWindow::renderCharts() {
     hours->legend()->hide();
     auto* set = new QBarSet(QStringLiteral("فروش"));
     set->setColor(QColor(0x2E, 0x7D, 0x5B));
+    // The hours from the first sale to the last, amounts in thousands.
+    int first = -1, last = -1;
+    for (int i = 0; i < r.hours.size(); ++i)
+        if (r.hours[i].count > 0) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0) first = last = 0;
     QStringList labels;
-    qint64 best = 0;
-    for (const HourFigure& h : r.hours) {
-        *set << double(h.sum);
-        labels << QStringLiteral("%1").arg(h.hour, 2, 10, QLatin1Char('0'));
-        best = std::max(best, h.sum);
+    double best = 0;
+    for (int i = first; i <= last && i < r.hours.size(); ++i) {
+        const double v = double(r.hours[i].sum) / 1000.0;
+        *set << v;
+        labels << QStringLiteral("%1").arg(r.hours[i].hour, 2, 10, QLatin1Char('0'));
+        best = std::max(best, v);
     }
     auto* series = new QBarSeries();
     series->append(set);
@@ -422,8 +435,10 @@ void DayReportWindow::renderCharts() {
     x->append(labels);
     x->setLabelsFont(QFont(HouseFontFamily(), 7));
     auto* y = new QValueAxis();
-    y->setRange(0, best > 0 ? double(best) * 1.1 : 1);
+    y->setRange(0, best > 0 ? best * 1.1 : 1);
     y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setTitleText(QStringLiteral("هزار ") + currency_);
+    y->setTitleFont(QFont(HouseFontFamily(), 8));
     y->setLabelsFont(QFont(HouseFontFamily(), 7));
     hours->addAxis(x, Qt::AlignBottom);
     hours->addAxis(y, Qt::AlignLeft);

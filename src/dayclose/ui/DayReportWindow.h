@@ -48,6 +48,7 @@ private:
 
     dayclose::DayReportSession* Session = nullptr;
     bool shownOnce_ = false;
+    QString currency_;
 
     QPushButton* PrevDayBtn = nullptr;
     QLineEdit* DayDateEdt = nullptr;

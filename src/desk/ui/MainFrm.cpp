@@ -639,6 +639,14 @@ void TMainFrm::buildMenus() {
     FactorSearchAct->setShortcut(QKeySequence(Qt::Key_F7));
     FactorSearchAct->setShortcutContext(Qt::WidgetShortcut);  // the desk's own key handling runs F7
     WorkHoursAct = OperationsMenu->addAction(QStringLiteral("تنظیم پایان ساعت کاری"));
+    // The day's report and its closing; F9 works wherever the focus is on the desk.
+    QAction* dayReport = OperationsMenu->addAction(QStringLiteral("گزارش روز"));
+    dayReport->setObjectName(QStringLiteral("DayReportAct"));
+    dayReport->setShortcut(QKeySequence(Qt::Key_F9));
+    addAction(dayReport);
+    connect(dayReport, &QAction::triggered, this, [this] {
+        if (Hooks.dayReport) Hooks.dayReport(this);
+    });
     OperationsMenu->addSeparator();
     PrintMenu = OperationsMenu->addMenu(QStringLiteral("چاپ"));
     DesignMenu = OperationsMenu->addMenu(QStringLiteral("طراحی"));

@@ -48,6 +48,7 @@ struct DeskHooks {
     std::function<void(QWidget* parent, desk::DeskSession&)> recentFactors;  // F7 (modal)
     std::function<void(QWidget* parent)> workingHours;                        // (modal)
     std::function<void(QWidget* parent)> printSettings;                       // (modal)
+    std::function<void(QWidget* parent)> dayReport;                           // F9 (modal)
     // "چاپ" (shown only with a saved factor on the desk) and "طراحی", filled each time the
     // menu opens.
     std::function<void(desk::DeskSession&, QMenu*)> fillPrintMenu;
