@@ -82,9 +82,13 @@ bool WaiterTaxSwitch() { return g_taxSwitch.load(); }
 void SetWaiterTaxSwitch(bool on) { g_taxSwitch = on; }
 void LoadWaiterTaxSwitch() { g_taxSwitch = ReadConfigInt(QStringLiteral("checkTax"), 1) == 1; }
 
+QString LoginThrottle::pairKey(const QString& user, const QString& address) {
+    return user + QLatin1Char('\n') + address;
+}
+
 bool LoginThrottle::locked(const QString& user, const QString& address, qint64 nowMs) {
     QMutexLocker l(&lock_);
-    const auto name = names_.constFind(user);
+    const auto name = names_.constFind(pairKey(user, address));
     if (name != names_.constEnd() && name->failures >= kLoginFailures && nowMs < name->lockedUntil) return true;
     const auto from = addresses_.constFind(address);
     return from != addresses_.constEnd() && nowMs < from->lockedUntil;
@@ -104,12 +108,7 @@ LoginThrottle::State* LoginThrottle::track(QHash<QString, State>& table, const Q
     return &table.insert(key, State{}).value();
 }
 
-void LoginThrottle::failed(const QString& user, const QString& address, qint64 nowMs) {
-    QMutexLocker l(&lock_);
-    if (State* s = track(names_, user, nowMs)) {
-        s->last = nowMs;
-        if (++s->failures >= kLoginFailures) s->lockedUntil = nowMs + kLoginLockMs;
-    }
+void LoginThrottle::countAddress(const QString& address, qint64 nowMs) {
     if (State* a = track(addresses_, address, nowMs)) {
         if (a->failures == 0 || nowMs - a->first > kAddressWindowMs) {
             a->failures = 0;
@@ -123,9 +122,23 @@ void LoginThrottle::failed(const QString& user, const QString& address, qint64 n
     }
 }
 
-void LoginThrottle::succeeded(const QString& user) {
+void LoginThrottle::failed(const QString& user, const QString& address, qint64 nowMs) {
     QMutexLocker l(&lock_);
-    names_.remove(user);
+    if (State* s = track(names_, pairKey(user, address), nowMs)) {
+        s->last = nowMs;
+        if (++s->failures >= kLoginFailures) s->lockedUntil = nowMs + kLoginLockMs;
+    }
+    countAddress(address, nowMs);
+}
+
+void LoginThrottle::refused(const QString& address, qint64 nowMs) {
+    QMutexLocker l(&lock_);
+    countAddress(address, nowMs);
+}
+
+void LoginThrottle::succeeded(const QString& user, const QString& address) {
+    QMutexLocker l(&lock_);
+    names_.remove(pairKey(user, address));
 }
 
 std::shared_ptr<const std::string> MenuCache::find(const QString& key, qint64 nowMs, int maxAgeMs) {
@@ -212,7 +225,12 @@ public:
         // name, and shares its lock; the password is compared exactly.
         const QString name = Folded(un, FoldKind::UserName);
         const QString user = name.toLower();
-        if (throttle_.locked(user, req.peer, ctx_.monotonicMs())) return Error(kBadLogin);
+        // Locked for this name from this address, or this address for every name; the try counts
+        // for the address, so a phone that guesses on stays held back.
+        if (throttle_.locked(user, req.peer, ctx_.monotonicMs())) {
+            throttle_.refused(req.peer, ctx_.monotonicMs());
+            return Error(kBadLogin);
+        }
         // Waiters are few: every stored name is folded here. The stored password is enciphered
         // with the stored name.
         QSqlQuery q = Exec(db_, QStringLiteral("select id,unactive,pw,un from Garsons"));
@@ -234,7 +252,7 @@ public:
             throttle_.failed(user, req.peer, ctx_.monotonicMs());
             return Error(kBadLogin);
         }
-        throttle_.succeeded(user);
+        throttle_.succeeded(user, req.peer);
         if (unactive == 1) return Error(kWaiterDisabled);
         const QString token = IssueSession(db_, id, stored, now_.date());
         JsonWriter w;

@@ -77,11 +77,13 @@ bool WaiterTaxSwitch();
 void SetWaiterTaxSwitch(bool on);
 void LoadWaiterTaxSwitch();
 
-// Slows down password guessing: after kLoginFailures wrong logins in a row for one user name,
-// that name gets one try per kLoginLockMs; after kAddressFailures wrong logins from one address
-// within kAddressWindowMs, that address waits kLoginLockMs for every name. The answer stays the
-// usual wrong-login text. Both tables are bounded: when full, the entry whose last failure is the
-// oldest and that holds no lock makes room, so made-up names cannot lift a lock.
+// Slows down password guessing without locking a waiter out: after kLoginFailures wrong logins
+// in a row for one user name from one address, that name gets one try per kLoginLockMs from that
+// address (the waiter's own phone still logs in); after kAddressFailures tries within
+// kAddressWindowMs that failed or were refused, the address waits kLoginLockMs for every name,
+// and its tries while it waits count on. The answer stays the usual wrong-login text. Both tables
+// are bounded: when full, the entry whose last failure is the oldest and that holds no lock makes
+// room, so made-up names cannot lift a lock.
 class LoginThrottle {
 public:
     static constexpr int kLoginFailures = 5;
@@ -90,8 +92,11 @@ public:
     static constexpr qint64 kAddressWindowMs = 60000;
     static constexpr int kMaxEntries = 10000;
     bool locked(const QString& user, const QString& address, qint64 nowMs);
+    // A wrong password: counts for the name from this address and for the address.
     void failed(const QString& user, const QString& address, qint64 nowMs);
-    void succeeded(const QString& user);
+    // A try refused while locked: counts for the address only.
+    void refused(const QString& address, qint64 nowMs);
+    void succeeded(const QString& user, const QString& address);
 
 private:
     struct State {
@@ -100,9 +105,11 @@ private:
         qint64 last = 0;         // the latest failure
         qint64 lockedUntil = 0;
     };
+    static QString pairKey(const QString& user, const QString& address);
     static State* track(QHash<QString, State>& table, const QString& key, qint64 nowMs);
+    void countAddress(const QString& address, qint64 nowMs);
     QMutex lock_;
-    QHash<QString, State> names_;
+    QHash<QString, State> names_;  // by name and address
     QHash<QString, State> addresses_;
 };
 // Sessions checked in the last moment, by token hash: every phone reads the menu many times a

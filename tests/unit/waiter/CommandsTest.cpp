@@ -174,12 +174,12 @@ TEST(LoginThrottling, BoundedWithoutAResetAnAttackerControls) {
     qint64 now = 1000;
     const QString phone = QStringLiteral("192.0.2.10");
     for (int i = 0; i < LoginThrottle::kLoginFailures; ++i) t.failed(QStringLiteral("ali"), phone, now);
-    ASSERT_TRUE(t.locked(QStringLiteral("ali"), QStringLiteral("192.0.2.99"), now));
+    ASSERT_TRUE(t.locked(QStringLiteral("ali"), phone, now));
     // 20,000 made-up names, each from an address of its own.
     for (int i = 0; i < 20000; ++i)
         t.failed(QStringLiteral("guess%1").arg(i), QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250), now + 1);
-    EXPECT_TRUE(t.locked(QStringLiteral("ali"), QStringLiteral("192.0.2.99"), now + 2)) << "the lock survived";
-    EXPECT_FALSE(t.locked(QStringLiteral("ali"), QStringLiteral("192.0.2.99"), now + LoginThrottle::kLoginLockMs + 1));
+    EXPECT_TRUE(t.locked(QStringLiteral("ali"), phone, now + 2)) << "the lock survived";
+    EXPECT_FALSE(t.locked(QStringLiteral("ali"), phone, now + LoginThrottle::kLoginLockMs + 1));
 
     // One address trying many names is held back, whatever the names.
     const QString attacker = QStringLiteral("192.0.2.66");
@@ -188,6 +188,34 @@ TEST(LoginThrottling, BoundedWithoutAResetAnAttackerControls) {
     EXPECT_TRUE(t.locked(QStringLiteral("someone-new"), attacker, now));
     EXPECT_FALSE(t.locked(QStringLiteral("someone-new"), phone, now)) << "other phones log in as usual";
     EXPECT_FALSE(t.locked(QStringLiteral("someone-new"), attacker, now + LoginThrottle::kLoginLockMs + 1));
+}
+
+// One wrong login a second for a known name from one address, for 95 s: the waiter's own phone
+// logs in with the right password all along, and the guessing address is held back, for every name.
+TEST_F(Commands, AGuessingPhoneLocksOutOnlyItself) {
+    AddWaiter(QStringLiteral("reza"), QStringLiteral("9999"));
+    auto loginFrom = [&](const QString& peer, const QString& un, const QString& pw) {
+        ApiRequest r;
+        r.method = "POST";
+        r.params = {{QStringLiteral("cmd"), QStringLiteral("loginUser")}, {QStringLiteral("un"), un}, {QStringLiteral("pw"), pw}};
+        r.peer = peer;
+        return Str(Json(api->HandleApiRequest(r).body), "result") == QLatin1String("1");
+    };
+    const QString attacker = QStringLiteral("192.0.2.66"), waitersPhone = QStringLiteral("192.0.2.10");
+    int refusedWaiter = 0, triesOfWaiter = 0;
+    for (int second = 0; second < 95; ++second) {
+        EXPECT_FALSE(loginFrom(attacker, QStringLiteral("ali"), QStringLiteral("guess%1").arg(second)));
+        if (second % 10 == 5) {
+            ++triesOfWaiter;
+            if (!loginFrom(waitersPhone, QStringLiteral("ali"), QStringLiteral("1234"))) ++refusedWaiter;
+        }
+        monotonic += 1000;
+    }
+    ASSERT_GT(triesOfWaiter, 0);
+    EXPECT_EQ(refusedWaiter, 0) << "the waiter's own phone is never locked out";
+    EXPECT_FALSE(loginFrom(attacker, QStringLiteral("ali"), QStringLiteral("1234"))) << "the guessing address waits";
+    EXPECT_FALSE(loginFrom(attacker, QStringLiteral("reza"), QStringLiteral("9999"))) << "for every name";
+    EXPECT_TRUE(loginFrom(waitersPhone, QStringLiteral("reza"), QStringLiteral("9999")));
 }
 
 TEST_F(Commands, ExpiredSessionsAreRemoved) {
