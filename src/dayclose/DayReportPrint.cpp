@@ -54,7 +54,7 @@ QString hourText(int h) { return QStringLiteral("%1").arg(h, 2, 10, QLatin1Char(
 
 ReportData DayReportData(const DayReport& r, const std::optional<DayClosing>& closing, const DayPrintHeader& h) {
     ReportData data;
-    const QString cur = h.currency.isEmpty() ? QString() : QLatin1Char(' ') + h.currency;
+    const QString cur = h.currency.isEmpty() ? QString() : QStringLiteral(" (") + h.currency + QLatin1Char(')');
 
     DataSet day = table({QStringLiteral("ShopName"), QStringLiteral("Title"), QStringLiteral("DayDate"), QStringLiteral("From"),
                          QStringLiteral("To"), QStringLiteral("MadeAt"), QStringLiteral("Closing")});
@@ -160,6 +160,8 @@ void ExpandHourBars(printing::ReportTemplate& t, const DayReport& r, const Repor
         b.name = QStringLiteral("%1_%2").arg(QLatin1String(kHourBarsBand)).arg(i);
         // Each hour is a band of its own over a one-row set, in the place of the designed band.
         b.dataSet = QStringLiteral("Hours_%1").arg(i);
+        for (printing::ReportObject& o : b.objects)
+            o.text.replace(QStringLiteral("[Hours."), QLatin1Char('[') + b.dataSet + QLatin1Char('.'));
         if (printing::ReportObject* bar = b.object(QLatin1String(kHourBarObject))) {
             const qint64 sum = hours.rows[i].value(2).toLongLong();
             const double full = bar->w;
