@@ -4,14 +4,17 @@
 #include "store/Database.h"
 #include "store/SqlValues.h"
 #include "sync/Answers.h"
+#include "sync/HttpClient.h"
 #include "sync/Requests.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -62,82 +65,142 @@ std::optional<CardReaderRequest> BuildCardReaderRequest(const QSqlDatabase& db, 
 
 namespace {
 
-CardReaderOutcome Deliver(const TransportTimeouts& t, const CardReaderRequest& r, int deadlineMs) {
+// One exchange with a reader. `cancel` set aborts it at libcurl's next progress call, also while
+// the reader is silent (waiting for the customer's card).
+CardReaderOutcome Deliver(const TransportTimeouts& t, const CardReaderRequest& r, int deadlineMs,
+                          const std::atomic<bool>* cancel = nullptr) {
     CardReaderOutcome out;
     out.sent = true;
+    HttpRequest req;
+    req.url = BuildRequestUrl(r.address, r.query);
+    req.connectTimeoutMs = t.connectMs;
+    req.responseTimeoutMs = t.responseMs;
+    req.totalTimeoutMs = deadlineMs > 0 ? deadlineMs : t.requestTotalMs;
+    req.maxBodyBytes = kMaxAnswerBytes;
+    req.cancel = cancel;
     // No cookie: the card reader is not the online service.
-    const RequestResult res =
-        SendHttpRequest(t, r.isPost, r.address, r.query, r.isPost ? r.body : QString(), QString(), deadlineMs);
-    out.answered = res.IsSuccess;
-    if (res.IsSuccess && !r.resJsonVal.isEmpty())
+    if (r.isPost) {
+        req.method = "POST";
+        req.contentType = "application/json; charset=UTF-8";
+        req.body = r.body.toUtf8();
+    }
+    const HttpResponse res = PerformHttp(req);
+    out.answered = res.success();
+    if (out.answered && !r.resJsonVal.isEmpty())
         if (AnswerPtr a = ParseAnswerBytes(res.body)) out.confirmation = a->text(r.resJsonVal.toUtf8().constData());
-    if (!res.IsSuccess) WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + res.ResText.left(200));
+    if (!out.answered) {
+        const QString why = res.aborted ? QStringLiteral("stopped: the program is ending")
+                            : res.transportOk ? QStringLiteral("HTTP %1").arg(res.status)
+                                              : res.error;
+        WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + why.left(200));
+    }
     return out;
 }
 
-// A few threads for every reader of the shop; the requests never touch the store (they are
-// built by the caller), so nothing they use ends before they do.
+// One worker per card reader of the shop, made when the reader is first asked and kept; never
+// more workers than the readers defined in PosBank (an idle one of a reader asked no more makes
+// room). A reader takes one request at a time, and no reader waits for another. The requests
+// never touch the store (they are built by the caller), so nothing they use ends before they do.
 class ReaderPool {
 public:
     ~ReaderPool() { stop(); }
 
-    bool post(qint64 posId, CardReaderRequest r) {
-        std::lock_guard l(lock_);
-        if (stopping_ || busy_.count(posId) || queue_.size() >= size_t(kReaderQueue)) return false;
-        if (workers_.empty()) {
-            for (int i = 0; i < kReaderWorkers; ++i) workers_.emplace_back([this] { work(); });
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { StopCardReaderRequests(); },
-                                 Qt::DirectConnection);
+    bool post(qint64 posId, CardReaderRequest r, int readersDefined) {
+        std::unique_ptr<Reader> retired;
+        bool accepted = false;
+        {
+            std::lock_guard l(lock_);
+            if (stopping_) return false;
+            auto it = readers_.find(posId);
+            if (it == readers_.end()) {
+                if (int(readers_.size()) >= std::max(1, readersDefined)) {
+                    auto idle = std::find_if(readers_.begin(), readers_.end(), [](const auto& e) { return !e.second->busy; });
+                    if (idle == readers_.end()) return false;
+                    retired = std::move(idle->second);
+                    retired->ending = true;
+                    retired->wake.notify_all();
+                    readers_.erase(idle);
+                }
+                if (!connectedToQuit_) {
+                    connectedToQuit_ = true;
+                    if (QCoreApplication* app = QCoreApplication::instance())
+                        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { StopCardReaderRequests(); },
+                                         Qt::DirectConnection);
+                }
+                auto reader = std::make_unique<Reader>();
+                Reader* self = reader.get();
+                reader->thread = std::thread([this, self] { work(*self); });
+                it = readers_.emplace(posId, std::move(reader)).first;
+            }
+            Reader& reader = *it->second;
+            if (!reader.busy) {
+                reader.busy = true;
+                reader.job = std::move(r);
+                reader.wake.notify_one();
+                accepted = true;
+            }
         }
-        busy_.insert(posId);
-        queue_.push_back({posId, std::move(r)});
-        wake_.notify_one();
-        return true;
+        if (retired) retired->thread.join();
+        return accepted;
     }
 
+    // Requests not yet sent are dropped and those under way aborted: it ends at once, not when
+    // the readers answer.
     void stop() {
-        std::vector<std::thread> workers;
+        std::vector<std::unique_ptr<Reader>> readers;
         {
             std::lock_guard l(lock_);
             stopping_ = true;
-            for (const Job& j : queue_) busy_.erase(j.posId);
-            queue_.clear();
-            workers.swap(workers_);
+            cancel_ = true;
+            for (auto& [posId, reader] : readers_) {
+                reader->job.reset();
+                reader->ending = true;
+                reader->wake.notify_all();
+                readers.push_back(std::move(reader));
+            }
+            readers_.clear();
         }
-        wake_.notify_all();
-        for (std::thread& t : workers) t.join();
+        for (auto& reader : readers) reader->thread.join();
         std::lock_guard l(lock_);
         stopping_ = false;  // a later request starts the pool again
+        cancel_ = false;
+    }
+
+    int workers() {
+        std::lock_guard l(lock_);
+        return int(readers_.size());
     }
 
 private:
-    struct Job {
-        qint64 posId;
-        CardReaderRequest request;
+    struct Reader {
+        std::thread thread;
+        std::condition_variable wake;
+        std::optional<CardReaderRequest> job;  // waiting to be sent
+        bool busy = false;                     // a request waits or is under way
+        bool ending = false;
     };
-    void work() {
+
+    void work(Reader& self) {
         for (;;) {
-            Job job;
+            CardReaderRequest job;
             {
                 std::unique_lock l(lock_);
-                wake_.wait(l, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
+                self.wake.wait(l, [&] { return self.job.has_value() || self.ending; });
+                if (self.ending) return;
+                job = std::move(*self.job);
+                self.job.reset();
             }
-            Deliver(TransportTimeouts{}, job.request, kReaderDeadlineMs);
+            Deliver(TransportTimeouts{}, job, kReaderDeadlineMs, &cancel_);
             std::lock_guard l(lock_);
-            busy_.erase(job.posId);
+            self.busy = false;
         }
     }
 
     std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Job> queue_;
-    std::set<qint64> busy_;
-    std::vector<std::thread> workers_;
+    std::map<qint64, std::unique_ptr<Reader>> readers_;
+    std::atomic<bool> cancel_{false};
     bool stopping_ = false;
+    bool connectedToQuit_ = false;
 };
 
 ReaderPool& Pool() {
@@ -169,9 +232,17 @@ bool sendPriceToPosDevice(qint64 posId, qint64 price) {
         return true;
     }
     if (!r) return true;
-    return Pool().post(posId, std::move(*r));
+    int readersDefined = 1;
+    try {
+        readersDefined = int(IntOf(OneValue(Db(), QStringLiteral("select count(*) from PosBank"))));
+    } catch (const DbError& e) {
+        WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + e.text());
+    }
+    return Pool().post(posId, std::move(*r), readersDefined);
 }
 
 void StopCardReaderRequests() { Pool().stop(); }
+
+int CardReaderWorkers() { return Pool().workers(); }
 
 }  // namespace tolka::cardreader

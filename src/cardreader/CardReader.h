@@ -38,18 +38,21 @@ struct CardReaderOutcome {
 // connect, 300 s in all, as for the online service). For tests.
 CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price, const TransportTimeouts& t = {});
 
-// Returns at once: the request is built here and sent by a small pool of threads, and its
-// outcome is only logged when it fails. A reader takes one request at a time: false while an
-// earlier request to the same reader is waiting or under way (or the pool's queue is full, or
-// the program is ending). An amount of 0 or less is never sent.
+// Returns at once: the request is built here and sent by the reader's own worker (one per
+// reader, at most as many as PosBank defines), and its outcome is only logged when it fails. A
+// reader takes one request at a time: false while an earlier request to the same reader is
+// waiting or under way (or every worker is busy with another reader, or the program is ending).
+// An amount of 0 or less is never sent.
 bool sendPriceToPosDevice(qint64 posId, qint64 price);
 
-// Ends the pool: requests not yet started are dropped, those under way are awaited (each has
-// kReaderDeadlineMs at most). Runs when the application quits, and at the latest at exit.
+// Ends the workers: requests not yet sent are dropped, those under way are aborted (libcurl's
+// progress call), so it returns within a moment even while a reader waits for a card. Runs when
+// the application quits, and at the latest at exit. A later request starts the workers again.
 void StopCardReaderRequests();
 
-inline constexpr int kReaderWorkers = 2;
-inline constexpr int kReaderQueue = 16;
+// Workers alive now (for tests).
+int CardReaderWorkers();
+
 // A payment waits for the customer at the reader; longer than that is a reader that is gone.
 inline constexpr int kReaderDeadlineMs = 120000;
 

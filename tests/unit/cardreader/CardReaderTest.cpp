@@ -44,6 +44,7 @@ public:
                 // A reader waiting for the customer's card until the test lets it answer.
                 std::unique_lock l(lock);
                 cv.wait_for(l, std::chrono::seconds(30), [&] { return !hold; });
+                ++answered;
             }
             res.set_content("{\"result\":\"1\",\"data\":{\"rrn\":\"RRN-42\"}}", "application/json");
         };
@@ -65,6 +66,10 @@ public:
         std::unique_lock l(lock);
         return cv.wait_for(l, std::chrono::seconds(20), [&] { return seen.size() >= n; });
     }
+    int answers() {
+        std::lock_guard l(lock);
+        return answered;
+    }
     void letGo() {
         {
             std::lock_guard l(lock);
@@ -74,6 +79,7 @@ public:
     }
     httplib::Server server;
     bool hold = false;
+    int answered = 0;  // requests whose answer was written
     std::mutex lock;
     std::condition_variable cv;
     std::vector<Seen> seen;
@@ -197,6 +203,43 @@ TEST_F(CardReaders, OneRequestAtATimePerReaderAndOnlyAmountsAboveZero) {
     for (const Seen& r : reader.requests()) amounts << QString::fromStdString(r.query);
     EXPECT_TRUE(amounts.contains(QStringLiteral("amount=4000&again=4000&keep=%PRICE%&winApp=1"))) << amounts.join(QLatin1Char(' ')).toStdString();
     for (const QString& a : amounts) EXPECT_FALSE(a.contains(QLatin1Char('-'))) << a.toStdString();
+}
+
+// A shop with three readers: each has a worker of its own, so the third never waits for the two
+// others to finish with their customers.
+TEST_F(CardReaders, EveryReaderHasItsOwnWorker) {
+    Sql(QStringLiteral("insert into PosBank(ID,bankId) values (14,6)"));
+    Sql(QStringLiteral("insert into PosBankNetAddr(posId,posIp,posPort) values (14,'http://127.0.0.1',:p)"), {{"p", reader.port}});
+    {
+        std::lock_guard l(reader.lock);
+        reader.hold = true;
+    }
+    for (const qint64 posId : {9, 10, 14}) EXPECT_TRUE(sendPriceToPosDevice(posId, 1000 + posId)) << posId;
+    ASSERT_TRUE(reader.waitFor(3)) << "every reader got its request while the others wait for a card";
+    EXPECT_EQ(CardReaderWorkers(), 3);
+    EXPECT_FALSE(sendPriceToPosDevice(14, 2000)) << "still one request at a time per reader";
+}
+
+// Quitting while a reader waits for a card ends at once: the open request is aborted, not awaited.
+TEST_F(CardReaders, StoppingAbortsTheRequestsUnderWay) {
+    {
+        std::lock_guard l(reader.lock);
+        reader.hold = true;
+    }
+    ASSERT_TRUE(sendPriceToPosDevice(9, 3000));
+    ASSERT_TRUE(reader.waitFor(1));
+    StopCardReaderRequests();
+    EXPECT_EQ(reader.answers(), 0) << "the stop did not wait for the reader's answer";
+    EXPECT_EQ(CardReaderWorkers(), 0);
+    reader.letGo();
+    // A later request starts a worker again.
+    bool sent = false;
+    for (int i = 0; i < 20000 && !sent; ++i) {
+        sent = sendPriceToPosDevice(9, 3100);
+        if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(sent);
+    ASSERT_TRUE(reader.waitFor(2));
 }
 
 }  // namespace
