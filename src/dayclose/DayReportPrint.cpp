@@ -145,7 +145,7 @@ ReportData DayReportData(const DayReport& r, const std::optional<DayClosing>& cl
     return data;
 }
 
-void ExpandHourBars(printing::ReportTemplate& t, const DayReport& r, const ReportData& data) {
+void ExpandHourBars(printing::ReportTemplate& t, const ReportData& data) {
     int at = -1;
     for (int i = 0; i < t.bands.size(); ++i)
         if (t.bands[i].name == QLatin1String(kHourBarsBand)) at = i;
@@ -177,7 +177,6 @@ void ExpandHourBars(printing::ReportTemplate& t, const DayReport& r, const Repor
     }
     t.bands.removeAt(at);
     for (int i = 0; i < expanded.size(); ++i) t.bands.insert(at + i, expanded[i]);
-    Q_UNUSED(r);
 }
 
 namespace {
@@ -200,7 +199,7 @@ bool PrintDayReport(const QString& templatePath, const DayReport& r, const std::
     printing::ReportTemplate t;
     if (!printing::LoadTemplate(templatePath, &t, error)) return false;
     const ReportData data = withHourRows(DayReportData(r, closing, h));
-    ExpandHourBars(t, r, data);
+    ExpandHourBars(t, data);
     printer->setDocName(QStringLiteral("TolkaVesk day report"));
     return printing::PrintReport(t, data, printer, error);
 }

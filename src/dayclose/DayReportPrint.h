@@ -30,7 +30,7 @@ printing::ReportData DayReportData(const DayReport& r, const std::optional<DayCl
 
 // Gives each hour of the HourBars band its own band with a bar as long as its sales (hours from
 // the first to the last one with sales). Nothing happens to a template without that band.
-void ExpandHourBars(printing::ReportTemplate& t, const DayReport& r, const printing::ReportData& data);
+void ExpandHourBars(printing::ReportTemplate& t, const printing::ReportData& data);
 
 // Loads the template, fills it and paints it on `printer`. False with the reason.
 bool PrintDayReport(const QString& templatePath, const DayReport& r, const std::optional<DayClosing>& closing,

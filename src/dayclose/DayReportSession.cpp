@@ -102,11 +102,6 @@ DayOutcome DayReportSession::step(int days) {
 
 DayOutcome DayReportSession::reload() { return load(day_); }
 
-bool DayReportSession::isCurrentDay() const {
-    const sales::SaleClock now = env_.clock();
-    return day_.isValid() && !hasEnded() && day_.contains(now.date, now.time);
-}
-
 bool DayReportSession::hasEnded() const {
     const sales::SaleClock now = env_.clock();
     return day_.endedBy(now.date, now.time);

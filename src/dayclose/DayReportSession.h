@@ -57,7 +57,6 @@ public:
     const DayReport& report() const { return report_; }
     const std::optional<DayClosing>& closing() const { return closing_; }
     bool isClosed() const { return closing_.has_value(); }
-    bool isCurrentDay() const;
     bool hasEnded() const;  // the day's end time has passed
     qint64 expectedCash() const;
     qint64 differenceFor(qint64 counted) const { return counted - expectedCash(); }

@@ -262,9 +262,9 @@ void DayReportWindow::build() {
     setTabOrder(NextDayBtn, TodayBtn);
     setTabOrder(TodayBtn, CloseBtn);
 
-    connect(PrevDayBtn, &QPushButton::clicked, this, [this] { show(Session->step(-1)); });
-    connect(NextDayBtn, &QPushButton::clicked, this, [this] { show(Session->step(1)); });
-    connect(TodayBtn, &QPushButton::clicked, this, [this] { show(Session->openCurrent()); });
+    connect(PrevDayBtn, &QPushButton::clicked, this, [this] { tell(Session->step(-1)); });
+    connect(NextDayBtn, &QPushButton::clicked, this, [this] { tell(Session->step(1)); });
+    connect(TodayBtn, &QPushButton::clicked, this, [this] { tell(Session->openCurrent()); });
     connect(DayDateEdt, &QLineEdit::returnPressed, this, &DayReportWindow::openTypedDay);
     connect(CountedCashEdt, &QLineEdit::returnPressed, this, &DayReportWindow::closeDayClick);
     connect(CountedCashEdt, &MoneyEdit::valueChanged, this, &DayReportWindow::renderCash);
@@ -277,8 +277,8 @@ void DayReportWindow::build() {
         auto* s = new QShortcut(k, this);
         connect(s, &QShortcut::activated, this, slot);
     };
-    key(QKeySequence(Qt::Key_PageUp), [this] { show(Session->step(-1)); });
-    key(QKeySequence(Qt::Key_PageDown), [this] { show(Session->step(1)); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { tell(Session->step(-1)); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { tell(Session->step(1)); });
     key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printClick(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { pdfClick(); });
 }
@@ -287,13 +287,13 @@ void DayReportWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (shownOnce_) return;
     shownOnce_ = true;
-    show(Session->openCurrent());
+    tell(Session->openCurrent());
     // The paper of the receipt printer, unless the cashier picks the other one.
     const int at = PaperCombo->findData(Session->receiptPrinter().templateName);
     if (at >= 0) PaperCombo->setCurrentIndex(at);
 }
 
-void DayReportWindow::show(const DayOutcome& o) {
+void DayReportWindow::tell(const DayOutcome& o) {
     switch (o.kind) {
     case DayOutcome::Done:
         if (!o.message.isEmpty()) ShowMyToast(3, o.message);
@@ -467,11 +467,11 @@ void DayReportWindow::renderCharts() {
     delete oldSplit;
 }
 
-void DayReportWindow::openTypedDay() { show(Session->openDay(DayDateEdt->text())); }
+void DayReportWindow::openTypedDay() { tell(Session->openDay(DayDateEdt->text())); }
 
 void DayReportWindow::closeDayClick() {
     if (Session->isClosed()) {
-        show({DayOutcome::Refused, AlreadyClosedText(Session->day().date)});
+        tell({DayOutcome::Refused, AlreadyClosedText(Session->day().date)});
         return;
     }
     if (CountedCashEdt->text().trimmed().isEmpty()) {
@@ -479,7 +479,7 @@ void DayReportWindow::closeDayClick() {
         CountedCashEdt->setFocus();
         return;
     }
-    show(Session->closeDay(CountedCashEdt->value()));
+    tell(Session->closeDay(CountedCashEdt->value()));
 }
 
 QString DayReportWindow::chosenTemplate() const { return PaperCombo->currentData().toString(); }
@@ -488,7 +488,7 @@ void DayReportWindow::printClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DayOutcome o = Session->print(chosenTemplate());
     QApplication::restoreOverrideCursor();
-    show(o);
+    tell(o);
 }
 
 void DayReportWindow::pdfClick() {
@@ -500,9 +500,9 @@ void DayReportWindow::pdfClick() {
         if (path.isEmpty()) return;
         if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     }
-    show(Session->exportPdf(path, chosenTemplate()));
+    tell(Session->exportPdf(path, chosenTemplate()));
 }
 
-void DayReportWindow::resendClick() { show(Session->resendGivenUp()); }
+void DayReportWindow::resendClick() { tell(Session->resendGivenUp()); }
 
 }  // namespace tolka

@@ -38,7 +38,7 @@ private:
     void render();
     void renderCash();
     void renderCharts();
-    void show(const dayclose::DayOutcome& o);
+    void tell(const dayclose::DayOutcome& o);  // a toast or an error box
     void openTypedDay();
     void closeDayClick();
     void printClick();

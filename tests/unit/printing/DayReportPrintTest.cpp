@@ -177,7 +177,7 @@ TEST_F(DayReportPrint, EachHourIsABarAsLongAsItsSales) {
         ASSERT_TRUE(printing::LoadTemplate(DayTemplatePath(reports, QLatin1String(name)), &t, &error)) << error.toStdString();
         const printing::ReportObject designed = *t.object(QLatin1String(kHourBarObject));
         const DayReport r = SampleDay();
-        ExpandHourBars(t, r, DayReportData(r, std::nullopt, {}));
+        ExpandHourBars(t, DayReportData(r, std::nullopt, {}));
         EXPECT_EQ(t.band(QLatin1String(kHourBarsBand)), nullptr);
         // 08 to 11, the silent 10 among them: half, whole, none, a quarter of the best hour.
         const double expected[] = {0.5, 1.0, 0.0, 0.25};
