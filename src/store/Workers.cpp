@@ -65,7 +65,9 @@ bool Workers::post(std::function<void()> job) {
     std::lock_guard l(s_->lock);
     if (s_->closed) return false;
     s_->queue.push_back(std::move(job));
-    if (s_->free == 0 && int(s_->threads.size()) < s_->maxThreads)
+    // A waiting thread counts as free until it wakes: a second job posted before then needs a
+    // thread of its own, not the one already woken for the first.
+    if (int(s_->queue.size()) > s_->free && int(s_->threads.size()) < s_->maxThreads)
         s_->threads.emplace_back(&Workers::run, s_);
     else
         s_->wake.notify_one();
