@@ -17,6 +17,8 @@
 #include <QMutex>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QMap>
+#include <QPair>
 #include <QSqlRecord>
 #include <QThread>
 #include <condition_variable>
@@ -224,7 +226,7 @@ QString pdfFileFor(const QString& dir, const QString& printer, qint64 factorId) 
 
 // One printer of the job: the template, the factor's objects, the footer, the printer.
 void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, int copies, const DataSet& lines, const QSqlRecord& factor,
-             const PrintEnv& env) {
+             const PrintEnv& env, const QString& title = QString()) {
     ReportTemplate t;
     QString error;
     if (!LoadTemplate(templatePath, &t, &error)) {
@@ -232,6 +234,8 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
         return;
     }
     if (!factor.isEmpty()) FillFromFactor(t, factor, env.settings);
+    if (!title.isEmpty())
+        if (ReportObject* o = t.object(QStringLiteral("Memo33"))) o->text = title;
     if (!AddFooterLine(t)) {
         WriteErrorLog(QStringLiteral("frxReportBillBeginDoc> تغییر دهید Footer1 نام فوتر برنامه را به"));
         out.error = QStringLiteral("the template %1 has no band named Footer1").arg(QFileInfo(templatePath).fileName());
@@ -296,10 +300,75 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
 namespace {
 
 // One printer's part of a job, read from the store before anything prints.
+// A kitchen's line as it was sent: the goods and the note make the line, the count is what changes.
+using SentKey = QPair<qint64, QString>;
+struct SentLine {
+    QString name;
+    double count = 0;
+};
+using SentLines = QMap<SentKey, SentLine>;
+
+SentLines sentLinesOf(const DataSet& lines) {
+    SentLines out;
+    for (int r = 0; r < lines.rows.size(); ++r) {
+        SentLine& l = out[{lines.value(r, QStringLiteral("StuffID")).toLongLong(), lines.value(r, QStringLiteral("Des")).toString().trimmed()}];
+        l.name = lines.value(r, QStringLiteral("StuffName")).toString();
+        l.count += lines.value(r, QStringLiteral("StuffCount")).toDouble();
+    }
+    return out;
+}
+
+// What the printer was sent of the factor before; empty when it never printed it.
+SentLines sentBefore(qint64 factorId, const QString& printer) {
+    QSqlQuery q = Exec(Db(),
+                       QStringLiteral("select p.StuffID, p.Des, sum(p.CountNo), ifnull(s.STF_Name,'') from PrintedLines p left join "
+                                      "Stuff s on s.ID = p.StuffID where p.FactorID=:f and p.PrinterName=:p group by p.StuffID, p.Des"),
+                       {{"f", factorId}, {"p", printer}});
+    SentLines out;
+    while (q.next()) out[{q.value(0).toLongLong(), q.value(1).toString()}] = {q.value(3).toString(), q.value(2).toDouble()};
+    return out;
+}
+
+void recordSent(qint64 factorId, const QString& printer, const SentLines& lines) {
+    const QDateTime now = QDateTime::currentDateTime();
+    WriteTransaction tx;
+    Exec(tx.db(), QStringLiteral("delete from PrintedLines where FactorID=:f and PrinterName=:p"), {{"f", factorId}, {"p", printer}});
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        Exec(tx.db(),
+             QStringLiteral("insert into PrintedLines(FactorID,PrinterName,StuffID,CountNo,Des,PrintedDate,PrintedTime) "
+                            "values(:f,:p,:s,:c,:d,:date,:time)"),
+             {{"f", factorId}, {"p", printer}, {"s", it.key().first}, {"c", it.value().count}, {"d", it.key().second},
+              {"date", now.date().toString(Qt::ISODate)}, {"time", now.time().toString(QStringLiteral("HH:mm:ss"))}});
+    tx.commit();
+}
+
+QString countText(double c) { return QString::number(c, 'g', 6); }
+
+// The change ticket's lines: added, removed, and counts changed (old → new), nothing else.
+DataSet changeLines(const SentLines& before, const SentLines& now) {
+    DataSet ds;
+    ds.columns = {QStringLiteral("StuffName"), QStringLiteral("StuffCount"), QStringLiteral("Des")};
+    QList<SentKey> keys = now.keys();
+    for (const SentKey& k : before.keys())
+        if (!now.contains(k)) keys << k;
+    for (const SentKey& k : keys) {
+        const double was = before.value(k).count, is = now.value(k).count;
+        if (qFuzzyCompare(1.0 + was, 1.0 + is)) continue;
+        const QString name = now.contains(k) ? now.value(k).name : before.value(k).name;
+        if (was == 0) ds.rows << QVariantList{QStringLiteral("+ اضافه: ") + name, countText(is), k.second};
+        else if (is == 0) ds.rows << QVariantList{QStringLiteral("× حذف: ") + name, countText(was), k.second};
+        else ds.rows << QVariantList{QStringLiteral("تغییر: ") + name, QStringLiteral("%1 ← %2").arg(countText(is), countText(was)), k.second};
+    }
+    return ds;
+}
+
 struct PrinterPart {
     PrinterOutcome out;
     QString templatePath;
     int copies = 1;
+    bool kitchen = false;  // a goods group's printer: what it was sent is kept
+    QString title;         // "تغییر سفارش" on a change ticket
+    SentLines sent;        // the group's lines now, kept once printed
     DataSet lines;
 };
 
@@ -318,7 +387,10 @@ PrintPlan planPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
         if (lines.rows.isEmpty()) return plan;
         plan.hadLines = true;
         if (factorId != 0) {
-            QSqlQuery q = Exec(Db(), QStringLiteral("select * from Factor where ID=:ID"), {{"ID", factorId}});
+            QSqlQuery q = Exec(Db(),
+                               QStringLiteral("select Factor.*, Garsons.dispName as GarsonName from Factor left join Garsons on "
+                                              "Garsons.ID = Factor.FC_GarsonID and Factor.FC_GarsonID <> 0 where Factor.ID=:ID"),
+                               {{"ID", factorId}});
             if (q.next()) plan.factor = q.record();
         }
         const QList<PrinterRowView> rows = readPrinters(printId);
@@ -338,9 +410,20 @@ PrintPlan planPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
             part.out.printer = r.printerName;
             part.out.printId = r.id;
             part.lines = r.groupId > 0 ? onlyGroup(lines, r.groupId) : lines;
-            part.out.skipped = part.lines.rows.isEmpty();
             part.templatePath = TemplatePathFor(env.reportsDir, r.printFile);
             part.copies = r.printCount;
+            part.kitchen = r.groupId > 0;
+            if (part.kitchen) {
+                part.sent = sentLinesOf(part.lines);
+                // After an edit the kitchen gets what changed, not the order again; a reprint
+                // from the menu (a chosen printer) is the whole ticket.
+                const SentLines before = printId == 0 ? sentBefore(factorId, r.printerName) : SentLines();
+                if (!before.isEmpty()) {
+                    part.lines = changeLines(before, part.sent);
+                    part.title = QStringLiteral("تغییر سفارش");
+                }
+            }
+            part.out.skipped = part.lines.rows.isEmpty();
             plan.parts << part;
         }
     } catch (const std::exception& e) {
@@ -353,7 +436,8 @@ PrintPlan planPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
 
 void printPart(PrinterPart& part, qint64 factorId, const QSqlRecord& factor, const PrintEnv& env) {
     try {
-        printOn(part.out, factorId, part.templatePath, part.copies, part.lines, factor, env);
+        printOn(part.out, factorId, part.templatePath, part.copies, part.lines, factor, env, part.title);
+        if (part.out.printed && part.kitchen && factorId != 0) recordSent(factorId, part.out.printer, part.sent);
     } catch (const std::exception& e) {
         part.out.error = QString::fromUtf8(e.what());
     }

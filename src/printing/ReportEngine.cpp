@@ -139,8 +139,12 @@ BandPlaces placeBand(const ReportBand& b, const ReportData& data, int row, QPain
     BandPlaces out;
     out.objects.resize(b.objects.size());
     QList<int> order;
-    for (int i = 0; i < b.objects.size(); ++i)
-        if (b.objects[i].visible) order << i;
+    QStringList texts;
+    for (int i = 0; i < b.objects.size(); ++i) {
+        const ReportObject& o = b.objects[i];
+        texts << (o.visible ? EvaluateText(o.text, data, b.dataSet, row, o.amount) : QString());
+        if (o.visible && !(o.hideWhenEmpty && texts.last().trimmed().isEmpty())) order << i;
+    }
     std::stable_sort(order.begin(), order.end(), [&](int a, int c) { return b.objects[a].y < b.objects[c].y; });
     QList<double> growth(b.objects.size(), 0.0), shift(b.objects.size(), 0.0);
     double extra = 0;
@@ -151,7 +155,7 @@ BandPlaces placeBand(const ReportBand& b, const ReportData& data, int row, QPain
             const ReportObject& above = b.objects[order[m]];
             if (above.y + above.h <= o.y + 0.01) down = std::max(down, shift[order[m]] + growth[order[m]]);
         }
-        const double h = grownHeight(o, EvaluateText(o.text, data, b.dataSet, row, o.amount), device);
+        const double h = grownHeight(o, texts[order[n]], device);
         shift[order[n]] = down;
         growth[order[n]] = h - o.h;
         out.objects[order[n]] = QRectF(o.x, o.y + down, o.w, h);
@@ -173,8 +177,8 @@ void paintBand(QPainter& p, const ReportTemplate& t, const ReportBand& b, const 
     const BandPlaces places = placeBand(b, data, row, p.device());
     for (int i = 0; i < b.objects.size(); ++i) {
         const ReportObject& o = b.objects[i];
-        if (!o.visible) continue;
         const QRectF& at = places.objects[i];
+        if (!o.visible || !at.isValid()) continue;
         const QRectF r((t.marginLeft + at.x()) * k, (top + at.y()) * k, at.width() * k, at.height() * k);
         if (o.background.isValid()) p.fillRect(r, o.background);
         p.setFont(fontOf(o));
@@ -268,10 +272,10 @@ bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* prin
     printer->setFullPage(true);
     ReportLayout L = LayoutReport(t, data, printer);
     const QPageSize size(QSizeF(t.pageWidth, L.pageHeight), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const bool taken =
-        printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     const double pageMm = printer->pageLayout().fullRect(QPageLayout::Millimeter).height();
-    if (t.isRoll() && (!taken || pageMm + 0.5 < L.pageHeight) && pageMm > t.marginTop + t.marginBottom + 10) {
+    // Refused but long enough, the driver's page takes the roll as it is.
+    if (t.isRoll() && pageMm + 0.5 < L.pageHeight && pageMm > t.marginTop + t.marginBottom + 10) {
         ReportTemplate paged = t;
         paged.pageHeight = pageMm;
         L = LayoutReport(paged, data, printer);

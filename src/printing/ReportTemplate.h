@@ -24,6 +24,7 @@ struct ReportObject {
     bool rtl = true;
     bool frame = false;
     bool wordWrap = false;    // long texts wrap and the band grows
+    bool hideWhenEmpty = false;  // an empty text takes no room (a line's note, an optional field)
     bool amount = false;      // numbers grouped with ","
     QColor color = Qt::black;
     QColor background;        // invalid: transparent

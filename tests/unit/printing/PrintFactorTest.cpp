@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace tolka;
@@ -185,6 +186,59 @@ TEST_F(PrintFactorTest, AQueueThatRefusesOrAbortsTheJobIsReported) {
     EXPECT_TRUE(toasts.contains(QStringLiteral("چاپ روی چاپگر aborting انجام نشد"))) << toasts.join(QLatin1Char('|')).toStdString();
     queues->removeQueue(QStringLiteral("refusing"));
     queues->removeQueue(QStringLiteral("aborting"));
+}
+
+// The kitchen works from what changed: after an edit it gets the lines added, removed and whose
+// count changed, marked, with each line's note under its name; nothing when its group's lines
+// did not change. The counter gets the whole factor every time, notes and all. A waiter's order
+// names the waiter on both.
+TEST_F(PrintFactorTest, AnEditSendsTheKitchenOnlyWhatChanged) {
+    printer(QStringLiteral("kitchen"), 1, kKitchenGroup, QStringLiteral("Kitchen"));
+    printer(QStringLiteral("counter"), 1, 0);
+    exec(QStringLiteral("insert into Garsons(ID, un, dispName) values (4, 'ali', 'علی گارسون')"));
+    const qint64 id = factor({{1, 2}, {3, 1}});
+    exec(QStringLiteral("update Factor set FC_GarsonID = 4, FC_TimeCreated = '19:42:10' where ID = %1").arg(id));
+    const PrintJobResult first = print(id);
+    ASSERT_TRUE(first.printers.value(0).printed) << first.printers.value(0).error.toStdString();
+    QString kitchen = text(QStringLiteral("kitchen"));
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("کباب کوبیده")) && kitchen.contains(QStringLiteral("علی گارسون")) &&
+                kitchen.contains(QStringLiteral("19:42")))
+        << kitchen.toStdString();
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("تغییر سفارش")));
+
+    // The waiter adds a skewer of chicken with a note and a third kabab.
+    queues->clearOutputs();
+    exec(QStringLiteral("update StuffList set FinalCount = 3 where FactorID = %1 and StuffID = 1").arg(id));
+    exec(QStringLiteral("insert into StuffList(FactorID, StuffID, FinalCount, UnitPrice, SumPriceBeforeDis, Des) "
+                        "values (%1, 2, 1, 980000, 980000, 'کم نمک')").arg(id));
+    ASSERT_TRUE(print(id).printers.value(0).printed);
+    kitchen = text(QStringLiteral("kitchen"));
+    // (The text layer puts a colon on either side of the word beside it.)
+    for (const QString& word : {QStringLiteral("تغییر سفارش"), QStringLiteral("اضافه"), QStringLiteral("جوجه کباب"),
+                                QStringLiteral("کم نمک"), QStringLiteral("تغییر"), QStringLiteral("کباب کوبیده")})
+        EXPECT_TRUE(kitchen.contains(word)) << word.toStdString() << "\n" << kitchen.toStdString();
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("دوغ محلی"))) << kitchen.toStdString();
+    const QString counter = text(QStringLiteral("counter"));
+    for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("جوجه کباب"), QStringLiteral("دوغ محلی"),
+                                QStringLiteral("کم نمک"), QStringLiteral("علی گارسون")})
+        EXPECT_TRUE(counter.contains(word)) << word.toStdString() << "\n" << counter.toStdString();
+    EXPECT_FALSE(counter.contains(QStringLiteral("تغییر سفارش")));
+
+    // Removed from the order: the kitchen is told to stop it.
+    queues->clearOutputs();
+    exec(QStringLiteral("delete from StuffList where FactorID = %1 and StuffID = 2").arg(id));
+    ASSERT_TRUE(print(id).printers.value(0).printed);
+    kitchen = text(QStringLiteral("kitchen"));
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("حذف")) && kitchen.contains(QStringLiteral("جوجه کباب")) &&
+                !kitchen.contains(QStringLiteral("کباب کوبیده")))
+        << kitchen.toStdString();
+
+    // Only the bar's drink changed: nothing for the kitchen, the counter as ever.
+    queues->clearOutputs();
+    exec(QStringLiteral("update StuffList set FinalCount = 2 where FactorID = %1 and StuffID = 3").arg(id));
+    const PrintJobResult r = print(id);
+    EXPECT_TRUE(r.printers.value(0).skipped);
+    EXPECT_TRUE(r.printers.value(1).printed);
 }
 
 TEST_F(PrintFactorTest, PrinterWithoutLinesOfItsGroupPrintsNothing) {
