@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSet>
@@ -131,7 +132,13 @@ void DayReportTest::openedByItsKeyCountedAndClosed() {
     desk.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&desk));
 
-    bool opened = false, focused = false, shown = false, shot = false, closedShown = false;
+    // The supplied templates beside the program, as the build leaves them.
+    QDir().mkpath(db.dir() + QStringLiteral("Reports"));
+    for (const char* t : {"DayReport80.tfr", "DayReport58.tfr", "FactorFish.tfr"})
+        QVERIFY(QFile::copy(QStringLiteral(TOLKA_BIN_DIR "/Reports/") + QLatin1String(t), db.dir() + QStringLiteral("Reports/") + QLatin1String(t)));
+    const QString pdfPath = db.dir() + QStringLiteral("day.pdf");
+
+    bool opened = false, focused = false, shown = false, shot = false, closedShown = false, savedPdf = false;
     QString expectedText, differenceText;
     test::whenModal([&](QWidget* w) {
         auto* win = qobject_cast<DayReportWindow*>(w);
@@ -147,6 +154,10 @@ void DayReportTest::openedByItsKeyCountedAndClosed() {
         QTest::keyClicks(count, QStringLiteral("10650000"));
         differenceText = W<QLabel>(win, "DifferenceLbl")->text();
         shown = true;
+        // Ctrl+S saves the report as a PDF (the path the save dialog would give).
+        win->pdfPathOverride = pdfPath;
+        QTest::keyClick(count, Qt::Key_S, Qt::ControlModifier);
+        savedPdf = QFileInfo(pdfPath).size() > 1000;
         auto* tabs = W<QTabWidget>(win, "ReportTabs");
         shot = shoot(win, QStringLiteral("day-report-1366x768"), {1366, 768}) &&
                shoot(win, QStringLiteral("day-report-1024x768"), {1024, 768});
@@ -168,6 +179,7 @@ void DayReportTest::openedByItsKeyCountedAndClosed() {
     QCOMPARE(expectedText, GroupThousands(QString::number(expected)));
     QCOMPARE(differenceText, QStringLiteral("50,000 کسری"));
     QVERIFY(shot);
+    QVERIFY(savedPdf);
     QVERIFY(closedShown);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
