@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
+#include "common/TextFold.h"
 #include "printing/PrintJob.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
@@ -84,7 +85,8 @@ DayOutcome DayReportSession::openDay(const QString& date) {
     try {
         const sales::SaleClock now = env_.clock();
         const int mark = ReadDayMark(db());
-        const WorkingDay wanted = WorkingDayNamed(date.trimmed(), mark);
+        // Typed on a Persian layout the digits are Persian; the store's dates have Latin ones.
+        const WorkingDay wanted = WorkingDayNamed(LatinDigits(date.trimmed()), mark);
         if (!wanted.isValid()) return {DayOutcome::Refused, QStringLiteral("تاریخ وارد شده معتبر نیست")};
         if (wanted.date > WorkingDayAt(now.date, now.time, mark).date)
             return {DayOutcome::Refused, QStringLiteral("این روز هنوز شروع نشده است")};

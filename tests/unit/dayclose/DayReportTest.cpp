@@ -334,7 +334,8 @@ TEST_F(DayTest, AnEditAfterTheClosingShowsInTheNextDaysReport) {
     EXPECT_EQ(ReadClosing(Db(), kDay)->figures.net, 20000);
     EXPECT_EQ(ReadDayReport(Db(), day(), kNextDate, QStringLiteral("12:00:00")).net, 30000);
     auto s = session(kNextDate, QStringLiteral("12:00:00"));
-    ASSERT_TRUE(s->openDay(kDay).ok());
+    ASSERT_TRUE(s->openDay(QStringLiteral("۱۴۰۳/۰۵/۱۰")).ok()) << "the date as a Persian keyboard types it";
+    EXPECT_EQ(s->day().date, kDay);
     EXPECT_TRUE(s->isClosed());
     EXPECT_EQ(s->report().net, 20000);
 
