@@ -1,5 +1,7 @@
 #include "common/Amounts.h"
 
+#include "common/TextFold.h"
+
 #include <cmath>
 #include <limits>
 
@@ -24,6 +26,19 @@ QString GroupThousands(const QString& digits) {
         // A sign is not a digit: "-123456" is "-123,456", never "-,123,456".
         const bool afterSign = i == 1 && digits.at(0) == QLatin1Char('-');
         if (count % 3 == 0 && i > 0 && !afterSign) out.prepend(QLatin1Char(','));
+    }
+    return out;
+}
+
+QString LatinNumberText(QStringView text) {
+    QString out = LatinDigits(text);
+    for (QChar& c : out) {
+        switch (c.unicode()) {
+        case 0x066B: c = QLatin1Char('.'); break;  // Arabic decimal separator
+        case 0x066C:                               // Arabic thousands separator
+        case 0x060C: c = QLatin1Char(','); break;  // Persian comma
+        default: break;
+        }
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Money amounts: rounding of computed prices and thousands grouping for display.
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace tolka {
@@ -11,5 +12,11 @@ qint64 RoundAmount(long double v);
 
 // "1234567" → "1,234,567". Meant for digit texts; other characters are grouped as they come.
 QString GroupThousands(const QString& digits);
+
+// A number as typed on any keyboard layout, in Latin characters: Persian and Arabic-Indic digits
+// as 0-9 (common/TextFold's LatinDigits), the Arabic decimal separator as ".", the Arabic
+// thousands separator and the Persian comma as ","; everything else as it is, one character for
+// one.
+QString LatinNumberText(QStringView text);
 
 }  // namespace tolka

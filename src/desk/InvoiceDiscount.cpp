@@ -22,7 +22,8 @@ std::optional<qint64> PayableAfterDiscountChange(qint64 deskTotal, qint64 newDis
 bool PercentConversionOffered(qint64 payable) { return payable > 0; }
 
 std::optional<qint64> DiscountFromPercent(const QString& answer, qint64 deskTotal) {
-    const double percent = TextToReal(answer, -1);
+    // "۵" as the screen shows it is 5.
+    const double percent = TextToReal(LatinNumberText(answer), -1);
     if (!(percent >= 0 && percent <= 100)) {
         ShowMyToast(1, QStringLiteral("درصد وارد شده صحیح نمی باشد"));
         return std::nullopt;

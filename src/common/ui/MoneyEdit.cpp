@@ -2,6 +2,7 @@
 
 #include "common/Amounts.h"
 #include "common/Messages.h"
+#include "common/ui/TypingLimit.h"
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -14,6 +15,7 @@ MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9,]{0,24}")), this));
     setText(QStringLiteral("0"));
+    TakeLatinDigits(this);
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (formatting_) return;
         reformat();

@@ -1,5 +1,9 @@
 #include "common/ui/TypingLimit.h"
 
+#include "common/Amounts.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace tolka {
@@ -16,5 +20,40 @@ QValidator::State TypingLimit::validate(QString& input, int&) const {
 }
 
 void LimitTyping(QLineEdit* edit, int maxLength) { edit->setValidator(new TypingLimit(edit, maxLength)); }
+
+namespace {
+
+// The key a Latin character is typed with, for whoever reads key() rather than text().
+int LatinKey(QChar c) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return Qt::Key_0 + (c.unicode() - u'0');
+    if (c == QLatin1Char('.')) return Qt::Key_Period;
+    if (c == QLatin1Char(',')) return Qt::Key_Comma;
+    return Qt::Key_unknown;
+}
+
+class LatinDigitKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString text = k->text();
+        const QString latin = LatinNumberText(text);
+        if (latin == text) return false;
+        // The same key again, typing the Latin character; it passes here unchanged.
+        QKeyEvent retyped(k->type(), latin.size() == 1 ? LatinKey(latin.at(0)) : Qt::Key_unknown, k->modifiers(),
+                          latin, k->isAutoRepeat(), k->count());
+        QCoreApplication::sendEvent(watched, &retyped);
+        return true;
+    }
+};
+
+}  // namespace
+
+void TakeLatinDigits(QWidget* box) {
+    if (box) box->installEventFilter(new LatinDigitKeys(box));
+}
 
 }  // namespace tolka

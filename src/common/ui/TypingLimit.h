@@ -21,4 +21,10 @@ private:
 // Installs the limit on the box (as its validator).
 void LimitTyping(QLineEdit* edit, int maxLength);
 
+// A box that takes a number (a code, a count, a price, an amount, a mobile, a percent): the
+// Persian and Arabic-Indic digits and separators a Persian or Arabic layout types reach it as the
+// Latin ones (LatinNumberText), so its validator and its reader take them. Install it after the
+// box's other key filters: it sees a key first.
+void TakeLatinDigits(QWidget* box);
+
 }  // namespace tolka

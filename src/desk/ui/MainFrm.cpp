@@ -281,6 +281,7 @@ void TMainFrm::buildHeader(QWidget* header) {
     LimitTyping(MobileEdt, 11);  // a stored mobile is shown whole
     MobileEdt->setPlaceholderText(QStringLiteral("تلفن همراه"));
     MobileEdt->installEventFilter(this);
+    TakeLatinDigits(MobileEdt);
     KeepEnterMeaning(MobileEdt);  // Enter looks the number up
     MobileFindBtn = plainButton(QStringLiteral("یافتن"), QStringLiteral("MobileFindBtn"), CustomerGroup);
     AddressEdt = namedEdit(QStringLiteral("AddressEdt"), CustomerGroup);
@@ -355,6 +356,9 @@ void TMainFrm::buildHeader(QWidget* header) {
     GuestCountSpin = new QSpinBox(ServiceRow);
     GuestCountSpin->setObjectName(QStringLiteral("GuestCountSpin"));
     GuestCountSpin->setRange(1, 99);
+    for (QWidget* digits : {static_cast<QWidget*>(FishNoEdt), static_cast<QWidget*>(TableNoEdt),
+                            static_cast<QWidget*>(GuestCountSpin)})
+        TakeLatinDigits(digits);
     SendTypeCombo = new QComboBox(ServiceRow);
     SendTypeCombo->setObjectName(QStringLiteral("SendTypeCombo"));
     SendTypeCombo->addItems(desk::SendTypeNames());
@@ -427,6 +431,8 @@ void TMainFrm::buildEntryStrip(QWidget* strip) {
     PriceEdt->setObjectName(QStringLiteral("PriceEdt"));
     PriceEdt->installEventFilter(this);
     KeepEnterMeaning(PriceEdt);
+    // Codes and counts typed on a Persian layout (the price box is a money box: it takes them).
+    for (QLineEdit* digits : {BarcodeEdt, CountEdt, BoxCountEdt}) TakeLatinDigits(digits);
     AddBtn = plainButton(QStringLiteral("افزودن"), QStringLiteral("AddBtn"), strip);
     AddBtn->setToolTip(QStringLiteral("Enter"));
     DeleteBtn = plainButton(QStringLiteral("حذف"), QStringLiteral("DeleteBtn"), strip);

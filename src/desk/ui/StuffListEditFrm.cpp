@@ -6,6 +6,7 @@
 #include "desk/LineEdit.h"
 #include "desk/StoreFailure.h"
 #include "common/ui/MoneyEdit.h"
+#include "common/ui/TypingLimit.h"
 #include "desk/ui/TempNameFrm.h"
 
 #include <QDoubleValidator>
@@ -79,6 +80,7 @@ TStuffListEditFrm::TStuffListEditFrm(desk::DeskContext ctx, desk::TaxState tax, 
     percValidator->setNotation(QDoubleValidator::StandardNotation);
     percValidator->setLocale(QLocale::c());
     StuffDisPerc->setValidator(percValidator);
+    for (QLineEdit* digits : {StuffCountEdt, StuffBoxEdt, StuffDisPerc}) TakeLatinDigits(digits);
     StuffDes = new QPlainTextEdit(line_.StuffDes, this);
     StuffDes->setObjectName(QStringLiteral("StuffDes"));
     StuffDes->setMaximumHeight(70);

@@ -1,6 +1,7 @@
 #include "dialogs/ui/NewCustFrm.h"
 
 #include "common/Messages.h"
+#include "common/ui/TypingLimit.h"
 #include "desk/Customers.h"
 #include "platform/Platform.h"
 
@@ -28,6 +29,7 @@ TNewCustFrm::TNewCustFrm(QWidget* parent) : QDialog(parent) {
     CustMobileEdt->setObjectName(QStringLiteral("CustMobileEdt"));
     CustMobileEdt->setPlaceholderText(QStringLiteral("تلفن همراه"));
     CustMobileEdt->installEventFilter(this);
+    TakeLatinDigits(CustMobileEdt);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("نام مشتری:"), this), 0, 0);

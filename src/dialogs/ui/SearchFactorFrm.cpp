@@ -8,6 +8,7 @@
 #include "common/ui/GridLayout.h"
 #include "common/ui/MoneyEdit.h"
 #include "common/ui/EnterAsTab.h"
+#include "common/ui/TypingLimit.h"
 #include "desk/StoreFailure.h"
 #include "dialogs/WorkingHours.h"
 #include "sales/Settlement.h"
@@ -79,10 +80,13 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
     auto* root = new QVBoxLayout(this);
     auto* filters = new QGridLayout();
     FC_FactorNo = new QLineEdit(this);
+    FC_FactorNo->setObjectName(QStringLiteral("FC_FactorNo"));
     FC_FishNo = new QLineEdit(this);
+    FC_FishNo->setObjectName(QStringLiteral("FC_FishNo"));
     ComboBox1 = listWith(this, SendTypeNames());
     FC_Date = dateBox(this);
     FC_DateTo = dateBox(this);
+    for (QLineEdit* digits : {FC_FactorNo, FC_FishNo, FC_Date, FC_DateTo}) TakeLatinDigits(digits);
     ComboBoxFromTime = listWith(this, HalfHourMarks());
     ComboBoxToTime = listWith(this, HalfHourMarks());
     ComboBoxSaveTyp = listWith(this, ChannelNames());

@@ -2,6 +2,7 @@
 
 #include "common/ui/GridLayout.h"
 #include "common/ui/ScreenPlacement.h"
+#include "common/ui/TypingLimit.h"
 #include "desk/Goods.h"
 #include "desk/StoreFailure.h"
 #include "dialogs/GoodsSearch.h"
@@ -79,6 +80,7 @@ TSearchStuffFrm::TSearchStuffFrm(QSqlDatabase db, QWidget* parent) : QDialog(par
     connect(&dialogs::GoodsIndexSignals(), &dialogs::GoodsIndexEvents::refreshed, this, [this] { refilter(); });
     eDAdvEdit1->installEventFilter(this);
     eDAdvEdit2->installEventFilter(this);
+    TakeLatinDigits(eDAdvEdit2);  // a code typed on a Persian layout
 }
 
 TSearchStuffFrm::~TSearchStuffFrm() = default;

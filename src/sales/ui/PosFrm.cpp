@@ -37,6 +37,7 @@ TPosFrm::TPosFrm(qint64 payable, const sales::SettlementState& desk, const QList
     auto* form = new QFormLayout();
     MobileEdt = new QLineEdit(mobile, this);
     LimitTyping(MobileEdt, 11);  // typed text only: what the desk hands over is shown whole
+    TakeLatinDigits(MobileEdt);
     NameEdt = new QLineEdit(buyerName, this);
     LimitTyping(NameEdt, 11);
     InvoiceEdt = new MoneyEdit(this);

@@ -32,5 +32,22 @@ TEST(Amounts, GroupsThousands) {
         EXPECT_EQ(GroupThousands(QString::fromLatin1(c.digits)), QString::fromLatin1(c.grouped)) << c.digits;
 }
 
+// A number typed on a Persian or Arabic layout reads as the Latin one, character for character.
+TEST(Amounts, TypedNumbersInAnyDigitSet) {
+    struct Case { const char16_t* typed; const char* latin; };
+    const Case cases[] = {
+        {u"۰۱۲۳۴۵۶۷۸۹", "0123456789"}, {u"٠١٢٣٤٥٦٧٨٩", "0123456789"},
+        {u"۱۲٫۵", "12.5"},          // Arabic decimal separator
+        {u"۱٬۲۵۰", "1,250"},        // Arabic thousands separator
+        {u"۱،۲۵۰", "1,250"},        // Persian comma
+        {u"09۱2", "0912"}, {u"-۵", "-5"}, {u"", ""},
+        {u"ab", "ab"},              // letters stay as they are
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        EXPECT_EQ(LatinNumberText(typed), QString::fromLatin1(c.latin)) << typed.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tolka

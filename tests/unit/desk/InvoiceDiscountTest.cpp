@@ -36,6 +36,9 @@ TEST_F(InvoiceDiscountTest, PercentConversionGivesAWholeDiscountOfTheTotal) {
     const Case cases[] = {
         {QStringLiteral("10"), 12345, 1235},  // 1234.5: the discount shown is the one used
         {QStringLiteral("10/5"), 10000, 1050},  // "/" is the decimal point of a Persian keyboard
+        {QStringLiteral("۵"), 10000, 500},      // Persian digits, as the screen shows them
+        {QStringLiteral("٥"), 10000, 500},      // Arabic-Indic digits
+        {QStringLiteral("۱۰٫۵"), 10000, 1050},  // the Arabic decimal separator
         {QStringLiteral("0"), 12345, 0},
         {QStringLiteral("100"), 12345, 12345},
         {QStringLiteral("abc"), 12345, std::nullopt},
