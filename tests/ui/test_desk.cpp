@@ -117,6 +117,7 @@ private slots:
 
     void scanAddsThenMergesWithTheProposedCount();
     void scanWithoutCustomerIsRefused();
+    void noDefaultCustomerMeansNoneChosenAfterAReload();
     void scanOfSharedBarcodePicksTheCurrentGoods();
     void ctrlDelTakesOnePartFromALineOfBoxes();
     void enterMovesLikeTabExceptWhereItHasAMeaning();
@@ -279,6 +280,27 @@ void TestDesk::scanWithoutCustomerIsRefused() {
     QVERIFY(!sink->messages().isEmpty());
     QCOMPARE(sink->messages().last().text, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
     QVERIFY(!W<QPushButton>(desk.get(), "SaveBtn")->isEnabled());
+}
+
+// Without a default customer no invoice has a customer the cashier did not choose: not the first
+// one after the desk opens, not after the customers are downloaded again while it is open.
+void TestDesk::noDefaultCustomerMeansNoneChosenAfterAReload() {
+    WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QString());
+    startDesk();
+    auto* box = W<QComboBox>(desk.get(), "CustomerBox");
+    QCOMPARE(desk->session().header().customerId, qint64(-1));
+    desk->ReloadCustomers();  // what a customer download ends with
+    QCOMPARE(desk->session().header().customerId, qint64(-1));
+    QCOMPARE(box->currentText(), QString());
+    scan(QStringLiteral("111"));
+    QCOMPARE(rows(), 0);
+    QCOMPARE(sink->messages().last().text, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
+    // A customer the cashier chose stays through a reload.
+    box->setCurrentIndex(1);
+    QCOMPARE(desk->session().header().customerId, qint64(2));
+    desk->ReloadCustomers();
+    QCOMPARE(desk->session().header().customerId, qint64(2));
+    QCOMPARE(box->currentText(), QStringLiteral("علی"));
 }
 
 void TestDesk::scanOfSharedBarcodePicksTheCurrentGoods() {

@@ -301,6 +301,13 @@ void TMainFrm::buildHeader(QWidget* header) {
     connect(CustomerBox, &QComboBox::currentIndexChanged, this, [this](int row) {
         if (!rendering_) Apply(Session->ChooseCustomer(Session->customerIdAt(row)));
     });
+    // A reset list makes the box take its first row by itself: that is no choice of the cashier's.
+    // The box shows the session's customer again once the list is back (ShowCustomers).
+    connect(Session->customersModel(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { rendering_ = true; });
+    connect(Session->customersModel(), &QAbstractItemModel::modelReset, this, [this] {
+        CustomerBox->setCurrentIndex(Session->customerRow(Session->header().customerId));
+        rendering_ = false;
+    });
     // The typed boxes go to the session as they change.
     connect(MobileEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setMobile);
     connect(AddressEdt, &QLineEdit::textChanged, Session, &desk::DeskSession::setAddress);
