@@ -39,7 +39,7 @@ private slots:
     void goodsSearchOnEmptyListStaysOpen();
     void goodsSearchEscapeMakesNoPick();
     void goodsSearchTypedInArabicLettersFindsPersianNames();
-    void customerSearchLooksAtNamesOnly();
+    void customerSearchLooksAtNamesAndMobiles();
     void sharedBarcodeEnterAndEscapeBothClose();
     void newCustomerTakesDigitsAndSavesNothing();
     void enterOnAResultRowDoesTheGridsAction_data();
@@ -159,11 +159,14 @@ void TestDialogs::goodsSearchTypedInArabicLettersFindsPersianNames() {
     QCOMPARE(f.Selected.stuffId, qint64(5));
 }
 
-void TestDialogs::customerSearchLooksAtNamesOnly() {
+// The box's label offers the name or the mobile number: both are searched.
+void TestDialogs::customerSearchLooksAtNamesAndMobiles() {
     TSearchCusFrm f(db);
     open(f);
     QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
     QTest::keyClicks(f.eDAdvEdit1, QStringLiteral("0912"));
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
+    QTest::keyClicks(f.eDAdvEdit1, QStringLiteral("x"));
     QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 0"));
     QTest::keyClick(f.eDAdvEdit1, Qt::Key_Return);
     QVERIFY(!f.Picked);
