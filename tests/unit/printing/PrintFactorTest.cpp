@@ -241,6 +241,26 @@ TEST_F(PrintFactorTest, AnEditSendsTheKitchenOnlyWhatChanged) {
     EXPECT_TRUE(r.printers.value(1).printed);
 }
 
+// The 58 mm receipt and kitchen ticket: every name, amount and total on the narrow roll.
+TEST_F(PrintFactorTest, FiftyEightMillimetreRollsHoldTheWholeReceipt) {
+    printer(QStringLiteral("kitchen"), 1, kKitchenGroup, QStringLiteral("Kitchen58"));
+    printer(QStringLiteral("counter"), 1, 0, QStringLiteral("FactorFish58"));
+    const qint64 id = factor({{1, 2}, {2, 1}, {3, 1}});
+    exec(QStringLiteral("update StuffList set Des = 'بدون پیاز' where StuffID = 2"));
+    const PrintJobResult r = print(id);
+    ASSERT_TRUE(r.printers.value(0).printed && r.printers.value(1).printed);
+    const QString counter = text(QStringLiteral("counter"));
+    for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("جوجه کباب"), QStringLiteral("دوغ محلی"),
+                                QStringLiteral("بدون پیاز"), QStringLiteral("1,250,000"), QStringLiteral("2,500,000"),
+                                QStringLiteral("3,525,000"), QStringLiteral("مهمان گرامی"), QStringLiteral("کلیه مبالغ به ریال می باشد")})
+        EXPECT_TRUE(counter.contains(word)) << word.toStdString() << "\n" << counter.toStdString();
+    const QString kitchen = text(QStringLiteral("kitchen"));
+    for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("جوجه کباب"), QStringLiteral("بدون پیاز")})
+        EXPECT_TRUE(kitchen.contains(word)) << word.toStdString() << "\n" << kitchen.toStdString();
+    EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("counter")), QStringLiteral(TOLKA_SAMPLES_DIR "/receipt-58")));
+    EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("kitchen")), QStringLiteral(TOLKA_SAMPLES_DIR "/kitchen-ticket-58")));
+}
+
 TEST_F(PrintFactorTest, PrinterWithoutLinesOfItsGroupPrintsNothing) {
     printer(QStringLiteral("kitchen"), 1, kBarGroup);
     printer(QStringLiteral("counter"), 1, 0);
