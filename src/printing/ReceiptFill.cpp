@@ -89,7 +89,14 @@ void FillFromFactor(ReportTemplate& t, const QSqlRecord& f, const SettingsValues
 }
 
 void FillFromDesk(ReportTemplate& t, const DeskPrintState& d, const QString& today) {
-    if (d.savedFactor && d.modifiedBefore) setText(t, "Memo33", QStringLiteral("فاکتور فروش اصلاحی"));
+    // As the print of the saved factor fills them: what the designer shows is what prints.
+    if (d.savedFactor && d.modifiedBefore) setText(t, "Memo33", QStringLiteral("فاکتور اصلاحی"));
+    const SettingsValues s = Settings().snapshot();
+    setText(t, "ShopName", s.ShopName);
+    setText(t, "Username", s.AccountUser);
+    setText(t, "Usernamefamily", s.UserNameFamily);
+    setText(t, "CurrencyName", s.CurrencyName);
+    setText(t, "CurrencyText", QStringLiteral("کلیه مبالغ به ") + s.CurrencyName + QStringLiteral(" می باشد"));
     setText(t, "CellPhone", QStringLiteral("شماره همراه: ") + d.mobile.trimmed());
     setText(t, "DiscountPrice", grouped(d.lineDiscount));
     setText(t, "DiscountPriceRow", grouped(d.lineDiscount));
@@ -117,8 +124,8 @@ void FillFromDesk(ReportTemplate& t, const DeskPrintState& d, const QString& tod
 DataSet DeskLinesDataSet(const QString& deviceGuid) {
     QSqlQuery q = Exec(Db(),
                        QStringLiteral("select t.ID, t.StuffID, t.StuffCode, t.StuffName, t.StuffCount + t.StuffBox * t.countInBox as "
-                                      "StuffCount, t.StuffPrice, t.StuffPrice2, t.StuffPriceSum, t.STF_SalePrice, t.TaxPrice, "
-                                      "t.DisPrice, t.StuffDes, t.StuffUnit, Stuff.STF_GRP from StuffListTemp t left join Stuff on "
+                                      "StuffCount, t.StuffPrice, t.StuffPrice2, t.StuffPriceSum, t.StuffPrice as STF_SalePrice, t.TaxPrice, "
+                                      "t.DisPrice, t.StuffDes, t.StuffDes as Des, t.StuffUnit, Stuff.STF_GRP from StuffListTemp t left join Stuff on "
                                       "t.StuffID = Stuff.ID where t.tempId=:g order by t.ID"),
                        {{"g", deviceGuid}});
     return ToDataSet(q);

@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QPrinter>
+#include <QRegularExpression>
+#include "store/SettingsCache.h"
 #include <QtTest>
 #include <memory>
 
@@ -27,6 +31,7 @@ private slots:
     }
     void moveEditUndoRedoSaveReopen();
     void addAndDeleteObjectsAndBands();
+    void previewShowsTheDeskAsItIsNowFilledAsPrinted();
 
 private:
     QString copyDefault();
@@ -168,6 +173,38 @@ void TestDesigner::addAndDeleteObjectsAndBands() {
     ReportTemplate file;
     QVERIFY(LoadTemplate(path, &file, nullptr));
     QCOMPARE(SerializeTemplate(d.document()->report()), SerializeTemplate(file));
+}
+
+// The designer's picture of the invoice is the desk's at the moment of the preview, and it is
+// filled as the print of the saved factor fills it (shop name, the edited factor's title).
+void TestDesigner::previewShowsTheDeskAsItIsNowFilledAsPrinted() {
+    SettingsValues v = Settings().snapshot();
+    v.ShopName = QStringLiteral("کافه نمونه");
+    v.CurrencyName = QStringLiteral("ریال");
+    Settings().replace(v);
+    const QString path = copyDefault();
+    QVERIFY(!path.isEmpty());
+    TReportDesigner d;
+    QVERIFY(d.openTemplate(path));
+    printing::DeskPrintState desk;
+    desk.customer = QStringLiteral("مشتری اول");
+    d.setDeskStateSource([&desk] { return desk; });
+    desk.customer = QStringLiteral("مشتری دوم");  // the cashier went on after the designer opened
+    desk.savedFactor = true;
+    desk.modifiedBefore = true;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(tmp->dir() + QStringLiteral("preview.pdf"));
+    QVERIFY(d.paintFilled(&printer));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), printer.outputFileName(), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+    QVERIFY2(text.contains(QStringLiteral("مشتری دوم")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("مشتری اول")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("کافه نمونه")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("فاکتور اصلاحی")) && !text.contains(QStringLiteral("فاکتور فروش اصلاحی")), qPrintable(text));
 }
 
 QTEST_MAIN(TestDesigner)

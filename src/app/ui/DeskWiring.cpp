@@ -15,6 +15,7 @@
 #include "waiter/FormServer.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 namespace tolka {
@@ -124,7 +125,9 @@ void InstallDeskHooks() {
             const QString path = e.templatePath;
             QObject::connect(menu->addAction(e.caption), &QAction::triggered, menu, [parent, &session, path] {
                 session.Guard("ReportDesigner", [&] {
-                    OpenReportDesigner(path, PrintState(session), parent);
+                    QPointer<desk::DeskSession> desk(&session);
+                    OpenReportDesigner(
+                        path, [desk] { return desk ? PrintState(*desk) : printing::DeskPrintState(); }, parent);
                     return desk::DeskOutcome{};
                 });
             });

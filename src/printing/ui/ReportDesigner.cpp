@@ -366,6 +366,7 @@ void TReportDesigner::applyInspector() {
 
 bool TReportDesigner::paintFilled(QPrinter* printer) {
     printing::ReportTemplate t = doc_.report();
+    if (deskSource_) desk_ = deskSource_();
     printing::FillFromDesk(t, desk_, TodayJalali());
     if (!printing::AddFooterLine(t)) {
         ShowMessageBox(QStringLiteral("تغییر دهید Footer1 نام فوتر برنامه را به"), QStringLiteral("خطا"), false, false, MsgError);
@@ -427,11 +428,11 @@ void TReportDesigner::closeEvent(QCloseEvent* e) {
     QMainWindow::closeEvent(e);
 }
 
-TReportDesigner* OpenReportDesigner(const QString& templatePath, const printing::DeskPrintState& desk, QWidget* parent) {
+TReportDesigner* OpenReportDesigner(const QString& templatePath, std::function<printing::DeskPrintState()> desk, QWidget* parent) {
     auto* d = new TReportDesigner(parent);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowFlag(Qt::Window);
-    d->setDeskState(desk);
+    d->setDeskStateSource(std::move(desk));
     if (!d->openTemplate(templatePath)) {
         delete d;
         return nullptr;

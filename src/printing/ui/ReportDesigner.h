@@ -6,6 +6,7 @@
 #include "printing/ReceiptFill.h"
 
 #include <QMainWindow>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -24,8 +25,10 @@ public:
 
     // Opens a template; false (after the message) when it cannot be read.
     bool openTemplate(const QString& path);
-    // What preview and print show: the desk's current invoice.
+    // What preview and print show: the desk's invoice, read again at each preview and print
+    // (the desk goes on while the designer is open); a fixed state where there is no desk.
     void setDeskState(const printing::DeskPrintState& state) { desk_ = state; }
+    void setDeskStateSource(std::function<printing::DeskPrintState()> source) { deskSource_ = std::move(source); }
 
     printing::DesignerDocument* document() { return &doc_; }
     void selectObject(printing::ObjectRef r);
@@ -54,6 +57,7 @@ private:
 
     printing::DesignerDocument doc_;
     printing::DeskPrintState desk_;
+    std::function<printing::DeskPrintState()> deskSource_;
     printing::ObjectRef selected_;
     int selectedBand_ = -1;
     bool rebuildQueued_ = false;
@@ -76,7 +80,8 @@ private:
 
 // Opens the designer on a template, with the desk's state for preview and print (the desk's
 // "طراحی" submenu). The window deletes itself when closed.
-TReportDesigner* OpenReportDesigner(const QString& templatePath, const printing::DeskPrintState& desk, QWidget* parent = nullptr);
+TReportDesigner* OpenReportDesigner(const QString& templatePath, std::function<printing::DeskPrintState()> desk,
+                                    QWidget* parent = nullptr);
 
 // Lets printFactor show Qt's print dialog when Ctrl is held at the desk; once, at start.
 void InstallPrintDialog();
