@@ -2,6 +2,7 @@
 
 #include "cardreader/CardReader.h"
 #include "common/Cipher.h"
+#include "common/ErrorLog.h"
 #include "common/Jalali.h"
 #include "common/TextFold.h"
 #include "store/ConfigIni.h"
@@ -172,6 +173,40 @@ void SessionCache::forget(const QString& tokenHash) {
     entries_.remove(tokenHash);
 }
 
+DeferredWrites::DeferredWrites() : thread_(std::make_unique<Workers>("waiter-later", 1)) {}
+
+DeferredWrites::~DeferredWrites() { thread_.reset(); }
+
+void DeferredWrites::post(const QString& key, std::function<void(const QSqlDatabase&)> write) {
+    {
+        QMutexLocker l(&lock_);
+        if (pending_.contains(key)) return;
+        pending_.insert(key);
+    }
+    const bool queued = thread_->post([this, key, write = std::move(write)] {
+        try {
+            write(Db());
+        } catch (const DbError& e) {
+            WriteErrorLog(QStringLiteral("WaiterServer> ") + e.text());
+        }
+        QMutexLocker l(&lock_);
+        pending_.remove(key);
+    });
+    if (!queued) {
+        QMutexLocker l(&lock_);
+        pending_.remove(key);
+    }
+}
+
+bool DeferredWrites::waitIdle(int timeoutMs) { return thread_->waitIdle(timeoutMs); }
+
+bool WaiterApi::WritesToStore(const ApiRequest& request) {
+    const QString name = request.param(QStringLiteral("cmd")).toLower();
+    return name == QLatin1String("sendbasket") || name == QLatin1String("loginuser") || name == QLatin1String("logoutuser");
+}
+
+ApiReply WaiterApi::StoreBusy() { return Reply(StoreBusyAnswer()); }
+
 WaiterApi::WaiterApi(WaiterContext context) : ctx_(std::move(context)) {
     if (!ctx_.now) ctx_.now = [] { return QDateTime::currentDateTime(); };
     if (!ctx_.settings) ctx_.settings = [] { return Settings().snapshot(); };
@@ -191,8 +226,8 @@ namespace {
 class Commands {
 public:
     Commands(const WaiterContext& ctx, LoginThrottle& throttle, MenuCache& menu, SessionCache& sessions,
-             const QSqlDatabase& db)
-        : ctx_(ctx), throttle_(throttle), menu_(menu), sessions_(sessions), db_(db), now_(ctx.now()) {}
+             DeferredWrites& deferred, const QSqlDatabase& db)
+        : ctx_(ctx), throttle_(throttle), menu_(menu), sessions_(sessions), deferred_(deferred), db_(db), now_(ctx.now()) {}
 
     // The check before every command but "loginUser": the waiter is the session's.
     std::optional<ApiReply> checkWaiter(const ApiRequest& req, qint64 gId) {
@@ -203,6 +238,10 @@ public:
             ctx_.menuCacheMs > 0 ? sessions_.find(hash, nowMs, ctx_.menuCacheMs) : std::nullopt;
         const SessionCheck c = cached ? *cached : CheckSession(db_, token_, now_.date());
         if (!cached && ctx_.menuCacheMs > 0 && c.state == SessionState::Valid) sessions_.store(hash, nowMs, c);
+        if (!cached && c.touchDue) {
+            const QDate today = now_.date();
+            deferred_.post(QStringLiteral("touch ") + hash, [hash, today](const QSqlDatabase& db) { TouchSession(db, hash, today); });
+        }
         if (c.state == SessionState::Unknown || c.waiter.garsonId != gId) return Error(kWaiterUnknown);
         if (c.state == SessionState::Disabled) return Error(kWaiterDisabled);
         w_.id = c.waiter.garsonId;
@@ -307,11 +346,21 @@ public:
             w.beginObject()
                 .key("ID").number(g.id)
                 .key("CatName").encoded(g.name)
-                .key("imgId").text(MatchCategoryImage(db_, g.id, g.name, g.catId))
+                .key("imgId").text(categoryImage(g.id, g.name, g.catId))
                 .endObject();
         }
         w.endArray().endObject();
         return Reply(w.take());
+    }
+
+    // The group's picture; a new choice is remembered off the request's path.
+    QString categoryImage(qint64 groupId, const QString& name, const QString& storedId) {
+        const CategoryImage found = FindCategoryImage(db_, name, storedId);
+        if (found.remember)
+            deferred_.post(QStringLiteral("picture %1").arg(groupId), [groupId, id = found.id](const QSqlDatabase& db) {
+                RememberCategoryImage(db, groupId, id);
+            });
+        return found.id;
     }
 
     ApiReply viewStuff(const ApiRequest& req) {
@@ -516,6 +565,7 @@ private:
     LoginThrottle& throttle_;
     MenuCache& menu_;
     SessionCache& sessions_;
+    DeferredWrites& deferred_;
     QSqlDatabase db_;
     QDateTime now_;
     QString token_;
@@ -529,7 +579,7 @@ ApiReply WaiterApi::HandleApiRequest(const ApiRequest& req) {
     const QString cmd = req.param(QStringLiteral("cmd"));
     const qint64 gId = ParamInt(req.param(QStringLiteral("gId")));
     try {
-        Commands c(ctx_, throttle_, menu_, sessions_, Db());
+        Commands c(ctx_, throttle_, menu_, sessions_, deferred_, Db());
         // Exactly "loginUser" skips the check; any other spelling is checked first.
         if (cmd != QLatin1String("loginUser"))
             if (auto refused = c.checkWaiter(req, gId)) return *refused;

@@ -4,6 +4,7 @@
 // "loginUser" needs the session token of a login (Authorization: Bearer <token>); the waiter is
 // the token's, and a "gId" that names anyone else is refused.
 #include "store/SettingsCache.h"
+#include "store/Workers.h"
 #include "waiter/WaiterSessions.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QList>
 #include <QMutex>
 #include <QPair>
+#include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -130,17 +133,43 @@ private:
     QHash<QString, Entry> entries_;
 };
 
+// Writes that no answer waits for (the day's touch of a session, a group's chosen picture), on
+// one thread of their own: a store held by another writer delays them, never a phone. A write is
+// queued once while it is pending; a failed one is logged and asked for again by a later request.
+class DeferredWrites {
+public:
+    DeferredWrites();
+    ~DeferredWrites();
+    void post(const QString& key, std::function<void(const QSqlDatabase&)> write);
+    // Waits until nothing is queued or running (tests). False at the time-out.
+    bool waitIdle(int timeoutMs);
+
+private:
+    QMutex lock_;
+    QSet<QString> pending_;
+    std::unique_ptr<Workers> thread_;
+};
+
 class WaiterApi {
 public:
     explicit WaiterApi(WaiterContext context = {});
+    // Runs on any thread but an event thread of the server: it may wait for the store.
     ApiReply HandleApiRequest(const ApiRequest& request);
     const WaiterContext& context() const { return ctx_; }
+    // Whether the command writes to the store on its way to the answer (an order, a login, a
+    // log-out): such commands queue for the store's writers, the others only read.
+    static bool WritesToStore(const ApiRequest& request);
+    // The answer to a command that could not get to the store in time: nothing was done, and the
+    // phone may send the same again ("retry" "1").
+    static ApiReply StoreBusy();
+    DeferredWrites& deferredWrites() { return deferred_; }
 
 private:
     WaiterContext ctx_;
     LoginThrottle throttle_;
     MenuCache menu_;
     SessionCache sessions_;
+    DeferredWrites deferred_;
 };
 
 }  // namespace tolka::waiter

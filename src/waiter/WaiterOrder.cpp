@@ -36,6 +36,7 @@ const QString kWaiterUnknown = QStringLiteral("گارسون شناسایی نش�
 const QString kNoCustomer = QStringLiteral("حساب تفضیلی مشتری به حساب کاربری شما تخصیص داده نشده است");
 const QString kDeleted = QStringLiteral("فاکتور فوق از سیستم حذف شده است!");
 const QString kSaveFailed = QStringLiteral("عملیات با خطا مواجه شد");
+const QString kStoreBusy = QStringLiteral("سیستم در حال ثبت اطلاعات دیگری است و سفارش ثبت نشد، لطفا چند لحظه بعد مجددا ارسال نمایید");
 // The same submission key came with another order: what was saved under it is not this.
 const QString kKeyReused = QStringLiteral("این سفارش با شناسه ارسال سفارش دیگری رسیده است و ثبت نشد، لطفا مجددا ارسال نمایید");
 const QString kTotalDiffers = QStringLiteral("مبلغ سفارش با جمع مبلغ کالاهای سبد برابر نیست، لطفا سبد سفارش را مجددا بررسی نمایید");
@@ -452,6 +453,17 @@ std::optional<std::string> AnswerOfKey(const QSqlDatabase& db, const QString& ke
 
 }  // namespace
 
+std::string StoreBusyAnswer() {
+    JsonWriter w;
+    w.beginObject().key("result").text(QByteArray("0")).key("msg").text(kStoreBusy).key("retry").text(QByteArray("1")).endObject();
+    return SpacedAfterResult(w.take());
+}
+
+bool IsStoreBusy(const DbError& e) {
+    const QString t = e.text().toLower();
+    return t.contains(QLatin1String("database is locked")) || t.contains(QLatin1String("database is busy"));
+}
+
 std::optional<qint64> PricedOrderTotal(const rapidjson::Value& order, const OrderEnv& env) {
     try {
         const PricedOrder p = PriceOrder(ReadSubmission(order), 1, env);
@@ -620,6 +632,7 @@ std::string saveFactorGarson(const rapidjson::Value& order, int editFactor, qint
             }
         }
         WriteErrorLog(QStringLiteral("saveFactorGarson> ") + e.text());
+        if (IsStoreBusy(e)) return StoreBusyAnswer();
         return ErrorAnswer(kSaveFailed);
     } catch (const std::invalid_argument&) {
         return ErrorAnswer(kSaveFailed);

@@ -12,11 +12,10 @@
 
 namespace tolka::waiter {
 
-QString MatchCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString& groupName,
-                           const QString& storedCatId) {
+CategoryImage FindCategoryImage(const QSqlDatabase& db, const QString& groupName, const QString& storedCatId) {
     const QString stored = storedCatId.trimmed();
     // NULL reads as the empty text: not chosen yet, like 0.
-    if (!stored.isEmpty() && stored != QLatin1String("0")) return stored;
+    if (!stored.isEmpty() && stored != QLatin1String("0")) return {stored, false};
 
     QString id;
     auto first = [&](const QString& sql, std::initializer_list<Binding> binds) {
@@ -38,13 +37,25 @@ QString MatchCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString
                              "from StuffCatImages where hit>0 order by hit desc, ID LIMIT 1"),
               {{"n1", groupName}, {"n2", groupName}});
     if (id.isEmpty()) id = QStringLiteral("1");
-    try {
-        Exec(db, QStringLiteral("update StuffDetails set STFD_CatID=:STFD_CatID where ID=:ID"),
-             {{"STFD_CatID", id.toLongLong()}, {"ID", groupId}});
-    } catch (const DbError&) {
-        // The choice is made again next time.
+    return {id, true};
+}
+
+void RememberCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString& pictureId) {
+    Exec(db, QStringLiteral("update StuffDetails set STFD_CatID=:STFD_CatID where ID=:ID"),
+         {{"STFD_CatID", pictureId.toLongLong()}, {"ID", groupId}});
+}
+
+QString MatchCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString& groupName,
+                           const QString& storedCatId) {
+    const CategoryImage found = FindCategoryImage(db, groupName, storedCatId);
+    if (found.remember) {
+        try {
+            RememberCategoryImage(db, groupId, found.id);
+        } catch (const DbError&) {
+            // The choice is made again next time.
+        }
     }
-    return id;
+    return found.id;
 }
 
 bool WriteFileWhole(const QString& path, const QByteArray& bytes) {

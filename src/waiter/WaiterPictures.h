@@ -15,6 +15,16 @@ namespace tolka::waiter {
 QString MatchCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString& groupName,
                            const QString& storedCatId);
 
+// The same choice in two steps, so that a command only reads and the writing waits elsewhere:
+// the picture id, and whether it is new and should be remembered (RememberCategoryImage, which
+// throws DbError).
+struct CategoryImage {
+    QString id;
+    bool remember = false;
+};
+CategoryImage FindCategoryImage(const QSqlDatabase& db, const QString& groupName, const QString& storedCatId);
+void RememberCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString& pictureId);
+
 struct PictureDownloadStats {
     int fetched = 0;   // files written
     int missing = 0;   // asked for and not there (status other than 200, or an empty body)

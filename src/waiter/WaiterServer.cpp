@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <cstring>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -190,6 +191,7 @@ struct WaiterServerGlue {
     struct Request {
         std::string body;
         size_t dropped = 0;  // bytes past the limit, read and thrown away
+        std::optional<ApiReply> reply;  // made by a store worker while the connection was suspended
     };
     // A body a little over the limit is read and thrown away, so that the client, still
     // writing, gets the refusal; far beyond it the connection simply ends.
@@ -216,6 +218,8 @@ struct WaiterServerGlue {
             return MHD_YES;  // the body comes first
         }
         Request& r = *static_cast<Request*>(*state);
+        // Resumed: the worker's answer is ready.
+        if (r.reply) return Send(c, unsigned(r.reply->status), std::move(r.reply->body), kJson, {{"Cache-Control", "no-store"}});
         if (*uploadSize > 0) {
             if (r.dropped > 0 || r.body.size() + *uploadSize > o.maxBodyBytes) {
                 r.dropped += *uploadSize;
@@ -243,6 +247,8 @@ struct WaiterServerGlue {
         *state = nullptr;
     }
 
+    static MHD_Result answerLater(WaiterServer* self, struct MHD_Connection* c, Request& r, ApiRequest a);
+
     static MHD_Result serve(WaiterServer* self, struct MHD_Connection* c, const char* url, const char* method,
                             const QueryScan& scan, Request& r) {
         const std::string m = method;
@@ -263,8 +269,7 @@ struct WaiterServerGlue {
             if (m == "POST") a.body = QByteArray::fromStdString(r.body);
             a.authorization = QByteArray(MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION));
             a.peer = PeerOf(c);
-            ApiReply reply = self->api_->HandleApiRequest(a);
-            return Send(c, unsigned(reply.status), std::move(reply.body), kJson, {{"Cache-Control", "no-store"}});
+            return answerLater(self, c, r, std::move(a));
         }
         const StaticTarget t = ResolveStaticPath(self->canonicalRoot_, path);
         switch (t.kind) {
@@ -283,6 +288,31 @@ struct WaiterServerGlue {
         return Send(c, MHD_HTTP_OK, data.toStdString(), MimeTypeOf(t.path).toUtf8().constData());
     }
 };
+
+// The command is answered by a store worker: the connection waits suspended, and the event
+// thread goes on with the other phones. Suspended before the job is queued, so the job's resume
+// always finds it suspended; the Request lives until the answer is sent.
+MHD_Result WaiterServerGlue::answerLater(WaiterServer* self, struct MHD_Connection* c, Request& r, ApiRequest a) {
+    const bool writes = WaiterApi::WritesToStore(a);
+    Workers* pool = writes ? self->writers_.get() : self->readers_.get();
+    MHD_suspend_connection(c);
+    const auto queued = std::chrono::steady_clock::now();
+    const int deadlineMs = self->options_.writeQueueDeadlineMs;
+    std::shared_ptr<WaiterApi> api = self->api_;
+    const bool posted = pool && pool->post([api, c, &r, a = std::move(a), writes, queued, deadlineMs] {
+        const auto waited = std::chrono::steady_clock::now() - queued;
+        if (writes && waited > std::chrono::milliseconds(deadlineMs)) r.reply = WaiterApi::StoreBusy();
+        else r.reply = api->HandleApiRequest(a);
+        MHD_resume_connection(c);
+    });
+    if (!posted) {
+        // The server is stopping: the phone hears it at once.
+        r.reply = WaiterApi::StoreBusy();
+        r.reply->status = MHD_HTTP_SERVICE_UNAVAILABLE;
+        MHD_resume_connection(c);
+    }
+    return MHD_YES;
+}
 
 WaiterServer::WaiterServer(WaiterServerOptions options, std::shared_ptr<WaiterApi> api)
     : options_(std::move(options)), api_(std::move(api)) {}
@@ -323,8 +353,11 @@ bool WaiterServer::start(QString* error) {
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
 
+    readers_ = std::make_unique<Workers>("waiter-read", qMax(1, options_.storeReaders));
+    writers_ = std::make_unique<Workers>("waiter-write", qMax(1, options_.storeWriters));
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &WaiterServerGlue::onRequest, this,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+        &WaiterServerGlue::onRequest, this,
         // The logger goes first, so the library's own start-up messages reach it too.
         MHD_OPTION_EXTERNAL_LOGGER, &LogServer, nullptr,
         MHD_OPTION_LISTEN_SOCKET, fd,
@@ -338,6 +371,8 @@ bool WaiterServer::start(QString* error) {
         MHD_OPTION_END);
     if (!daemon_) {
         ::close(fd);
+        readers_.reset();
+        writers_.reset();
         return fail(QStringLiteral("Could not start the server on %1:%2").arg(options_.host).arg(options_.port));
     }
     port_ = ntohs(addr.sin_port);
@@ -345,8 +380,14 @@ bool WaiterServer::start(QString* error) {
 }
 
 void WaiterServer::stop() {
+    // Every suspended connection is resumed before the daemon stops: the queued commands are
+    // answered, and those that come meanwhile are refused at once.
+    if (readers_) readers_->shutDown();
+    if (writers_) writers_->shutDown();
     if (daemon_) MHD_stop_daemon(daemon_);  // closes the listening socket too
     daemon_ = nullptr;
+    readers_.reset();
+    writers_.reset();
 }
 
 }  // namespace tolka::waiter

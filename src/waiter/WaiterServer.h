@@ -1,9 +1,13 @@
 #pragma once
 // The waiter web server: the packaged app's files from the web root and the command interface,
 // on one port, with the cross-origin headers on every answer. Event-driven (libmicrohttpd with
-// epoll): a few threads serve every connection, so an idle or slow phone holds no thread, and
-// each thread has its own database connection. Limits are checked before anything is kept:
-// connections per address, the request line, header count and size, and the body, chunked or not.
+// epoll): a few threads serve every connection, so an idle or slow phone holds no thread. Nothing
+// that waits for the store runs on those threads: a command's connection is suspended and its
+// answer made by a store worker (commands that only read on the readers' connections, orders and
+// logins on the writers'), so a writer holding the store stalls no other phone. Limits are
+// checked before anything is kept: connections per address, the request line, header count and
+// size, and the body, chunked or not.
+#include "store/Workers.h"
 #include "waiter/WaiterApi.h"
 
 #include <QString>
@@ -43,6 +47,11 @@ struct WaiterServerOptions {
     int keepAliveSeconds = 5;                   // silence before a connection is closed (any state)
     int connectionsPerAddress = 32;             // a shop's phone opens a few; a flood opens many
     int maxConnections = 512;
+    int storeReaders = 4;                       // workers (and store connections) for commands that read
+    int storeWriters = 2;                       // workers for orders, logins and log-outs
+    // A write that waited this long for a worker is answered "busy" without being tried; the
+    // store's own deadline bounds the wait once it is tried.
+    int writeQueueDeadlineMs = 20000;
 };
 class WaiterServer {
 public:
@@ -66,6 +75,8 @@ private:
     QString canonicalRoot_;
     MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
+    std::unique_ptr<Workers> readers_;
+    std::unique_ptr<Workers> writers_;
 };
 
 }  // namespace tolka::waiter

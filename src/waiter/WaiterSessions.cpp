@@ -1,10 +1,12 @@
 #include "waiter/WaiterSessions.h"
 
+#include "common/ErrorLog.h"
 #include "store/Database.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <functional>
 
 namespace tolka::waiter {
 
@@ -84,21 +86,32 @@ SessionCheck CheckSession(const QSqlDatabase& db, const QString& token, const QD
     st.reset();
 
     const bool stale = !lastUsed.isValid() || lastUsed.daysTo(today) > kSessionIdleDays;
+    // Ending sessions is rare (a phone's first call after the change) and only tidies up: the
+    // next check reaches the same answer from the rows it reads.
+    const auto tidy = [](const std::function<void()>& end) {
+        try {
+            end();
+        } catch (const DbError& e) {
+            WriteErrorLog(QStringLiteral("WaiterSessions> ") + e.text());
+        }
+    };
     if (!waiterExists || pwHash != PwHash(pw) || stale) {
-        EndSession(db, token);
+        tidy([&] { EndSession(db, token); });
         return out;
     }
     if (out.waiter.unactive == 1) {
-        EndWaiterSessions(db, garsonId);
+        tidy([&] { EndWaiterSessions(db, garsonId); });
         out.state = SessionState::Disabled;
         return out;
     }
-    // Touch at most once a day, so reading the menu does not write on every tap.
-    if (lastUsed != today)
-        Exec(db, QStringLiteral("update GarsonSessions set lastUsed=:d where tokenHash=:h"),
-             {{"d", today.toString(Qt::ISODate)}, {"h", hash}});
+    out.touchDue = lastUsed != today;
     out.state = SessionState::Valid;
     return out;
+}
+
+void TouchSession(const QSqlDatabase& db, const QString& tokenHash, const QDate& today) {
+    Exec(db, QStringLiteral("update GarsonSessions set lastUsed=:d where tokenHash=:h and lastUsed<>:d"),
+         {{"d", today.toString(Qt::ISODate)}, {"h", tokenHash}});
 }
 
 void EndSession(const QSqlDatabase& db, const QString& token) {

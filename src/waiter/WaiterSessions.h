@@ -39,11 +39,18 @@ enum class SessionState { Valid, Unknown, Disabled };
 struct SessionCheck {
     SessionState state = SessionState::Unknown;
     SessionWaiter waiter;
+    bool touchDue = false;  // Valid, and last used before today: TouchSession is the caller's
 };
 
 // Finds the token's waiter. An unknown, expired or outdated token (the waiter gone, the password
-// changed) is Unknown; a disabled waiter is Disabled and all of that waiter's sessions end.
+// changed) is Unknown; a disabled waiter is Disabled and all of that waiter's sessions end (a
+// store too busy to remove them now is logged: the answer is the same either way). It never
+// writes for a valid session: the day's touch is left to the caller, off the request's path.
 SessionCheck CheckSession(const QSqlDatabase& db, const QString& token, const QDate& today);
+
+// Marks the session of `tokenHash` used today (at most once a day, so the menu is read without
+// writing); throws DbError.
+void TouchSession(const QSqlDatabase& db, const QString& tokenHash, const QDate& today);
 
 void EndSession(const QSqlDatabase& db, const QString& token);
 void EndWaiterSessions(const QSqlDatabase& db, qint64 garsonId);

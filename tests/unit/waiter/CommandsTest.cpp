@@ -236,6 +236,7 @@ TEST_F(Commands, ShopShowsTheGroupsWithTheirPictures) {
         "\"CatName\":\"" + Enc(QStringLiteral("نوشیدنی سرد")) + "\",\"imgId\":\"7\"},{\"ID\":103,\"CatName\":\"" +
         Enc(QStringLiteral("خالی")) + "\",\"imgId\":\"3\"}]}";
     EXPECT_EQ(asWaiter(a, "cmd=viewShop"), expected);
+    ASSERT_TRUE(api->deferredWrites().waitIdle(10000));  // remembered off the request's path
     EXPECT_EQ(One(QStringLiteral("select STFD_CatID from StuffDetails where ID=100")).toInt(), 2) << "remembered";
 
     // A card reader that no longer exists: no reader at all.

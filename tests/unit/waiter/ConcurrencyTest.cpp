@@ -7,6 +7,7 @@
 #include "waiter/WaiterJson.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,110 @@ TEST_F(Rush, PhonesAndTheDeskNeverCollide) {
     QFile log(ErrorLogPath());
     const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     EXPECT_FALSE(logged.contains("locked") || logged.contains("busy")) << logged.constData();
+}
+
+// Another writer holds the store (BEGIN IMMEDIATE on a connection of its own, as a download of
+// the master data does) while phones use the server, which has a single event thread here.
+class StoreHeld : public WaiterServerTest {
+protected:
+    void SetUp() override {
+        eventThreads = 1;
+        WaiterServerTest::SetUp();
+        Sql(QStringLiteral("insert into StuffDetails(ID,STFD_Name,STFD_Typ,STFD_MainGRP,STFD_Sec1GRP,STFD_CatID) values "
+                           "(100,'قهوه',8,-1,-1,0)"));
+        Sql(QStringLiteral("insert into Stuff(ID,STF_Name,STF_GRP,STF_SalePrice,STF_BarcodePerc,STF_WithoutTax) values "
+                           "(1,'اسپرسو',100,10000,10,0)"));
+        AddWaiter(QStringLiteral("ali"), QStringLiteral("1234"));
+        me = login(QStringLiteral("ali"), QStringLiteral("1234"));
+        ASSERT_FALSE(me.token.isEmpty());
+        setNow(now.addDays(1));  // the session's first use of the day: its touch is due
+    }
+    void TearDown() override {
+        release();
+        WaiterServerTest::TearDown();
+    }
+    void hold() {
+        Exec(Db(), QStringLiteral("BEGIN IMMEDIATE"));
+        held = true;
+    }
+    void release() {
+        if (held) Exec(Db(), QStringLiteral("COMMIT"));
+        held = false;
+    }
+    // An order of one espresso as the app sends it (9810 with the 9% tax), under `key`.
+    std::string order(const char* key) {
+        JsonWriter a;
+        a.beginArray().beginObject().key("gId").number(me.id).key("sumPrice").number(9810).key("tableCount").number(1)
+            .key("orderKey").text(QByteArray(key)).endObject();
+        a.beginObject().key("id").number(1).key("qty").number(1).key("pprice").number(10000).key("dis").number(10)
+            .key("tax").number(9).endObject();
+        a.endArray();
+        JsonWriter s;
+        s.text(QByteArray::fromStdString(a.take()));
+        return s.take();
+    }
+    Login me;
+    bool held = false;
+};
+
+TEST_F(StoreHeld, PhonesReadWhileAnOrderWaitsForTheStore) {
+    hold();
+    std::atomic<bool> orderAnswered{false};
+    std::string orderAnswer;
+    std::thread phoneA([&] {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(60, 0);
+        httplib::Headers h{{"Authorization", "Bearer " + me.token.toStdString()}};
+        auto r = c.Post(("/?cmd=sendBasket&gId=" + std::to_string(me.id)).c_str(), h, order("held-1"), "application/json");
+        orderAnswer = r ? r->body : "no answer";
+        orderAnswered = true;
+    });
+    // Whatever fails below, the store is let go and the phone awaited.
+    const auto done = [&] {
+        release();
+        if (phoneA.joinable()) phoneA.join();
+    };
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } atExit{done};
+    // The order is in line for the store.
+    for (int i = 0; i < 2000 && WritersQueued() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(WritersQueued(), 0);
+
+    // Meanwhile another phone reads the menu and the shop (its session due for the day's touch,
+    // the group's picture not chosen yet): both answer while the writer still holds the store.
+    const auto goods = Json(asWaiter(me, "cmd=viewStuff&catId=100"));
+    ASSERT_TRUE(goods.IsArray());
+    EXPECT_EQ(Str(goods[0], "SPrice"), QStringLiteral("9810"));
+    const auto shop = Json(asWaiter(me, "cmd=viewShop"));
+    EXPECT_EQ(Str(shop, "result"), QStringLiteral("1"));
+    EXPECT_FALSE(orderAnswered) << "the reads did not wait for the order";
+
+    done();
+    EXPECT_EQ(Str(Json(orderAnswer), "result"), QStringLiteral("1")) << orderAnswer;
+    // The writes no answer waited for are done once the store is free.
+    ASSERT_TRUE(api->deferredWrites().waitIdle(30000));
+    EXPECT_EQ(One(QStringLiteral("select lastUsed from GarsonSessions")).toString(), now.date().toString(Qt::ISODate));
+    EXPECT_NE(One(QStringLiteral("select STFD_CatID from StuffDetails where ID=100")).toInt(), 0);
+}
+
+// An order the store cannot take within its deadline is answered "busy" and saves nothing; sent
+// again with the same key once the store is free, it is saved once.
+TEST_F(StoreHeld, AnOrderPastTheDeadlineIsBusyAndSavedWhenSentAgain) {
+    hold();
+    const std::string busy = asWaiter(me, "cmd=sendBasket", order("held-2"));
+    release();
+    const auto b = Json(busy);
+    EXPECT_EQ(Str(b, "result"), QStringLiteral("0"));
+    EXPECT_EQ(Str(b, "retry"), QStringLiteral("1"));
+    EXPECT_EQ(Str(b, "msg"), QStringLiteral("سیستم در حال ثبت اطلاعات دیگری است و سفارش ثبت نشد، لطفا چند لحظه بعد مجددا ارسال نمایید"));
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 0);
+    EXPECT_EQ(Count(QStringLiteral("WaiterOrderKeys")), 0);
+    const std::string saved = asWaiter(me, "cmd=sendBasket", order("held-2"));
+    EXPECT_EQ(Str(Json(saved), "result"), QStringLiteral("1")) << saved;
+    EXPECT_EQ(asWaiter(me, "cmd=sendBasket", order("held-2")), saved);
+    EXPECT_EQ(Count(QStringLiteral("Factor")), 1);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ protected:
         o.webRoot = webRoot;
         o.host = QStringLiteral("127.0.0.1");
         o.port = 0;
-        o.threads = 4;
+        o.threads = eventThreads;
         o.keepAliveSeconds = 1;
         server = std::make_unique<WaiterServer>(o, api);
         QString error;
@@ -191,6 +191,7 @@ protected:
     std::atomic<bool> taxSwitch{true};
     std::atomic<qint64> monotonic{1000};
     int menuCacheMs = 0;  // tests see every change at once, but the one about the cache
+    int eventThreads = 4;
     HookLog hooks;
     std::shared_ptr<WaiterApi> api;
     std::unique_ptr<WaiterServer> server;
