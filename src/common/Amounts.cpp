@@ -43,4 +43,19 @@ QString LatinNumberText(QStringView text) {
     return out;
 }
 
+QString PersianNumberText(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') out += QChar(char16_t(0x06F0 + (u - u'0')));
+        else if (u == u',') out += QChar(0x066C);
+        else if (u == u'.') out += QChar(0x066B);
+        else out += c;
+    }
+    return out;
+}
+
+QString PersianAmountText(qint64 v) { return PersianNumberText(GroupThousands(QString::number(v))); }
+
 }  // namespace tolka

@@ -19,4 +19,10 @@ QString GroupThousands(const QString& digits);
 // one.
 QString LatinNumberText(QStringView text);
 
+// A number as the cashier reads it in a sentence: Persian digits, "٬" between thousands and "٫"
+// before decimals ("45,000" → "۴۵٬۰۰۰").
+QString PersianNumberText(QStringView text);
+// A whole amount in a sentence: grouped, in Persian digits.
+QString PersianAmountText(qint64 v);
+
 }  // namespace tolka

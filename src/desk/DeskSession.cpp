@@ -5,6 +5,7 @@
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "desk/Customers.h"
+#include "desk/OrderNotice.h"
 #include "desk/StoreFailure.h"
 #include "desk/WorkingLinesModel.h"
 #include "sales/FactorLookup.h"
@@ -38,6 +39,9 @@ DeskSession::DeskSession(DeskContext ctx, quint8 veskTyp, QObject* parent)
     tax_.state = {false, 0};  // WithoutTax 0 until the desk is shown
     lines_ = new WorkingLinesModel(ctx_.db, ctx_.tempId, this);
     customers_ = new CustomerListModel(this);
+    // Queued even from this thread: a desk save is told after it has ended.
+    connect(&sales::FactorSignals(), &sales::FactorEvents::written, this, &DeskSession::factorWritten,
+            Qt::QueuedConnection);
 }
 
 DeskSession::~DeskSession() = default;
@@ -199,7 +203,7 @@ DeskOutcome DeskSession::Clear() {
         customerChanged();
         if (defaultCustomer_ != -1)
             if (auto c = LoadCustomer(ctx_.db, defaultCustomer_)) header_.mobile = c->mobile;
-        header_.receiptNo = sales::ProposeFishNo(ctx_.db, veskTyp_);
+        proposeReceiptNo();
         ClearWorkingLines(ctx_);
         emit headerChanged();
         emit entryChanged(true);
@@ -213,6 +217,41 @@ DeskOutcome DeskSession::Refresh() {
         recalc();
         return done();
     });
+}
+
+DeskOutcome DeskSession::LineEdited(qint64 lineId) {
+    return guarded("StuffListEdit", [&] {
+        recalc();
+        if (const auto line = ReadLine(ctx_, lineId)) {
+            selected_ = EntryFromLine(ctx_, *line);
+            emit entryChanged(false);
+        }
+        return done();
+    });
+}
+
+void DeskSession::proposeReceiptNo() {
+    proposedReceiptNo_ = sales::ProposeFishNo(ctx_.db, veskTyp_);
+    header_.receiptNo = proposedReceiptNo_;
+}
+
+void DeskSession::factorWritten(qint64 factorId) {
+    if (ownWrites_.remove(factorId)) return;  // Clear proposed the next number already
+    try {
+        // The proposal follows the numbers other channels took, unless the cashier typed his own
+        // or the invoice keeps the number of a saved factor, a held invoice or a web draft.
+        if (header_.receiptNoEditable && header_.receiptNo == proposedReceiptNo_) {
+            proposeReceiptNo();
+            emit headerChanged();
+        }
+        if (const auto notice = ArrivedOrderNotice(ctx_.db, factorId, Settings().snapshot().CurrencyName)) {
+            ShowMyToast(4, *notice);
+            emit orderArrived(*notice);
+        }
+    } catch (const std::exception& e) {
+        // Nothing the cashier did failed: the log says it, the desk goes on as it was.
+        WriteErrorLog(QStringLiteral("MainFrm FactorWritten> ") + QString::fromUtf8(e.what()));
+    }
 }
 
 // --- Goods ---------------------------------------------------------------------------------------
@@ -586,6 +625,11 @@ DeskOutcome DeskSession::LoadWebDraft() {
         addresses_ = RecentAddresses(ctx_.db, header_.customerId, QString());
         emit headerChanged();
         recalc();
+        // A draft the web sent became the invoice: the cashier is told what arrived.
+        const QString notice = OrderNoticeText(OrderChannel::Web, false, header_.tableNo, QString(), payable_,
+                                               Settings().snapshot().CurrencyName);
+        ShowMyToast(4, notice);
+        emit orderArrived(notice);
         return done(DeskFocus::Barcode);
     });
 }
@@ -650,6 +694,7 @@ DeskOutcome DeskSession::Save(const sales::SettlementState& split, const sales::
             return DeskOutcome{DeskOutcome::Failed, DeskFocus::Barcode, out.message};
         case sales::DeskSaveOutcome::Saved: break;
         }
+        ownWrites_.insert(out.saved.id);
         if (savedFactor) *savedFactor = out.saved;
         ShowMyToast(static_cast<quint8>(out.seconds), out.message);
         emit factorSaved(out.saved.id);

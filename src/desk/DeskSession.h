@@ -20,6 +20,7 @@
 #include "sales/Settlement.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -131,7 +132,10 @@ public:
     DeskOutcome OneUnitLess(qint64 lineId);                        // Ctrl+Del
     DeskOutcome TitleClicked(const QString& field, qint64 lineId);  // a click on a column title
     DeskOutcome Delete(qint64 lineId);                              // asks first
-    DeskOutcome Refresh();  // after the line dialog wrote a line
+    DeskOutcome Refresh();
+    // After the line dialog: the list and totals again, and the entry panel shows the line as
+    // the dialog left it (Enter there must not set the old count back).
+    DeskOutcome LineEdited(qint64 lineId);
 
     DeskOutcome ChooseCustomer(qint64 customerId);  // -1: none; the focus stays where it is
     DeskOutcome MobileLookup(bool withMessages);
@@ -186,11 +190,17 @@ signals:
     void linesPresenceChanged(bool present);
     void customersReloaded();
     void factorSaved(qint64 factorId);   // after the commit (uploads, printing)
+    // A waiter's order or a web factor reached the store while the desk is open: its notice
+    // (also shown as a toast), for the status bar.
+    void orderArrived(const QString& notice);
 
 private:
     template <typename F>
     DeskOutcome guarded(const char* operation, F&& f) { return Guard(operation, std::forward<F>(f)); }
     DeskOutcome failed(const char* operation, const std::exception& e);
+    // A factor was committed, by this desk or by another channel.
+    void factorWritten(qint64 factorId);
+    void proposeReceiptNo();
     DeskOutcome pickRow(const GoodsRow& row, bool withBarcode);
     void recalc();
     void customerChanged();
@@ -209,6 +219,8 @@ private:
     InvoiceHeader header_;
     qint64 defaultCustomer_ = -1;
     QStringList addresses_;
+    QString proposedReceiptNo_;  // the receipt number the box was given, not typed
+    QSet<qint64> ownWrites_;     // this desk's saves, until their commit notice is taken
     QString caption_;
     QString saveCaption_;
     WorkingLinesModel* lines_ = nullptr;

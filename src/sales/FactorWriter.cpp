@@ -251,7 +251,13 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
     }
     if (save.beforeCommit) save.beforeCommit(out, db);
     tx.commit();
+    emit FactorSignals().written(out.id);
     return out;
+}
+
+FactorEvents& FactorSignals() {
+    static FactorEvents events;
+    return events;
 }
 
 }  // namespace tolka::sales

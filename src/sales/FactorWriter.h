@@ -4,6 +4,7 @@
 // must be the same everywhere: one BEGIN IMMEDIATE transaction, the factor number, the receipt
 // number of the working day, the audit columns, the stock moves and the card-reader daily limit.
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
@@ -93,8 +94,17 @@ struct FactorSave {
 
 
 // Writes the factor in one transaction; throws SaveRefused (nothing written) or DbError
-// (rolled back).
+// (rolled back). Tells FactorSignals() once it is committed.
 SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatabase& db);
+
+class FactorEvents : public QObject {
+    Q_OBJECT
+signals:
+    // A factor was committed by any channel (the desk, a waiter's order, a web draft), on the
+    // thread that wrote it: a receiver on another thread takes it queued, after the commit.
+    void written(qint64 factorId);
+};
+FactorEvents& FactorSignals();
 
 // The next receipt number by the working-day rule: numbers restart at 1 with the first sale
 // after the end-of-day mark, and keep counting through midnight until then. Writes fishNo and

@@ -9,6 +9,7 @@
 #include "desk/ui/MainFrm.h"
 #include "desk/ui/StuffListEditFrm.h"
 #include "desk/ui/TempNameFrm.h"
+#include "sales/FactorWriter.h"
 #include "dialogs/ui/SearchCusFrm.h"
 #include "dialogs/ui/SearchStuffFrm.h"
 #include "dialogs/ui/SelectBarcodeFrm.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -45,6 +47,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace tolka;
 
@@ -118,6 +121,7 @@ private slots:
     void scanAddsThenMergesWithTheProposedCount();
     void scanWithoutCustomerIsRefused();
     void noDefaultCustomerMeansNoneChosenAfterAReload();
+    void aWaitersOrderIsToldAndMovesTheReceiptNumber();
     void scanOfSharedBarcodePicksTheCurrentGoods();
     void ctrlDelTakesOnePartFromALineOfBoxes();
     void enterMovesLikeTabExceptWhereItHasAMeaning();
@@ -301,6 +305,29 @@ void TestDesk::noDefaultCustomerMeansNoneChosenAfterAReload() {
     desk->ReloadCustomers();
     QCOMPARE(desk->session().header().customerId, qint64(2));
     QCOMPARE(box->currentText(), QStringLiteral("علی"));
+}
+
+// A waiter's order saved on the server's thread while the desk is open.
+void TestDesk::aWaitersOrderIsToldAndMovesTheReceiptNumber() {
+    Exec(ctx.db, QStringLiteral("insert into Garsons(id,un,dispName) values(7,'ali','علی')"));
+    startDesk();
+    auto* fishNo = W<QLineEdit>(desk.get(), "FishNoEdt");
+    QCOMPARE(fishNo->text(), QStringLiteral("1"));
+    std::thread waiter([] {
+        sales::FactorSave f;
+        f.moveStock = false;
+        f.columns = {{QStringLiteral("FC_TableNo"), QStringLiteral("4")}, {QStringLiteral("FC_GarsonID"), 7},
+                     {QStringLiteral("FC_SumPrice"), 45000}};
+        f.newOnly = {{QStringLiteral("factorSaveTyp"), 2}};
+        sales::WriteFactor(f, sales::SaleClock::Now(), Db());
+        CloseThreadConnection();
+    });
+    waiter.join();
+    const QString notice = QStringLiteral("سفارش میز ۴ از گارسون علی: ۴۵٬۰۰۰ ریال");
+    QTRY_COMPARE(fishNo->text(), QStringLiteral("2"));
+    QCOMPARE(desk->findChild<QStatusBar*>()->currentMessage(), notice);
+    QCOMPARE(sink->messages().last().text, notice);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 }
 
 void TestDesk::scanOfSharedBarcodePicksTheCurrentGoods() {
@@ -553,6 +580,8 @@ void TestDesk::lineDialogRewritesTheLine() {
     QCOMPARE(l.StuffPriceSum, qint64(4905));
     QCOMPARE(l.StuffDes, QStringLiteral("داغ"));
     QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("4,905"));
+    // The entry panel shows the line as the dialog left it: Enter there keeps 4.
+    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("4"));
 }
 
 // By keys alone: Enter goes count → percent → amount → note, and Enter in the note confirms.

@@ -245,6 +245,9 @@ TMainFrm::TMainFrm(QWidget* parent) : QDialog(parent), Hooks(DefaultDeskHooks())
     connect(Session, &desk::DeskSession::customersReloaded, this, &TMainFrm::ShowCustomers);
     connect(Session, &desk::DeskSession::taxSwitchChanged, this, &TMainFrm::ApplyTaxView);
     connect(Session, &desk::DeskSession::linesPresenceChanged, this, &TMainFrm::linesPresenceChanged);
+    // An order from a waiter or the web stays readable on the status bar after its toast.
+    connect(Session, &desk::DeskSession::orderArrived, this,
+            [this](const QString& notice) { StatusBar->showMessage(notice, 60000); });
     if (Hooks.attach) Hooks.attach(*Session);
 
     auto* keys = new DeskKeysFilter(this);
@@ -1179,7 +1182,7 @@ void TMainFrm::EditCurrentLine() {
             TStuffListEditFrm dlg(Session->context(), Session->tax().state, *line, this);
             dlg.exec();
         }
-        return Session->Refresh();
+        return Session->LineEdited(line->ID);
     }));
 }
 

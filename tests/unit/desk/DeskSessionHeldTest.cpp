@@ -1,6 +1,7 @@
 // Held invoices and the web draft on the desk's session, on a real temporary store: what the
 // cashier puts aside comes back whole, and what is sold leaves its held row or draft slot.
 #include "DeskFixture.h"
+#include "common/Amounts.h"
 #include "desk/DeskSession.h"
 #include "desk/HeldInvoices.h"
 #include "store/ConfigIni.h"
@@ -167,6 +168,14 @@ TEST_F(DeskHeldTest, TheWebDraftIsLoadedOnceAndSoldOnce) {
     EXPECT_EQ(h.sendType, 2);
     EXPECT_FALSE(h.receiptNoEditable);
     EXPECT_TRUE(session->marks().loadFromDraft);
+    // The cashier is told what arrived: the table and the amount.
+    const auto said = sink.messages();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said.last().toast);
+    EXPECT_EQ(said.last().text, QStringLiteral("سفارش وب میز ۳: ") + PersianAmountText(session->payable()) +
+                                    (Settings().snapshot().CurrencyName.isEmpty()
+                                         ? QString()
+                                         : QLatin1Char(' ') + Settings().snapshot().CurrencyName));
 
     ASSERT_TRUE(session->Save(allCash(), kClock).done());
     EXPECT_FALSE(WebDraftPending(ctx.db));  // never sold twice

@@ -3,12 +3,17 @@
 #include "DeskFixture.h"
 #include "common/ErrorLog.h"
 #include "desk/DeskSession.h"
+#include "desk/LineEdit.h"
 #include "desk/WorkingLinesModel.h"
+#include "sales/FactorWriter.h"
 #include "store/ConfigIni.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <thread>
 
 using namespace tolka;
 using namespace tolka::desk;
@@ -243,6 +248,79 @@ TEST_F(DeskSessionTest, AStoreFailingHalfWayKeepsTheInvoiceAndSaysSo) {
     EXPECT_EQ(session->ChooseCustomer(2).kind, DeskOutcome::Failed);
     EXPECT_EQ(lines().size(), 1);
     EXPECT_TRUE(logHas("MainFrm CustomerChange> "));
+}
+
+
+// A factor another channel writes on its own thread, as the waiter server does.
+sales::SavedFactor writeElsewhere(const QString& tableNo, qint64 garsonId, qint64 sum, int saveTyp) {
+    sales::SavedFactor saved;
+    std::thread t([&] {
+        sales::FactorSave f;
+        f.moveStock = false;
+        f.columns = {{QStringLiteral("FC_TableNo"), tableNo}, {QStringLiteral("FC_GarsonID"), garsonId},
+                     {QStringLiteral("FC_SumPrice"), sum}};
+        f.newOnly = {{QStringLiteral("factorSaveTyp"), saveTyp}};
+        saved = sales::WriteFactor(f, kClock, Db());
+        CloseThreadConnection();
+    });
+    t.join();
+    return saved;
+}
+
+// Lets the main thread take what other threads told it, for a bounded while.
+template <typename Done>
+bool waitFor(Done done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST_F(DeskSessionTest, AWaiterOrderMovesTheProposedReceiptNumberAndIsTold) {
+    useDeskSettings(QString(), QStringLiteral("ریال"));
+    Exec(ctx.db, QStringLiteral("insert into Garsons(id,un,dispName) values(7,'ali','علی')"));
+    QStringList notices;
+    QObject::connect(session.get(), &DeskSession::orderArrived, [&](const QString& t) { notices.append(t); });
+    ASSERT_EQ(session->header().receiptNo, QStringLiteral("1"));
+
+    writeElsewhere(QStringLiteral("4"), 7, 45000, 2);
+    ASSERT_TRUE(waitFor([&] { return !notices.isEmpty(); }));
+    EXPECT_EQ(session->header().receiptNo, QStringLiteral("2"));  // the order took 1
+    EXPECT_EQ(notices, QStringList{QStringLiteral("سفارش میز ۴ از گارسون علی: ۴۵٬۰۰۰ ریال")});
+    EXPECT_TRUE(sink.messages().last().toast);
+    EXPECT_EQ(sink.messages().last().text, notices.last());
+
+    // A number the cashier typed is his; a web factor without a table is told too.
+    session->setReceiptNo(QStringLiteral("9"));
+    writeElsewhere(QString(), 0, 1250000, 1);
+    ASSERT_TRUE(waitFor([&] { return notices.size() == 2; }));
+    EXPECT_EQ(session->header().receiptNo, QStringLiteral("9"));
+    EXPECT_EQ(notices.last(), QStringLiteral("سفارش وب: ۱٬۲۵۰٬۰۰۰ ریال"));
+
+    // The desk's own sale is no arrival; the next proposal follows it.
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    ASSERT_TRUE(session->Save(allCash(), kClock).done());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.size(), 2);
+    EXPECT_EQ(session->header().receiptNo, QStringLiteral("4"));  // orders 1 and 2, the sale 3
+}
+
+// The line dialog rewrote the line: the entry panel shows the line as it now is, so Enter in
+// the count box does not set the old count back.
+TEST_F(DeskSessionTest, ThePanelFollowsTheLineTheDialogRewrote) {
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    ASSERT_TRUE(session->Scan(QStringLiteral("111")).done());
+    const WorkingLine line = lines().value(0);
+    ASSERT_EQ(session->selected().count, 1.0);  // ready for the next scan
+    LineEditValues v;
+    v.unitPrice = line.StuffPrice;
+    v.count = 3;
+    ASSERT_EQ(ConfirmLineEdit(ctx, session->tax().state, line, v), LineEditOutcome::Saved);
+    ASSERT_TRUE(session->LineEdited(line.ID).done());
+    EXPECT_EQ(session->selected().count, 3.0);
+    EXPECT_EQ(session->selected().stuffId, qint64(1));
+    EXPECT_EQ(session->totals().lineCount, 1);
 }
 
 }  // namespace
