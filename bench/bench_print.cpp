@@ -89,7 +89,7 @@ void BM_FloorQtPainting(benchmark::State& state) {
     for (auto _ : state) {
         QSqlQuery q = Exec(Db(), QStringLiteral("select Stuff.STF_Name, StuffList.FinalCount, Stuff.STF_SalePrice, StuffList.SumPriceBeforeDis "
                                                 "from StuffList inner join Stuff on StuffList.StuffID = Stuff.ID where FactorID=:f"),
-                           {{"f", g_factors[lines]}});
+                           {{"f", g_factors.count(lines) ? g_factors[lines] : g_factors[30]}});
         QStringList rows;
         while (q.next())
             rows << q.value(0).toString() << q.value(1).toString() << GroupThousands(q.value(2).toString())
@@ -104,7 +104,7 @@ void BM_FloorQtPainting(benchmark::State& state) {
         p.setFont(QFont(QStringLiteral("Vazirmatn"), 8));
         QTextOption o(Qt::AlignRight | Qt::AlignVCenter);
         o.setTextDirection(Qt::RightToLeft);
-        for (int i = 0; i < lines; ++i) {
+        for (int i = 0; i < lines && 4 * i + 3 < rows.size(); ++i) {
             const double y = (40 + 5 * i) * k;
             p.drawText(QRectF(43 * k, y, 35 * k, 5 * k), rows[4 * i], o);
             p.drawText(QRectF(34 * k, y, 9 * k, 5 * k), rows[4 * i + 1], o);
@@ -114,7 +114,32 @@ void BM_FloorQtPainting(benchmark::State& state) {
         p.end();
     }
 }
-BENCHMARK(BM_FloorQtPainting)->Arg(30)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorQtPainting)->Arg(1)->Arg(30)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The kitchen's change ticket after an edit of the 30-line factor (one count changed): what the
+// printer was sent is read, compared and kept again each time. Its floor is one line painted.
+void BM_ChangeTicketToPdf(benchmark::State& state) {
+    Sql(QStringLiteral("insert into Printers(PrinterName,PrintCount,PrintFile,PrintName,StuffGrpID) values('kitchen',1,'Kitchen','',5)"));
+    printing::PrintEnv env;
+    env.reportsDir = printing::ReportsDir();
+    env.pdfDir = g_dir->filePath(QStringLiteral("out"));
+    QDir().mkpath(env.pdfDir);
+    const qint64 id = g_factors[30];
+    printing::RunPrintJob(id, 0, env);  // the whole order, once
+    double count = 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        count = count == 2 ? 3 : 2;
+        Sql(QStringLiteral("update StuffList set FinalCount=:c where FactorID=:f and StuffID=1"), {{"c", count}, {"f", id}});
+        state.ResumeTiming();
+        const auto r = printing::RunPrintJob(id, 0, env);
+        if (r.printers.isEmpty() || !r.printers[0].printed) state.SkipWithError("no change ticket");
+    }
+    Sql(QStringLiteral("update StuffList set FinalCount=2 where FactorID=:f"), {{"f", id}});
+    Sql(QStringLiteral("delete from Printers"));
+    Sql(QStringLiteral("delete from PrintedLines"));
+}
+BENCHMARK(BM_ChangeTicketToPdf)->Unit(benchmark::kMillisecond);
 
 // 16 orders at once through the waiter command, with the real print job on two printers (or
 // without printing); the answer's latency is the time to each order's answer.
@@ -230,7 +255,13 @@ int main(int argc, char** argv) {
     for (int n : {30, 200}) {
         const double engine = rep.ms["BM_PrintFactorToPdf/" + std::to_string(n)];
         const double floor = rep.ms["BM_FloorQtPainting/" + std::to_string(n)];
-        if (floor > 0) std::printf("RATIO print_%d_lines engine %.2f ms / floor %.2f ms = %.2fx\n", n, engine, floor, engine / floor);
+        if (floor > 0) std::printf("RATIO print_%d_lines engine %.2f ms / floor %.2f ms = %.2fx (goal %s)\n", n, engine, floor,
+                                   engine / floor, n == 30 ? "<= 1.5x" : "<= 2x");
+    }
+    {
+        const double ticket = rep.ms["BM_ChangeTicketToPdf"];
+        const double floor = rep.ms["BM_FloorQtPainting/1"];
+        if (floor > 0) std::printf("RATIO change_ticket engine %.2f ms / one-line floor %.2f ms = %.2fx\n", ticket, floor, ticket / floor);
     }
     const RushResult without = Rush(false);
     const RushResult with = Rush(true);

@@ -216,9 +216,12 @@ QString safeFileName(const QString& s) {
 QString pdfFileFor(const QString& dir, const QString& printer, qint64 factorId) {
     static QMutex lock;
     QMutexLocker l(&lock);
+    static quint64 serial = 0;
     const QString base = QStringLiteral("%1-f%2").arg(safeFileName(printer)).arg(factorId);
     QString path = QDir(dir).filePath(base + QStringLiteral(".pdf"));
-    for (int n = 2; QFileInfo::exists(path); ++n) path = QDir(dir).filePath(QStringLiteral("%1-%2.pdf").arg(base).arg(n));
+    // A reprint: the moment and a serial name it, one look at the folder whatever it holds.
+    while (QFileInfo::exists(path))
+        path = QDir(dir).filePath(QStringLiteral("%1-%2-%3.pdf").arg(base).arg(QDateTime::currentMSecsSinceEpoch()).arg(++serial));
     QFile reserve(path);  // taken now, before another job looks
     reserve.open(QIODevice::WriteOnly);
     return path;
