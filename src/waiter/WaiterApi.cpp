@@ -370,7 +370,9 @@ public:
         if (!ok) throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
         const SettingsValues s = ctx_.settings();
         const bool taxSwitch = ctx_.taxSwitch();
-        if (ctx_.menuCacheMs <= 0) return Reply(goods(catId, s, taxSwitch));
+        // "fresh" 1: the goods as the store holds them now (after an order refused for a change).
+        if (ctx_.menuCacheMs <= 0 || req.param(QStringLiteral("fresh")) == QLatin1String("1"))
+            return Reply(goods(catId, s, taxSwitch));
         const QString key = QStringLiteral("%1|%2|%3").arg(catId).arg(taxSwitch).arg(PercentMicro(s.TaxPercent));
         const qint64 nowMs = ctx_.monotonicMs();
         if (auto body = menu_.find(key, nowMs, ctx_.menuCacheMs)) return Reply(*body);

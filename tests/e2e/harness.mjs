@@ -50,6 +50,15 @@ export async function startServer() {
       const text = answer.slice(4);
       return text === '' ? null : text.split('|');
     },
+    // Another writer holds the store until release().
+    async hold() {
+      const answer = await ask('HOLD');
+      if (answer !== 'OK') throw new Error(`HOLD: ${answer}`);
+    },
+    async release() {
+      const answer = await ask('RELEASE');
+      if (answer !== 'OK') throw new Error(`RELEASE: ${answer}`);
+    },
     async cardPrices() {
       const answer = await ask('PRICES');
       const text = answer.slice(7);

@@ -9,6 +9,8 @@
 //   SQL <statement>     runs it in a write transaction; prints "OK" or "ERR <reason>"
 //   ROW <statement>     prints "ROW " and the first row's values joined by "|" (empty without one)
 //   PRICES              prints "PRICES " and the amounts sent to the card reader, joined by ","
+//   HOLD / RELEASE      another writer takes the store (BEGIN IMMEDIATE on a connection of its
+//                       own, as a download of the master data does) / lets it go; "OK"
 // The shop changing its menu while a phone holds a basket is done with SQL. Ends at end of input.
 #include "common/Cipher.h"
 #include "store/Database.h"
@@ -162,6 +164,9 @@ int main(int argc, char** argv) {
                 if (q.next())
                     for (int i = 0; i < q.record().count(); ++i) values << q.value(i).toString();
                 std::printf("ROW %s\n", values.join(QLatin1Char('|')).toUtf8().constData());
+            } else if (cmd == QLatin1String("HOLD") || cmd == QLatin1String("RELEASE")) {
+                Exec(Db(), cmd == QLatin1String("HOLD") ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("COMMIT"));
+                std::printf("OK\n");
             } else if (cmd == QLatin1String("PRICES")) {
                 QMutexLocker l(&pricesLock);
                 std::printf("PRICES %s\n", prices.join(QLatin1Char(',')).toUtf8().constData());

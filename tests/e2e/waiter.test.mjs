@@ -517,7 +517,6 @@ test('a reopened order keeps the dishes taken off the menu, marked, and the edit
 test('a price-change refusal refreshes the open goods view; a late answer never mixes two groups', async () => {
   await toShop();
   await openGroup(100);
-  await page.waitForTimeout(1100);  // the terminal reuses a group's goods answer for a second
   await add(2);
   await server.sql('update Stuff set STF_SalePrice=9000 where ID=2');
   await openDialog();
@@ -577,4 +576,32 @@ test('a save that never gets an answer gives up in time and the save button work
     await page.close();
     page = main;
   }
+});
+
+test('while another writer holds the store the menu reads, and an order answered busy is resent until saved once', async () => {
+  await page.reload();
+  await page.locator('#view-shop').waitFor();
+  await emptyTheBasket();
+  const before = await factorCount();
+  const bodies = [];
+  const watch = (r) => { if (r.url().includes('cmd=sendBasket')) bodies.push(r.postData()); };
+  page.on('request', watch);
+  await server.hold();
+  try {
+    await openGroup(101);
+    assert.equal(await text('#goods .item[data-id="5"] .price'), '9,000 تومان', 'the menu reads while the store is held');
+    await add(5);
+    await openDialog();
+    await saveUnpaid();
+    // The terminal cannot write it within its deadline and says so; the phone sends it again.
+    await page.locator('#toast', { hasText: 'سیستم در حال ثبت اطلاعات دیگری است' }).waitFor({ timeout: 30000 });
+  } finally {
+    await server.release();
+  }
+  await page.locator('#notice').waitFor({ timeout: 30000 });
+  await savedNotice();
+  page.off('request', watch);
+  assert.equal(await factorCount(), before + 1, 'saved once');
+  assert.ok(bodies.length >= 2, 'sent again');
+  assert.ok(bodies.every((b) => b === bodies[0]), 'the same submission, the same key');
 });

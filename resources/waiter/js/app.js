@@ -368,9 +368,10 @@
 
   // The goods of a group, drawn when this is still the latest request and the goods view still
   // shows that group: an answer that arrives late never mixes into another group's goods.
-  async function loadGroup(catId) {
+  // `fresh`: the goods as the terminal's store holds them now, not its answer of the last moment.
+  async function loadGroup(catId, fresh = false) {
     const request = ++state.groupRequest;
-    const a = await command('viewStuff', '&catId=' + encodeURIComponent(catId));
+    const a = await command('viewStuff', '&catId=' + encodeURIComponent(catId) + (fresh ? '&fresh=1' : ''));
     if (request !== state.groupRequest || state.view !== 'goods' || state.group !== catId) return;
     if (!a) return;
     if (!Array.isArray(a)) {
@@ -708,7 +709,7 @@
         openSheet();
         notify('خطا', text, seconds);
         // The open goods view shows the goods as they are now.
-        if (state.view === 'goods' && state.group !== null) loadGroup(state.group);
+        if (state.view === 'goods' && state.group !== null) loadGroup(state.group, true);
       } else {
         notify('خطا', a.msg, 4);
       }

@@ -302,6 +302,11 @@ TEST_F(Commands, TheMenuOfTheLastMomentIsReused) {
     const std::string before = asWaiter(a, "cmd=viewStuff&catId=100");
     Sql(QStringLiteral("update Stuff set STF_SalePrice=20000 where ID=4"));
     EXPECT_EQ(asWaiter(a, "cmd=viewStuff&catId=100"), before) << "within the moment";
+    // After an order was refused for a changed price, the phone asks for the goods as they are.
+    const auto fresh = Json(asWaiter(a, "cmd=viewStuff&catId=100&fresh=1"));
+    ASSERT_TRUE(fresh.IsArray());
+    EXPECT_EQ(Str(fresh[3], "SPrice").toLongLong(), 21800);
+    EXPECT_EQ(asWaiter(a, "cmd=viewStuff&catId=100"), before) << "the fresh answer leaves the moment's answer alone";
     taxSwitch = false;
     EXPECT_NE(asWaiter(a, "cmd=viewStuff&catId=100"), before) << "another tax state is another menu";
     taxSwitch = true;
