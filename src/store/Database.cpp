@@ -14,7 +14,12 @@
 #include <atomic>
 #include <chrono>
 
+// The pre-update hook (Debian's SQLite has it) tells which columns of a row a write changes.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
+
+#include <cstring>
+#include <iterator>
 
 namespace tolka {
 namespace {
@@ -47,8 +52,61 @@ constexpr int kCheckpointPages = 1000;
 std::atomic<quint64> g_goodsCommits{0};
 thread_local bool t_goodsWritten = false;  // this thread's open transaction wrote the goods
 
-void afterRowChange(void*, int, const char*, const char* table, sqlite3_int64) {
-    if (!t_goodsWritten && qstricmp(table, "Stuff") == 0) t_goodsWritten = true;
+// The goods columns that copies of the goods keep (the search's index: the set, names, codes,
+// barcodes). A sale's stock write changes none of them.
+const char* const kKeptGoodsColumns[] = {"STF_Name", "STF_Code", "STF_Barcode"};
+
+// Their positions in Stuff, read once per connection (-1 when the store has no such column).
+thread_local int t_keptGoodsPositions[std::size(kKeptGoodsColumns)];
+thread_local sqlite3* t_positionsOf = nullptr;
+
+void readKeptGoodsPositions(sqlite3* db) {
+    for (int& p : t_keptGoodsPositions) p = -1;
+    t_positionsOf = db;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select cid, name from pragma_table_info('Stuff')", -1, &st, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        for (size_t i = 0; name && i < std::size(kKeptGoodsColumns); ++i)
+            if (qstricmp(name, kKeptGoodsColumns[i]) == 0) t_keptGoodsPositions[i] = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+}
+
+bool sameValue(sqlite3_value* a, sqlite3_value* b) {
+    if (!a || !b) return a == b;
+    const int t = sqlite3_value_type(a);
+    if (t != sqlite3_value_type(b)) return false;
+    switch (t) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    default: {
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b) && std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) == 0;
+    }
+    }
+}
+
+void beforeRowChange(void*, sqlite3* db, int op, const char*, const char* table, sqlite3_int64 oldKey, sqlite3_int64 newKey) {
+    if (t_goodsWritten || qstricmp(table, "Stuff") != 0) return;
+    if (op != SQLITE_UPDATE || oldKey != newKey) {
+        t_goodsWritten = true;  // the set of goods changed
+        return;
+    }
+    if (t_positionsOf != db) readKeptGoodsPositions(db);
+    for (int p : t_keptGoodsPositions) {
+        if (p < 0) continue;
+        sqlite3_value *before = nullptr, *after = nullptr;
+        if (sqlite3_preupdate_old(db, p, &before) != SQLITE_OK || sqlite3_preupdate_new(db, p, &after) != SQLITE_OK ||
+            !sameValue(before, after)) {
+            t_goodsWritten = true;
+            return;
+        }
+    }
 }
 
 void afterRollback(void*) { t_goodsWritten = false; }
@@ -134,7 +192,7 @@ QSqlDatabase Db() {
     t_conn.handle = handleOf(db);
     if (t_conn.handle) {
         sqlite3_wal_hook(t_conn.handle, &afterWalCommit, nullptr);
-        sqlite3_update_hook(t_conn.handle, &afterRowChange, nullptr);
+        sqlite3_preupdate_hook(t_conn.handle, &beforeRowChange, nullptr);
         sqlite3_rollback_hook(t_conn.handle, &afterRollback, nullptr);
     }
     try {

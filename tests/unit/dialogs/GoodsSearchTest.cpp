@@ -216,8 +216,8 @@ TEST_F(SearchTest, SharedIndexRefreshesAsideAndSwapsOnlyChangedGoods) {
     QObject::disconnect(c);
 }
 
-// Writes elsewhere that touched no goods read nothing again; goods written by any channel,
-// an emptied goods table included, are read again.
+// Writes elsewhere that touched nothing the index keeps read nothing again (a sale's stock move
+// among them); goods added, renamed or removed by any channel, an emptied table included, are.
 TEST_F(SearchTest, OnlyGoodsWritesReadTheGoodsAgain) {
     InvalidateGoodsSearchIndex();
     SharedGoodsIndex(db);
@@ -230,7 +230,7 @@ TEST_F(SearchTest, OnlyGoodsWritesReadTheGoodsAgain) {
     } cases[] = {
         {"a waiter order", "insert into Factor(FC_FactorType,FC_FactorNo,FC_GarsonID) values(1,77,1)", false, {}},
         {"an upload mark", "update Factor set updStatus=0 where FC_FactorNo=77", false, {}},
-        {"a stock move", "update Stuff set STF_Remain=STF_Remain-1 where ID=1", true, {}},
+        {"a stock move", "update Stuff set STF_Remain=STF_Remain-1 where ID=1", false, {}},
         {"a renamed goods", "update Stuff set STF_Name='قهوه' where ID=2", true, {2}},
         {"a new goods", "insert into Stuff(ID,STF_Code,STF_Name) values(20,'N20','قهوه ترک')", true, {20, 2}},
         {"every goods gone", "delete from Stuff", true, {}},

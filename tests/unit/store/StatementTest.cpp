@@ -152,11 +152,25 @@ TEST(GoodsCommits, CountOnlyCommittedGoodsWrites) {
     EXPECT_EQ(GoodsCommits(), start);
     onAnotherThread([] { Exec(Db(), QStringLiteral("insert into Stuff(ID, STF_Name) values(2, 'y')")); });
     EXPECT_EQ(GoodsCommits(), start + 1);
+    // A sale's stock write, or a name written again as it was, changes nothing a copy keeps.
     {
         WriteTransaction tx;
         Exec(tx.db(), QStringLiteral("update Stuff set STF_Remain=1 where ID=2"));
-        Exec(tx.db(), QStringLiteral("update Stuff set STF_Remain=2 where ID=2"));
+        Exec(tx.db(), QStringLiteral("update Stuff set STF_Remain=2, STF_Name='y' where ID=2"));
         tx.commit();
     }
-    EXPECT_EQ(GoodsCommits(), start + 2);
+    EXPECT_EQ(GoodsCommits(), start + 1);
+    struct Case {
+        const char* write;
+    };
+    const Case kept[] = {{"update Stuff set STF_Name='z' where ID=2"},
+                         {"update Stuff set STF_Code='C2' where ID=2"},
+                         {"update Stuff set STF_Barcode='626' where ID=2"},
+                         {"update Stuff set ID=3 where ID=2"},
+                         {"delete from Stuff where ID=3"}};
+    quint64 expected = start + 1;
+    for (const Case& c : kept) {
+        onAnotherThread([&] { Exec(Db(), QLatin1String(c.write)); });
+        EXPECT_EQ(GoodsCommits(), ++expected) << c.write;
+    }
 }
