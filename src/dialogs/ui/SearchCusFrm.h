@@ -40,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool columnsSized_ = false;
     void search(const QString& text);
 
     QSqlDatabase db_;

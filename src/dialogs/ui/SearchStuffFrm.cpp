@@ -119,7 +119,12 @@ void TSearchStuffFrm::refilter() {
         }))
         return;
     if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(0, 0));
-    WidenColumnsToContent(DBGrid1);
+    // Sized once, by the first rows found: measuring up to a thousand rows on every keystroke
+    // was most of the time a keystroke took.
+    if (!columnsSized_ && model_->rowCount() > 0) {
+        WidenColumnsToContent(DBGrid1);
+        columnsSized_ = true;
+    }
     GroupBox1->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->rowCount()));
 }
 

@@ -45,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool columnsSized_ = false;
     void refilter();
 
     QSqlDatabase db_;
