@@ -2,6 +2,7 @@
 // the search dialogs; checked by what the boxes and the grid show and what the store holds.
 #include "common/ui/MoneyEdit.h"
 #include "common/ui/RoundedCard.h"
+#include "common/ui/ToastFrm.h"
 #include "desk/HeldInvoices.h"
 #include "desk/WorkingLines.h"
 #include "desk/WorkingLinesModel.h"
@@ -42,6 +43,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -122,6 +124,7 @@ private slots:
     void scanWithoutCustomerIsRefused();
     void noDefaultCustomerMeansNoneChosenAfterAReload();
     void aWaitersOrderIsToldAndMovesTheReceiptNumber();
+    void aToastHidesNothingTheCashierWorksWith();
     void scanOfSharedBarcodePicksTheCurrentGoods();
     void ctrlDelTakesOnePartFromALineOfBoxes();
     void enterMovesLikeTabExceptWhereItHasAMeaning();
@@ -328,6 +331,33 @@ void TestDesk::aWaitersOrderIsToldAndMovesTheReceiptNumber() {
     QCOMPARE(desk->findChild<QStatusBar*>()->currentMessage(), notice);
     QCOMPARE(sink->messages().last().text, notice);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+}
+
+// At the cashier's screen size a toast over the desk leaves the payable, the save and list
+// buttons, the barcode box, the customer box and the lines in view.
+void TestDesk::aToastHidesNothingTheCashierWorksWith() {
+    startDesk();
+    desk->resize(1366, 768);
+    desk->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(desk.get()));
+    scan(QStringLiteral("111"));
+    if (!ToastInstance()) SetToastInstance(new TToastFrm);
+    TToastFrm* toast = ToastInstance();
+    toast->showToast(QStringLiteral("سفارش میز ۴ از گارسون علی: ۴۵٬۰۰۰ ریال"));
+    const QRect at = toast->geometry();
+    for (const char* name : {"TotalsPanel", "SaveBtn", "FactorsBtn", "BarcodeEdt", "CustomerBox", "LinesGroup", "CountEdt"}) {
+        auto* w = W<QWidget>(desk.get(), name);
+        const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QVERIFY2(!at.intersects(global), name);
+    }
+    if (qEnvironmentVariableIsSet("TOLKA_SHOTS")) {
+        QPixmap shot = desk->grab();
+        QPainter p(&shot);
+        p.drawPixmap(at.topLeft() - desk->mapToGlobal(QPoint(0, 0)), toast->grab());
+        p.end();
+        shot.save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/toast_over_desk.png"));
+    }
+    toast->hideToast();
 }
 
 void TestDesk::scanOfSharedBarcodePicksTheCurrentGoods() {

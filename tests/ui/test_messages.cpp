@@ -85,6 +85,7 @@ private slots:
     void toastShowsThenHides_data();
     void toastShowsThenHides();
     void clickOnToastHidesAndClears();
+    void toastStaysInTheTopBandOfTheActiveWindow();
 
     void flashEnablesFocusesAndEndsInSecondColour();
     void flashLeavesOtherWidgetsAlone();
@@ -342,8 +343,35 @@ void TestMessages::toastShowsThenHides() {
     toast->removeEventFilter(&log);
     QVERIFY(toast->LabelToast->text().isEmpty());
 
-    const QRect screen = toast->screen()->geometry();
-    QCOMPARE(log.shownAt, QRect(0, screen.height() - toast->height() - 48, screen.width(), toast->height()));
+    // Over no window: a compact box at the top centre of the screen's free area.
+    const QRect screen = toast->screen()->availableGeometry();
+    QVERIFY(qAbs(log.shownAt.center().x() - screen.center().x()) <= 1);
+    QVERIFY(log.shownAt.top() >= screen.top() && log.shownAt.top() - screen.top() < log.shownAt.height());
+    QVERIFY(log.shownAt.width() < screen.width() / 2);
+}
+
+// Over the window in use the toast keeps to its top band, centred, clear of its sides and of
+// its lower part (where the desk has its amounts and buttons); a long text wraps inside it.
+void TestMessages::toastStaysInTheTopBandOfTheActiveWindow() {
+    if (!ToastInstance()) SetToastInstance(new TToastFrm);
+    TToastFrm* toast = ToastInstance();
+    QWidget window;
+    window.setGeometry(120, 90, 1000, 600);
+    window.show();
+    const QRect area = window.geometry();
+    for (const QString& text : {QStringLiteral("فاکتور ارسال شد"), QStringLiteral("سفارش رسید ").repeated(24)}) {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        toast->showToast(text);
+        const QRect at = toast->geometry();
+        QVERIFY(qAbs(at.center().x() - area.center().x()) <= 1);
+        QVERIFY(at.left() > area.left() && at.right() < area.right());
+        QVERIFY(at.top() >= area.top());
+        QVERIFY2(at.bottom() < area.top() + area.height() / 6, "the toast reaches below the window's top band");
+        QCOMPARE(QApplication::activeWindow(), &window);  // it takes no focus
+        toast->hideToast();
+        QTRY_VERIFY(!toast->isVisible());
+    }
 }
 
 void TestMessages::clickOnToastHidesAndClears() {

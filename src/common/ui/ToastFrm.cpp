@@ -2,7 +2,9 @@
 
 #include "common/ui/UiMessageSink.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,10 +13,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace tolka {
 namespace {
-constexpr int kBottomGap = 48;
+constexpr int kTopGap = 6;       // below the window's top edge
+constexpr int kSideMargin = 24;  // the box never reaches the window's sides
+constexpr int kPadding = 32;     // around the text
+constexpr int kMinWidth = 260;
+constexpr int kHeight = 52;
 constexpr int kTopAlpha = 230;
 constexpr int kFadeMs = 120;
 
@@ -31,11 +38,12 @@ TToastFrm::TToastFrm(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     setPalette(pal);
-    resize(344, 102);
+    resize(kMinWidth, kHeight);
 
     LabelToast = new QLabel(this);
     LabelToast->setObjectName(QStringLiteral("LabelToast"));
     LabelToast->setAlignment(Qt::AlignCenter);
+    LabelToast->setWordWrap(true);
     QFont f(QStringLiteral("IRANYekanXFaNum"));
     f.setPixelSize(16);
     LabelToast->setFont(f);
@@ -62,13 +70,28 @@ TToastFrm::TToastFrm(QWidget* parent)
 
 void TToastFrm::setAlpha(int alpha) { setWindowOpacity(alpha / 255.0); }
 
-void TToastFrm::showToast(const QString& text) {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (s) {
-        const QRect area = s->geometry();
-        setGeometry(area.left(), area.top() + area.height() - height() - kBottomGap, area.width(), height());
+void TToastFrm::place() {
+    QWidget* over = QApplication::activeWindow();
+    if (over == this) over = nullptr;
+    QRect area;
+    if (over) {
+        area = over->geometry();
+    } else if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        area = s->availableGeometry();
+    } else {
+        return;
     }
+    const int widest = std::max(kMinWidth, area.width() - 2 * kSideMargin);
+    const int textWidth = QFontMetrics(LabelToast->font()).horizontalAdvance(LabelToast->text());
+    const int w = std::clamp(textWidth + 2 * kPadding, kMinWidth, widest);
+    // A text wider than the box wraps; the box grows down by its lines.
+    const int h = std::max(kHeight, LabelToast->heightForWidth(w - kPadding) + 16);
+    setGeometry(area.left() + (area.width() - w) / 2, area.top() + kTopGap, w, h);
+}
+
+void TToastFrm::showToast(const QString& text) {
     LabelToast->setText(text);
+    place();
     fade_->stop();
     fadingOut_ = false;
     const bool wasVisible = isVisible();

@@ -1,5 +1,7 @@
 #pragma once
-// The short notice that rises along the bottom of the screen and fades away.
+// The short notice that fades in as a compact box at the top centre of the window in use (of
+// the screen when none is), over its title band: never over the amounts, the save and list
+// buttons or the lines a cashier reads at the bottom of the desk.
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ public:
 
     QLabel* LabelToast = nullptr;
 
-    // Main thread: stretch along the screen bottom, put the text, show and fade in.
+    // Main thread: put the text, take its place over the active window, show and fade in.
     void showToast(const QString& text);
     // Main thread: as showToast, then fades out after `seconds`; a later toast replaces the
     // text and starts the wait again.
@@ -29,6 +31,7 @@ protected:
 
 private:
     void setAlpha(int alpha);
+    void place();
     void finishHide();
 
     QTimer* hideTimer_ = nullptr;
