@@ -5,6 +5,11 @@
 #include "dialogs/CustomerSearch.h"
 #include "dialogs/GoodsSearch.h"
 #include "dialogs/ui/NewCustFrm.h"
+#include "dialogs/ui/TimeWorkFrm.h"
+#include "dialogs/WorkingHours.h"
+#include "desk/LineEdit.h"
+#include "desk/ui/TempNameFrm.h"
+#include "common/ui/InputBox.h"
 #include "common/Jalali.h"
 #include "dialogs/ui/SearchCusFrm.h"
 #include "dialogs/ui/SearchFactorFrm.h"
@@ -14,7 +19,9 @@
 #include "support/TempDb.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +49,7 @@ private slots:
     void customerSearchLooksAtNamesAndMobiles();
     void sharedBarcodeEnterAndEscapeBothClose();
     void newCustomerTakesDigitsAndSavesNothing();
+    void enterOnTheLastBoxPressesTheEnterButton();
     void enterOnAResultRowDoesTheGridsAction_data();
     void enterOnAResultRowDoesTheGridsAction();
     void searchColumnsShowTheWholeCode();
@@ -193,6 +201,61 @@ void TestDialogs::sharedBarcodeEnterAndEscapeBothClose() {
         QVERIFY(!f.isVisible());
         QCOMPARE(f.current().ID, qint64(5));
     }
+}
+
+// One Enter on the box a dialog asks for presses its "(Enter) …" button: the quick text is
+// stored, the working hours are stored, the percent is answered.
+void TestDialogs::enterOnTheLastBoxPressesTheEnterButton() {
+    // Runs `act` on the dialog once it is up; a dialog still open after it is closed by force.
+    bool stillOpen = false;
+    auto onModal = [&](std::function<void(QWidget*)> act) {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, act, &stillOpen] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg || !dlg->isVisible() || QApplication::activeWindow() != dlg) return;
+            poll->stop();
+            poll->deleteLater();
+            act(dlg);
+            stillOpen = dlg->isVisible();
+            if (stillOpen) static_cast<QDialog*>(dlg)->reject();
+        });
+        poll->start();
+    };
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+
+    QPushButton quick;
+    quick.setObjectName(QStringLiteral("Button2"));
+    TTempNameFrm text(db, &quick);
+    onModal([&](QWidget*) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        enter();
+    });
+    QCOMPARE(text.exec(), int(QDialog::Accepted));
+    QVERIFY(!stillOpen);
+    QCOMPARE(desk::LoadQuickTexts(db).value(0).tempName, QStringLiteral("abc"));
+    QCOMPARE(quick.text(), QStringLiteral("abc"));
+
+    TTimeWorkFrm hours;
+    onModal([&](QWidget* d) {
+        auto* marks = d->findChild<QComboBox*>(QStringLiteral("MarkCombo"));
+        marks->setFocus();
+        marks->setCurrentIndex(5);
+        enter();
+    });
+    hours.exec();
+    QVERIFY(!stillOpen);
+    QCOMPARE(ReadTimeWork(db), 5);
+
+    bool ok = false;
+    onModal([&](QWidget*) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        enter();
+    });
+    const QString percent = AskText(nullptr, QStringLiteral("تبدیل درصد تخفیف"), QStringLiteral("لطفا درصد تخفیف را وارد نمایید"), &ok);
+    QVERIFY(!stillOpen);
+    QVERIFY(ok);
+    QCOMPARE(percent, QStringLiteral("7"));
 }
 
 void TestDialogs::newCustomerTakesDigitsAndSavesNothing() {

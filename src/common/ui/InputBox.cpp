@@ -1,6 +1,9 @@
 #include "common/ui/InputBox.h"
 
+#include "common/ui/EnterAsTab.h"
+
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QInputDialog>
 #include <algorithm>
 
@@ -21,6 +24,8 @@ QString AskText(QWidget* parent, const QString& title, const QString& label, boo
     dlg.setWindowTitle(title);
     dlg.setLabelText(label);
     dlg.setTextValue(text);
+    // The one box: Enter answers at once rather than moving to the button.
+    if (auto* box = dlg.findChild<QLineEdit*>()) KeepEnterMeaning(box);
     dlg.setOkButtonText(QStringLiteral("تایید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
     dlg.setMinimumWidth(std::max(WidthForTitle(&dlg), QFontMetrics(dlg.font()).horizontalAdvance(label) + 40));

@@ -2,6 +2,7 @@
 
 #include "desk/LineEdit.h"
 #include "desk/StoreFailure.h"
+#include "common/ui/EnterAsTab.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ TTempNameFrm::TTempNameFrm(QSqlDatabase db, QPushButton* button, QWidget* parent
     TempNameEdt = new QLineEdit(this);
     TempNameEdt->setObjectName(QStringLiteral("TempNameEdt"));
     TempNameEdt->installEventFilter(this);  // the box would take Ctrl+Del for itself
+    KeepEnterMeaning(TempNameEdt);          // the one box: Enter presses "(Enter) ذخیره"
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("نام متن:"), this));
     row->addWidget(TempNameEdt, 1);

@@ -1,6 +1,7 @@
 #include "dialogs/ui/TimeWorkFrm.h"
 
 #include "common/Messages.h"
+#include "common/ui/EnterAsTab.h"
 #include "desk/StoreFailure.h"
 #include "dialogs/WorkingHours.h"
 #include "store/Database.h"
@@ -24,6 +25,7 @@ TTimeWorkFrm::TTimeWorkFrm(QWidget* parent) : QDialog(parent) {
     row->addWidget(new QLabel(QStringLiteral("ساعت پایان کاری"), this));
     MarkCombo = new QComboBox(this);
     MarkCombo->setObjectName(QStringLiteral("MarkCombo"));
+    KeepEnterMeaning(MarkCombo);  // the one box: Enter presses "(Enter) ذخیره"
     row->addWidget(MarkCombo, 1);
     root->addLayout(row);
     auto* bar = new QHBoxLayout();
