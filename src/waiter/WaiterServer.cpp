@@ -3,9 +3,12 @@
 #include "common/ErrorLog.h"
 #include "waiter/WaiterJson.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QTimeZone>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -133,6 +136,36 @@ MHD_Result TooLarge(struct MHD_Connection* c, unsigned status) {
 }
 
 bool InsideRoot(const QString& root, const QString& path) { return path.startsWith(root + QLatin1Char('/')); }
+
+// A file's validator: its size and modification time, to the millisecond.
+std::string FileTag(qint64 size, const QDateTime& modified) {
+    return "\"" + QByteArray::number(modified.toMSecsSinceEpoch(), 16).toStdString() + "-" +
+           QByteArray::number(size, 16).toStdString() + "\"";
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT"
+std::string HttpDate(const QDateTime& utc) {
+    return QLocale::c().toString(utc.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toStdString();
+}
+
+// If-None-Match decides when present (a list of tags, or "*"); else If-Modified-Since, to the second.
+bool NotModified(struct MHD_Connection* c, const std::string& etag, const QDateTime& modified) {
+    if (const char* match = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH)) {
+        for (QByteArray tag : QByteArray(match).split(',')) {
+            tag = tag.trimmed();
+            if (tag.startsWith("W/")) tag = tag.mid(2);
+            if (tag == "*" || tag.toStdString() == etag) return true;
+        }
+        return false;
+    }
+    if (const char* since = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_MODIFIED_SINCE)) {
+        QDateTime t = QLocale::c().toDateTime(QString::fromLatin1(since).trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        if (!t.isValid()) return false;
+        t.setTimeZone(QTimeZone::utc());
+        return modified.toSecsSinceEpoch() <= t.toSecsSinceEpoch();
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -284,8 +317,17 @@ struct WaiterServerGlue {
         }
         QFile f(t.path);
         if (!f.open(QIODevice::ReadOnly)) return PlainText(c, MHD_HTTP_NOT_FOUND, QStringLiteral("File Not Found: ") + t.fileName);
+        // Validators: a phone asks again with them and gets "not modified" while the file is the
+        // same, so the app's files and the pictures cross the Wi-Fi once per version.
+        const QFileInfo info(t.path);
+        const QDateTime modified = info.lastModified().toUTC();
+        const std::string etag = FileTag(info.size(), modified);
+        const std::string lastModified = HttpDate(modified);
+        const std::initializer_list<std::pair<const char*, const char*>> validators = {
+            {"ETag", etag.c_str()}, {"Last-Modified", lastModified.c_str()}, {"Cache-Control", "no-cache"}};
+        if (NotModified(c, etag, modified)) return Send(c, MHD_HTTP_NOT_MODIFIED, std::string(), nullptr, validators);
         const QByteArray data = f.readAll();
-        return Send(c, MHD_HTTP_OK, data.toStdString(), MimeTypeOf(t.path).toUtf8().constData());
+        return Send(c, MHD_HTTP_OK, data.toStdString(), MimeTypeOf(t.path).toUtf8().constData(), validators);
     }
 };
 

@@ -65,6 +65,43 @@ TEST_F(StaticFiles, ServesFilesWithTheirTypesWhateverTheCase) {
     EXPECT_TRUE(head->body.empty());
 }
 
+// Files carry validators; asked again with them, an unchanged file is "not modified" and a
+// changed one is sent whole with new validators.
+TEST_F(StaticFiles, UnchangedFilesAreNotSentAgain) {
+    auto first = client->Get("/img/stuff/15.jpg");
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    const std::string lastModified = first->get_header_value("Last-Modified");
+    ASSERT_FALSE(etag.empty());
+    ASSERT_FALSE(lastModified.empty());
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"its tag", {{"If-None-Match", etag}}, 304},
+        {"its tag among others", {{"If-None-Match", "\"x\", W/" + etag}}, 304},
+        {"another tag", {{"If-None-Match", "\"x\""}}, 200},
+        {"its date", {{"If-Modified-Since", lastModified}}, 304},
+        {"an older date", {{"If-Modified-Since", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 200},
+        {"another tag and its date: the tag decides", {{"If-None-Match", "\"x\""}, {"If-Modified-Since", lastModified}}, 200},
+    };
+    for (const Case& c : cases) {
+        auto r = client->Get("/img/stuff/15.jpg", c.headers);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        EXPECT_EQ(r->body, c.status == 304 ? "" : "JPEGDATA") << c.what;
+        EXPECT_EQ(r->get_header_value("ETag"), etag) << c.what;
+    }
+    writeFile(QStringLiteral("img/stuff/15.jpg"), "A NEWER PICTURE");
+    auto changed = client->Get("/img/stuff/15.jpg", {{"If-None-Match", etag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_EQ(changed->body, "A NEWER PICTURE");
+    EXPECT_NE(changed->get_header_value("ETag"), etag);
+}
+
 TEST_F(StaticFiles, MissingFileNamesOnlyTheFile) {
     auto r = client->Get("/img/stuff/99.jpg");
     ASSERT_TRUE(r);
