@@ -594,6 +594,10 @@ ApiReply WaiterApi::HandleApiRequest(const ApiRequest& req) {
         if (name == QLatin1String("sendpricetoposdevice")) return c.sendPriceToPosDevice(req);
         if (name == QLatin1String("logoutuser")) return c.logoutUser();
         return Error(QStringLiteral("Unknown command"));
+    } catch (const DbError& e) {
+        // Another writer held the store past its deadline (a login, a log-out): say so.
+        if (IsStoreBusy(e)) return StoreBusy();
+        return Error(QStringLiteral("Operation Failed! ") + e.text());
     } catch (const std::exception& e) {
         return Error(QStringLiteral("Operation Failed! ") + QString::fromUtf8(e.what()));
     }

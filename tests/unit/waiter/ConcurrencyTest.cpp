@@ -205,8 +205,18 @@ TEST_F(StoreHeld, PhonesReadWhileAnOrderWaitsForTheStore) {
 // again with the same key once the store is free, it is saved once.
 TEST_F(StoreHeld, AnOrderPastTheDeadlineIsBusyAndSavedWhenSentAgain) {
     hold();
+    // A login meanwhile (it writes its session) is told the same.
+    std::string loginAnswer;
+    std::thread phoneB([&] {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(60, 0);
+        auto r = c.Post("/?cmd=loginUser&un=ali&pw=1234", "\"[]\"", "application/json");
+        loginAnswer = r ? r->body : "no answer";
+    });
     const std::string busy = asWaiter(me, "cmd=sendBasket", order("held-2"));
+    phoneB.join();
     release();
+    EXPECT_EQ(Str(Json(loginAnswer), "retry"), QStringLiteral("1")) << loginAnswer;
     const auto b = Json(busy);
     EXPECT_EQ(Str(b, "result"), QStringLiteral("0"));
     EXPECT_EQ(Str(b, "retry"), QStringLiteral("1"));
