@@ -338,6 +338,15 @@ private slots:
         shell->WebView->setUrl(QUrl());
     }
 
+    // The shell says what it is in Persian, in a frame with a title bar.
+    void theWindowHasAPersianTitleBar() {
+        TFrmMain shell(service_->services());
+        const QString title = shell.windowTitle();
+        QVERIFY(!title.isEmpty());
+        for (const QChar c : title) QVERIFY2(c.unicode() >= 0x0600 || !c.isLetter(), qPrintable(title));
+        QVERIFY(shell.windowFlags().testFlag(Qt::WindowTitleHint));
+    }
+
     void theHotKeyTogglesTheStripAndClosingAsks() {
         auto shell = openShell();
         QTRY_VERIFY_WITH_TIMEOUT(shell->FWebViewReady, kWait);

@@ -24,6 +24,7 @@ void SetQuickButton(QPushButton* b, const QString& text) {
 TTempNameFrm::TTempNameFrm(QSqlDatabase db, QPushButton* button, QWidget* parent)
     : QDialog(parent), db_(std::move(db)), button_(button) {
     setObjectName(QStringLiteral("TempNameFrm"));
+    setWindowTitle(QStringLiteral("متن آماده"));
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(562, 116);
     if (button_) btnSelName = button_->objectName();

@@ -77,9 +77,9 @@ void SetWebDraftPrinter(std::function<void(qint64)> print) { DraftPrinter() = st
 
 TFrmMain::TFrmMain(const sync::ServiceContext& services, QWidget* parent) : QDialog(parent), services_(services) {
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("Tolka POS - Main"));
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("نسخه آنلاین تولکا"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setLayoutDirection(Qt::LeftToRight);
     FStartUrl = QUrl(services_.onlineService() + QLatin1Char('/'));
     FWebViewReady = false;
