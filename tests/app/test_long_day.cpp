@@ -27,11 +27,51 @@ bool printsCaughtUp(RunningTerminal& t, int ms) {
     return false;
 }
 
+// Orders from `phones` at once, `each` per phone, with the menu read before each; the most
+// threads seen while they ran, and their names then.
+struct Rush {
+    int failed = 0;
+    ProcessResources peak;
+    QString namesAtPeak;
+};
+
+Rush rush(RunningTerminal& t, std::vector<std::unique_ptr<RunningTerminal::Phone>>& phones, int first, int each) {
+    Rush out;
+    std::atomic<int> failed{0};
+    std::atomic<bool> running{true};
+    std::vector<std::thread> orders;
+    for (size_t p = 0; p < phones.size(); ++p)
+        orders.emplace_back([&, p] {
+            for (int n = first; n < first + each; ++n)
+                if (!phones[p]->readMenu(n) || !phones[p]->order(n)) ++failed;
+        });
+    std::thread watch([&] {
+        while (running) {
+            const ProcessResources now = t.resources();
+            if (now.threads > out.peak.threads) {
+                out.peak = now;
+                out.namesAtPeak = t.threadNames();
+            }
+            QThread::msleep(20);
+        }
+    });
+    for (auto& o : orders) o.join();
+    running = false;
+    watch.join();
+    out.failed = failed;
+    return out;
+}
+
+int named(const QString& names, const QString& name) {
+    for (const QString& part : names.split(QStringLiteral(", ")))
+        if (part.startsWith(name + QStringLiteral("×"))) return part.mid(name.size() + 1).toInt();
+    return 0;
+}
+
 }  // namespace
 
 TEST(LongDay, ARushOfOrdersGivesBackItsThreadsAndFiles) {
     constexpr int kPhones = 4;
-    constexpr int kOrdersPerPhone = 75;
     RunningTerminal t({});
     // A kitchen and a bar for two of the groups, and the counter for the whole factor.
     {
@@ -46,49 +86,30 @@ TEST(LongDay, ARushOfOrdersGivesBackItsThreadsAndFiles) {
     for (int p = 1; p <= kPhones; ++p) {
         phones.push_back(std::make_unique<RunningTerminal::Phone>(t.port(), p));
         ASSERT_TRUE(phones.back()->login()) << phones.back()->lastAnswer().toStdString();
-        // The first orders, one from each group, start what lives as long as the program.
-        for (int g = 0; g < 4; ++g) {
-            ASSERT_TRUE(phones.back()->readMenu(g)) << phones.back()->lastAnswer().toStdString();
-            ASSERT_TRUE(phones.back()->order(g)) << phones.back()->lastAnswer().toStdString();
-        }
     }
-    ASSERT_TRUE(printsCaughtUp(t, 60000));
+    // A first rush starts what lives as long as the program (each printer's queue, the
+    // server's store workers); a second, three times longer, may start nothing more.
+    const Rush first = rush(t, phones, 0, 25);
+    ASSERT_EQ(first.failed, 0) << phones[0]->lastAnswer().toStdString();
+    ASSERT_TRUE(printsCaughtUp(t, 120000));
     QThread::msleep(500);
     const ProcessResources before = t.resources();
     const QString namesBefore = t.threadNames();
 
-    std::atomic<int> failed{0};
-    std::atomic<bool> rushing{true};
-    std::vector<std::thread> rush;
-    for (int p = 0; p < kPhones; ++p)
-        rush.emplace_back([&, p] {
-            for (int n = 4; n < 4 + kOrdersPerPhone; ++n)
-                if (!phones[p]->readMenu(n) || !phones[p]->order(n)) ++failed;
-        });
-    ProcessResources peak = before;
-    QString namesAtPeak;
-    std::thread watch([&] {
-        while (rushing) {
-            const ProcessResources now = t.resources();
-            if (now.threads > peak.threads) {
-                peak = now;
-                namesAtPeak = t.threadNames();
-            }
-            QThread::msleep(20);
-        }
-    });
-    for (auto& r : rush) r.join();
+    const Rush second = rush(t, phones, 25, 75);
     ASSERT_TRUE(printsCaughtUp(t, 120000)) << t.pdfCount() << " of " << t.factors() << " printed";
-    rushing = false;
-    watch.join();
     QThread::msleep(1000);
     const ProcessResources after = t.resources();
 
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(t.factors(), kPhones * (kOrdersPerPhone + 4));
-    // The work never costs a thread per order, during the rush or after it.
-    EXPECT_LE(peak.threads, before.threads + 2) << "before: " << namesBefore.toStdString()
-                                                << "\nat the peak: " << namesAtPeak.toStdString();
-    EXPECT_LE(after.threads, before.threads + 2) << t.threadNames().toStdString();
-    EXPECT_LE(after.openFiles, before.openFiles + 4) << before.openFiles << " → " << after.openFiles;
+    EXPECT_EQ(second.failed, 0);
+    EXPECT_EQ(t.factors(), kPhones * 100);
+    // No work runs on a thread of its own: a thread started by the server's event threads
+    // would carry their name.
+    EXPECT_LE(named(first.namesAtPeak, QStringLiteral("MHD-worker")), 4) << first.namesAtPeak.toStdString();
+    EXPECT_LE(named(second.namesAtPeak, QStringLiteral("MHD-worker")), 4) << second.namesAtPeak.toStdString();
+    // Nothing grows with the orders, during the rush or after it.
+    EXPECT_LE(second.peak.threads, before.threads + 1) << "before: " << namesBefore.toStdString()
+                                                       << "\nat the peak: " << second.namesAtPeak.toStdString();
+    EXPECT_LE(after.threads, before.threads + 1) << t.threadNames().toStdString();
+    EXPECT_LE(after.openFiles, before.openFiles + 3) << before.openFiles << " → " << after.openFiles;
 }

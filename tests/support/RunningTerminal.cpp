@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlQuery>
 #include <QThread>
@@ -89,7 +90,11 @@ RunningTerminal::RunningTerminal(Options options) : o_(std::move(options)) {
     const QString program = qEnvironmentVariable("TOLKA_PROGRAM", QStringLiteral(TOLKA_BIN_DIR "/TolkaVesk"));
     QFile::copy(program, exe_);
     db_ = bin + QStringLiteral("/Tolka.db");
-    QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), db_);
+    // Another build runs on the supplied store of its own build (an older program refuses a newer store).
+    const QString ownStore = QFileInfo(program).dir().filePath(QStringLiteral("../share/Tolka.template.db"));
+    QFile::copy(qEnvironmentVariableIsSet("TOLKA_PROGRAM") && QFileInfo::exists(ownStore) ? ownStore
+                                                                                          : QStringLiteral(TOLKA_TEMPLATE_DB),
+                db_);
     QFile::setPermissions(db_, QFile::ReadOwner | QFile::WriteOwner);
     // The templates beside the program and in the working folder, wherever it looks for them.
     copyTree(QStringLiteral(TOLKA_BIN_DIR "/Reports"), bin + QStringLiteral("/Reports"));
