@@ -30,6 +30,15 @@ QString GroupThousands(const QString& digits) {
     return out;
 }
 
+QString SignPlaced(const QString& amountText) {
+    const bool negative = amountText.size() > 1 &&
+                          (amountText.at(0) == QLatin1Char('-') || amountText.at(0) == QChar(0x2212)) &&
+                          amountText.at(1).isDigit();
+    return negative ? QChar(0x200E) + amountText : amountText;
+}
+
+QString AmountText(qint64 v) { return SignPlaced(GroupThousands(QString::number(v))); }
+
 QString LatinNumberText(QStringView text) {
     QString out = LatinDigits(text);
     for (QChar& c : out) {

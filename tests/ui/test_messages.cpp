@@ -480,7 +480,12 @@ void TestMessages::askTextHasPersianButtonsAndShowsItsTitle() {
         QVERIFY(dlg);
         for (QPushButton* b : dlg->findChildren<QPushButton*>()) texts << b->text();
         width = dlg->width();
-        wanted = dlg->fontMetrics().horizontalAdvance(title);
+        // The title as a title bar may draw it: bold, half as large again, beside an icon and
+        // three buttons.
+        QFont bar = dlg->font();
+        bar.setPointSizeF(bar.pointSizeF() * 1.5);
+        bar.setBold(true);
+        wanted = QFontMetrics(bar).horizontalAdvance(title) + 3 * 46 + 32;
         dlg->setTextValue(QStringLiteral("10"));
         dlg->accept();
     });
@@ -489,7 +494,7 @@ void TestMessages::askTextHasPersianButtonsAndShowsItsTitle() {
     QVERIFY(ok);
     texts.sort();
     QCOMPARE(texts, QStringList({QStringLiteral("انصراف"), QStringLiteral("تایید")}));
-    QVERIFY2(width > wanted + 100, qPrintable(QStringLiteral("%1 for a title of %2").arg(width).arg(wanted)));
+    QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 for a title of %2").arg(width).arg(wanted)));
 }
 
 QTEST_MAIN(TestMessages)

@@ -15,6 +15,11 @@ void FormattedProxyModel::setCountFields(const QStringList& fields) {
 
 void FormattedProxyModel::setTitles(const QHash<QString, QString>& titles) { titles_ = titles; }
 
+void FormattedProxyModel::setFallback(const QString& field, const QString& from,
+                                      std::function<QString(const QVariant&)> name) {
+    fallbacks_.insert(field, {from, std::move(name)});
+}
+
 QString FormattedProxyModel::fieldName(int column) const {
     if (!sourceModel()) return {};
     return sourceModel()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -32,6 +37,10 @@ QVariant FormattedProxyModel::data(const QModelIndex& index, int role) const {
         const QVariant raw = QIdentityProxyModel::data(index, Qt::DisplayRole);
         if (amounts_.contains(field)) return FormatAmount(raw);
         if (counts_.contains(field)) return FormatCount(raw);
+        if (const auto f = fallbacks_.constFind(field); f != fallbacks_.constEnd() && raw.toString().trimmed().isEmpty()) {
+            const int from = columnOfField(f->from);
+            if (from >= 0) return f->name(QIdentityProxyModel::data(index.siblingAtColumn(from), Qt::DisplayRole));
+        }
         return raw;
     }
     if (role == Qt::TextAlignmentRole && amounts_.contains(fieldName(index.column())))

@@ -3,6 +3,7 @@
 // column by its field (for the saved grid layouts).
 #include <QIdentityProxyModel>
 #include <QSet>
+#include <functional>
 
 namespace tolka {
 
@@ -14,6 +15,8 @@ public:
     void setCountFields(const QStringList& fields);
     // Titles by field name; fields without a title keep their name.
     void setTitles(const QHash<QString, QString>& titles);
+    // Where `field` is empty, the text `name` makes of `from`'s value in the same row.
+    void setFallback(const QString& field, const QString& from, std::function<QString(const QVariant&)> name);
 
     QString fieldName(int column) const;
     int columnOfField(const QString& field) const;
@@ -25,6 +28,11 @@ private:
     QSet<QString> amounts_;
     QSet<QString> counts_;
     QHash<QString, QString> titles_;
+    struct Fallback {
+        QString from;
+        std::function<QString(const QVariant&)> name;
+    };
+    QHash<QString, Fallback> fallbacks_;
 };
 
 }  // namespace tolka

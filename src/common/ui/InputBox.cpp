@@ -3,6 +3,7 @@
 #include "common/ui/EnterAsTab.h"
 
 #include <QFontMetrics>
+#include <QLayout>
 #include <QLineEdit>
 #include <QInputDialog>
 #include <algorithm>
@@ -10,11 +11,12 @@
 namespace tolka {
 
 int WidthForTitle(const QWidget* w) {
-    // Title bars draw somewhat larger than the window's text; the rest is the frame's icon and
-    // buttons.
+    // Title bars draw in bold and up to half as large again as the window's text (a Persian title
+    // falls back to a wider font there); the rest is the frame's icon and three buttons.
     QFont f = w->font();
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    return QFontMetrics(f).horizontalAdvance(w->windowTitle()) + 160;
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    f.setBold(true);
+    return QFontMetrics(f).horizontalAdvance(w->windowTitle()) + 200;
 }
 
 QString AskText(QWidget* parent, const QString& title, const QString& label, bool* ok, const QString& text) {
@@ -28,7 +30,13 @@ QString AskText(QWidget* parent, const QString& title, const QString& label, boo
     if (auto* box = dlg.findChild<QLineEdit*>()) KeepEnterMeaning(box);
     dlg.setOkButtonText(QStringLiteral("تایید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
-    dlg.setMinimumWidth(std::max(WidthForTitle(&dlg), QFontMetrics(dlg.font()).horizontalAdvance(label) + 40));
+    // The dialog's layout sets its least width from what it holds: the box is made that wide.
+    const int width = std::max(WidthForTitle(&dlg), QFontMetrics(dlg.font()).horizontalAdvance(label) + 40);
+    if (auto* box = dlg.findChild<QLineEdit*>()) {
+        const QMargins m = dlg.layout() ? dlg.layout()->contentsMargins() : QMargins();
+        box->setMinimumWidth(width - m.left() - m.right());
+    }
+    dlg.setMinimumWidth(width);
     const bool accepted = dlg.exec() == QDialog::Accepted;
     if (ok) *ok = accepted;
     return accepted ? dlg.textValue() : QString();

@@ -6,6 +6,7 @@
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "common/TextUtils.h"
+#include "common/ui/AmountCells.h"
 #include "common/ui/FlashControl.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/InputBox.h"
@@ -495,6 +496,7 @@ void TMainFrm::buildMiddle() {
     pal.setColor(QPalette::Text, kGridText);
     LinesGrid->setPalette(pal);
     LinesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    PlaceAmountSigns(LinesGrid);
     LinesGrid->installEventFilter(this);
     KeepEnterMeaning(LinesGrid);
     connect(LinesGrid, &QWidget::customContextMenuRequested, this, [this] { ShowColumnMenu(LinesGrid, LinesGrid); });
@@ -838,9 +840,9 @@ void TMainFrm::ShowTotals() {
     }
     WidenColumnsToContent(LinesGrid);
     const desk::DeskTotals& t = Session->totals();
-    PayableEdt->setText(GroupThousands(QString::number(Session->payable())));
-    LineDiscountEdt->setText(GroupThousands(QString::number(t.lineDiscountTotal)));
-    TaxEdt->setText(GroupThousands(QString::number(t.DeskTaxTotal)));
+    PayableEdt->setText(AmountText(Session->payable()));
+    LineDiscountEdt->setText(AmountText(t.lineDiscountTotal));
+    TaxEdt->setText(AmountText(t.DeskTaxTotal));
     LinesGroup->setTitle(QStringLiteral("تعداد ردیف: ") + QString::number(t.lineCount));
     SaveBtn->setEnabled(t.lineCount > 0);
     HoldBtn->setProperty("linesPresent", t.lineCount > 0 ? 1 : 0);

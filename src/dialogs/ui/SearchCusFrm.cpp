@@ -1,5 +1,6 @@
 #include "dialogs/ui/SearchCusFrm.h"
 
+#include "common/ui/AmountCells.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/ScreenPlacement.h"
 #include "desk/StoreFailure.h"
@@ -39,6 +40,7 @@ TSearchCusFrm::TSearchCusFrm(QSqlDatabase db, QWidget* parent) : QDialog(parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
+    PlaceAmountSigns(DBGrid1);  // a balance owed is negative
     KeepEnterMeaning(DBGrid1);  // Enter picks the row
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this] { ShowColumnMenu(DBGrid1, DBGrid1); });

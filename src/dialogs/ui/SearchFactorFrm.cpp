@@ -7,6 +7,7 @@
 #include "common/ui/FormattedProxyModel.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/MoneyEdit.h"
+#include "common/ui/AmountCells.h"
 #include "common/ui/EnterAsTab.h"
 #include "common/ui/TypingLimit.h"
 #include "desk/StoreFailure.h"
@@ -46,6 +47,15 @@ const QList<QPair<const char*, const char*>> kColumns = {
     {"FC_DeliveryDate", "تاریخ تحویل"}, {"FC_LiqTime", "زمان تسویه"}, {"Usr_UN", "کاربر"},
     {"srvFactorNo", "شماره فاکتور سرور"},
 };
+
+// What a cashier reads of a factor: shown until he stores a layout of his own; the other listed
+// columns wait in the column menu, so the grid fits its dialog without scrolling sideways.
+const QStringList kShownFields = {QStringLiteral("FC_SendTypeName"), QStringLiteral("FC_DateCreated"),
+                                  QStringLiteral("FC_TimeCreated"),  QStringLiteral("FC_FactorNo"),
+                                  QStringLiteral("FC_FishNo"),       QStringLiteral("DTD_Name"),
+                                  QStringLiteral("FC_SumPrice"),     QStringLiteral("FC_NaghdSum"),
+                                  QStringLiteral("FC_PosSum"),       QStringLiteral("remainPrice"),
+                                  QStringLiteral("FC_Des"),          QStringLiteral("Usr_UN")};
 
 const QStringList kAmountFields = {QStringLiteral("remainPrice"), QStringLiteral("sumPrice"), QStringLiteral("FC_SumPriceDis"),
                                    QStringLiteral("FC_SumPriceTax"), QStringLiteral("FC_SumPrice"), QStringLiteral("FC_NaghdSum"),
@@ -145,6 +155,9 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
     DBGrid1->setStyleSheet(QStringLiteral("QTableView { background: #FFFFFF; alternate-background-color: #DCF2E8; "
                                           "color: #1E3853; selection-background-color: #96C0EB; }"));
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    PlaceAmountSigns(DBGrid1);
+    // Columns start as narrow as they may and take the width of their titles and rows.
+    DBGrid1->horizontalHeader()->setDefaultSectionSize(DBGrid1->horizontalHeader()->minimumSectionSize());
     gridLayout->addWidget(DBGrid1);
     root->addWidget(GridBox, 1);
     // Enter opens the factor of the row, and searches from the number and date boxes.
@@ -193,6 +206,9 @@ TSearchFactorFrm::TSearchFactorFrm(int veskTyp, QWidget* parent) : QDialog(paren
     QHash<QString, QString> titles;
     for (const auto& c : kColumns) titles.insert(QLatin1String(c.first), QString::fromUtf8(c.second));
     proxy_->setTitles(titles);
+    // A waiter's or the web's factor has no send type of the desk's list: its channel names it.
+    proxy_->setFallback(QStringLiteral("FC_SendTypeName"), QStringLiteral("factorSaveTyp"),
+                        [](const QVariant& channel) { return ChannelNames().value(channel.toInt()); });
     DBGrid1->setModel(proxy_);
 
     connect(BitBtn2, &QPushButton::clicked, this, &TSearchFactorFrm::BitBtn2Click);
@@ -246,6 +262,8 @@ void TSearchFactorFrm::BitBtn2Click() {
     BitBtn2->setEnabled(false);
     ChooseBtn->setEnabled(false);
     const FactorFilter f = filter();
+    // A new query resets the columns: what the cashier set is kept through it.
+    if (layoutLoaded_) SaveGridLayout(DBGrid1);
     GuardStoreStep(this, "BitBtn2Click", [&] {
         model_->setQuery(RunFactorList(Db(), f));
         while (model_->canFetchMore()) model_->fetchMore();
@@ -265,14 +283,15 @@ void TSearchFactorFrm::BitBtn2Click() {
     for (const auto& col : kColumns) {
         const int logical = proxy_->columnOfField(QLatin1String(col.first));
         if (logical < 0) continue;
-        DBGrid1->setColumnHidden(logical, false);
+        DBGrid1->setColumnHidden(logical, !kShownFields.contains(QLatin1String(col.first)));
         header->moveSection(header->visualIndex(logical), visual++);
     }
-    if (!layoutLoaded_) {
-        LoadGridLayout(DBGrid1);
-        layoutLoaded_ = true;
-    }
+    LoadGridLayout(DBGrid1);
+    layoutLoaded_ = true;
     WidenColumnsToContent(DBGrid1);
+    // The note takes the room the other columns leave.
+    if (const int note = proxy_->columnOfField(QStringLiteral("FC_Des")); note >= 0)
+        header->setSectionResizeMode(note, QHeaderView::Stretch);
     AllCountEdt->setValue(model_->rowCount());
     GridBox->setTitle(QStringLiteral("تعداد: ") + QString::number(model_->rowCount()));
     BitBtn2->setEnabled(true);
@@ -347,6 +366,7 @@ TPosReportFrm::TPosReportFrm(const QList<PosTotal>& rows, QWidget* parent) : QDi
     }
     Grid->setModel(model);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PlaceAmountSigns(Grid);
     l->addWidget(Grid);
     root->addWidget(Box, 1);
     auto* close = new QPushButton(QStringLiteral("(Esc) لغو"), this);

@@ -1,5 +1,6 @@
 #include "dialogs/ui/SearchStuffFrm.h"
 
+#include "common/ui/AmountCells.h"
 #include "common/ui/GridLayout.h"
 #include "common/ui/ScreenPlacement.h"
 #include "common/ui/TypingLimit.h"
@@ -48,6 +49,7 @@ TSearchStuffFrm::TSearchStuffFrm(QSqlDatabase db, QWidget* parent) : QDialog(par
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
+    PlaceAmountSigns(DBGrid1);
     KeepEnterMeaning(DBGrid1);  // Enter picks the row
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this] { ShowColumnMenu(DBGrid1, DBGrid1); });

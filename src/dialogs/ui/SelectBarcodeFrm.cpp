@@ -2,6 +2,7 @@
 
 #include "common/Amounts.h"
 #include "desk/DisplayFormats.h"
+#include "common/ui/AmountCells.h"
 #include "common/ui/EnterAsTab.h"
 
 #include <QHeaderView>
@@ -36,6 +37,7 @@ TSelectBarcodeFrm::TSelectBarcodeFrm(const QList<desk::GoodsRow>& goods, QWidget
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
+    PlaceAmountSigns(DBGrid1);
     DBGrid1->setColumnWidth(0, 65);
     DBGrid1->setColumnWidth(1, 300);
     if (!goods_.isEmpty()) DBGrid1->setCurrentIndex(model_->index(0, 0));
