@@ -71,6 +71,10 @@ private slots:
         QCOMPARE(count("Stuff"), w.service->goodsCount());
         QVERIFY(WaitFactorUploadIdle(20000));
         QVERIFY(!w.dm.LoadFirst);
+        // The download's lines gone, the version's state is back.
+        QTRY_COMPARE(f.StatusLabel->text(), QStringLiteral("نسخه برنامه شما بروز می باشد"));
+        if (qEnvironmentVariableIsSet("TOLKA_SHOTS"))
+            f.grab().save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/splash-after-download.png"));
     }
 
     void noAnswerLeavesOnlyTheDesk() {

@@ -144,7 +144,9 @@ void TSplashFrm::AttachDataModule(TDataModule1* dm) {
     attached_ = dm;
     connect(dm, &TDataModule1::syncStatus, this, [this](const QString& splashText, const QString&) {
         if (splashText.isEmpty()) {
-            StatusLabel->clear();
+            // The download ended: the version's state stays what the window says.
+            if (versionStatus_.isEmpty()) StatusLabel->clear();
+            else setStatus(versionStatus_, versionColour_);
             Indicator->hide();
         } else {
             setStatus(splashText, StatusColour::Navy);
@@ -185,6 +187,8 @@ int TSplashFrm::ApplyVersionAnswer(const QString& answer) {
     if (status == QStringLiteral("خطا در دریافت اطلاعات"))
         status += QStringLiteral("، فروش آفلاین امکان پذیر می باشد");
     setStatus(status, o.colour);
+    versionStatus_ = status;
+    versionColour_ = o.colour;
     RefreshButton->setVisible(o.showRefresh);
     if (o.storeMfu >= 0) {
         try {

@@ -94,6 +94,9 @@ private:
     bool checking_ = false;         // a version check is under way
     bool lockedForUpdate_ = false;  // the service requires the update: no mode opens
     bool plusLoop = true;
+    // The version check's last state: the status line shows it again when a download's lines end.
+    QString versionStatus_;
+    StatusColour versionColour_ = StatusColour::Navy;
     int bounceMargin_ = 0;
     QTimer* bounceTimer_ = nullptr;
 };
