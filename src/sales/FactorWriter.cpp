@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/SqlValues.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 
@@ -256,8 +257,13 @@ SavedFactor WriteFactor(FactorSave save, const SaleClock& clock, const QSqlDatab
 }
 
 FactorEvents& FactorSignals() {
-    static FactorEvents events;
-    return events;
+    // Whichever thread asks first (a waiter's order may), the object belongs to the main thread.
+    static FactorEvents* events = [] {
+        auto* e = new FactorEvents;
+        if (QCoreApplication* app = QCoreApplication::instance()) e->moveToThread(app->thread());
+        return e;
+    }();
+    return *events;
 }
 
 }  // namespace tolka::sales
