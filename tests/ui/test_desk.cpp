@@ -330,6 +330,11 @@ void TestDesk::aWaitersOrderIsToldAndMovesTheReceiptNumber() {
     QTRY_COMPARE(fishNo->text(), QStringLiteral("2"));
     QCOMPARE(desk->findChild<QStatusBar*>()->currentMessage(), notice);
     QCOMPARE(sink->messages().last().text, notice);
+    if (qEnvironmentVariableIsSet("TOLKA_SHOTS")) {
+        desk->resize(1366, 768);
+        QCoreApplication::processEvents();
+        desk->grab().save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/desk-waiter-order.png"));
+    }
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
 }
 

@@ -486,6 +486,8 @@ void TestMessages::askTextHasPersianButtonsAndShowsItsTitle() {
         bar.setPointSizeF(bar.pointSizeF() * 1.5);
         bar.setBold(true);
         wanted = QFontMetrics(bar).horizontalAdvance(title) + 3 * 46 + 32;
+        if (qEnvironmentVariableIsSet("TOLKA_SHOTS"))
+            dlg->grab().save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/percent-box.png"));
         dlg->setTextValue(QStringLiteral("10"));
         dlg->accept();
     });
