@@ -247,6 +247,16 @@ void TestDialogs::enterOnTheLastBoxPressesTheEnterButton() {
     QVERIFY(!stillOpen);
     QCOMPARE(ReadTimeWork(db), 5);
 
+    // Enter on the focused close button closes; it does not save the hour chosen.
+    TTimeWorkFrm again;
+    onModal([&](QWidget* d) {
+        d->findChild<QComboBox*>(QStringLiteral("MarkCombo"))->setCurrentIndex(7);
+        d->findChild<QPushButton*>(QStringLiteral("CloseBtn"))->setFocus();
+        enter();
+    });
+    QCOMPARE(again.exec(), int(QDialog::Rejected));
+    QCOMPARE(ReadTimeWork(db), 5);
+
     bool ok = false;
     onModal([&](QWidget*) {
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));

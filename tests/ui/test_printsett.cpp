@@ -30,6 +30,7 @@ private slots:
     }
     void refusalsThenRowsAdded();
     void deleteAsksAndReturnsToAddMode();
+    void enterOnTheCloseButtonCloses();
 
 private:
     struct Ui {
@@ -122,6 +123,20 @@ void TestPrintSett::refusalsThenRowsAdded() {
     QCOMPARE(rows[1].groupId, 5);
     QCOMPARE(ui.grid->item(1, 4)->text(), QStringLiteral("آشپزخانه"));
     QCOMPARE(ui.grid->item(0, 0)->text(), QStringLiteral("kitchen"));
+}
+
+// Enter on the focused close button presses it: the dialog closes and no row is added.
+void TestPrintSett::enterOnTheCloseButtonCloses() {
+    TPrintSettFrm f;
+    Ui ui = open(f);
+    ui.printer->setCurrentText(QStringLiteral("kitchen"));
+    auto* close = f.findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+    QVERIFY(close);
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    QVERIFY(!f.isVisible());
+    QCOMPARE(f.result(), int(QDialog::Rejected));
+    QCOMPARE(printing::LoadPrinterRows().size(), 0);
 }
 
 void TestPrintSett::deleteAsksAndReturnsToAddMode() {

@@ -31,6 +31,7 @@ TTimeWorkFrm::TTimeWorkFrm(QWidget* parent) : QDialog(parent) {
     auto* bar = new QHBoxLayout();
     BitBtn1 = new QPushButton(QStringLiteral("(Enter) ذخیره"), this);
     CloseBtn = new QPushButton(QStringLiteral("(Esc) بستن"), this);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     for (QPushButton* b : {BitBtn1, CloseBtn}) b->setAutoDefault(false);
     bar->addWidget(BitBtn1);
     bar->addWidget(CloseBtn);
@@ -56,6 +57,11 @@ void TTimeWorkFrm::BitBtn1Click() {
 
 void TTimeWorkFrm::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // Enter on a button presses that button: the close button closes, it does not save.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b != BitBtn1) {
+            b->click();
+            return;
+        }
         BitBtn1Click();
         return;
     }

@@ -174,6 +174,11 @@ void TPrintSettFrm::BitBtn1Click() {
 
 void TPrintSettFrm::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // Enter on a button presses that button: the close button closes, it does not save.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b != BitBtn1) {
+            b->click();
+            return;
+        }
         BitBtn1->click();
         return;
     }
