@@ -306,13 +306,16 @@ test('Enter in the order dialog saves nothing; an order whose answer is lost is 
   // The terminal saves the order, but its answer never reaches the phone.
   const before = await factorCount();
   let lost = 0;
+  // A route may be handled already when the page goes on (a resend, the route taken away).
   const drop = async (route) => {
-    if (lost++ === 0) {
-      await route.fetch();
-      await route.abort('failed');
-    } else {
-      await route.continue();
-    }
+    try {
+      if (lost++ === 0) {
+        await route.fetch();
+        await route.abort('failed');
+      } else {
+        await route.continue();
+      }
+    } catch {}
   };
   const isOrder = (url) => url.search.includes('cmd=sendBasket');
   await page.route(isOrder, drop);
@@ -364,14 +367,25 @@ test('log-out leaves nothing of the basket or the order being edited for the nex
 
 // ---------- a busy floor ----------
 
+// The order dialog may still be sending (its buttons hidden) or closing on a late answer: wait
+// until it can be cancelled or has closed by itself, whichever comes first.
+async function closeOrderDialog() {
+  if (!(await visible('#order-dlg'))) return;
+  const dialog = page.locator('#order-dlg');
+  const cancel = page.locator('#btn-order-cancel');
+  const closed = dialog.waitFor({ state: 'hidden', timeout: 30000 }).then(() => 'closed', () => 'closed');
+  const ready = cancel.waitFor({ state: 'visible', timeout: 30000 }).then(() => 'ready', () => 'closed');
+  if ((await Promise.race([closed, ready])) === 'ready') await cancel.click({ timeout: 5000 }).catch(() => {});
+  await dialog.waitFor({ state: 'hidden', timeout: 30000 });
+}
 async function toShop() {
-  if (await visible('#order-dlg')) await page.click('#btn-order-cancel');
+  await closeOrderDialog();
   if (await visible('#sheet')) await page.click('#btn-sheet-close');
   if (await visible('#btn-back')) await page.click('#btn-back');
   await page.locator('#view-shop').waitFor();
 }
 async function emptyTheBasket() {
-  if (await visible('#order-dlg')) await page.click('#btn-order-cancel');
+  await closeOrderDialog();
   if ((await basketLabel()) !== 'سبد سفارش (0)') {
     if (!(await visible('#sheet'))) await page.click('#btn-basket');
     await page.click('#btn-sheet-empty');
@@ -383,13 +397,16 @@ async function emptyTheBasket() {
 async function loseNextOrderAnswer() {
   let lost = 0;
   const isOrder = (url) => url.search.includes('cmd=sendBasket');
+  // A route may be handled already when the page goes on (a resend, the route taken away).
   const drop = async (route) => {
-    if (lost++ === 0) {
-      await route.fetch();
-      await route.abort('failed');
-    } else {
-      await route.continue();
-    }
+    try {
+      if (lost++ === 0) {
+        await route.fetch();
+        await route.abort('failed');
+      } else {
+        await route.continue();
+      }
+    } catch {}
   };
   await page.route(isOrder, drop);
   return () => page.unroute(isOrder, drop);
