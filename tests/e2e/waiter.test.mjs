@@ -397,19 +397,30 @@ async function emptyTheBasket() {
 async function loseNextOrderAnswer() {
   let lost = 0;
   const isOrder = (url) => url.search.includes('cmd=sendBasket');
-  // A route may be handled already when the page goes on (a resend, the route taken away).
+  let dropped;
+  const droppedOne = new Promise((resolve) => { dropped = resolve; });
   const drop = async (route) => {
+    const first = lost++ === 0;
     try {
-      if (lost++ === 0) {
+      if (first) {
         await route.fetch();
         await route.abort('failed');
       } else {
         await route.continue();
       }
-    } catch {}
+    } catch {
+      // handled already: the page went on without it
+    } finally {
+      if (first) dropped();
+    }
   };
   await page.route(isOrder, drop);
-  return () => page.unroute(isOrder, drop);
+  // The route goes only once the lost answer was really lost: taken away mid-way, the page
+  // would wait for an answer that never comes.
+  return async () => {
+    await droppedOne;
+    await page.unroute(isOrder, drop);
+  };
 }
 async function saveUnpaid() {
   await page.fill('#o-cash', '');
