@@ -37,10 +37,8 @@ using namespace dayclose;
 
 namespace {
 
-QString money(qint64 v) {
-    const QString g = GroupThousands(QString::number(v < 0 ? -v : v));
-    return v < 0 ? QStringLiteral("-") + g : g;
-}
+// The house's amount text: grouped, its minus kept left of the digits in right-to-left cells.
+QString money(qint64 v) { return AmountText(v); }
 QString signedMoney(qint64 v) { return v > 0 ? QStringLiteral("+") + money(v) : money(v); }
 QString qty(double q) {
     QString s = QString::number(q, 'f', 3);
