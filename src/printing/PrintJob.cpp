@@ -370,6 +370,7 @@ struct PrinterPart {
     QString templatePath;
     int copies = 1;
     bool kitchen = false;  // a goods group's printer: what it was sent is kept
+    bool againstSent = false;  // prints only what changed when the printer had the factor already
     QString title;         // "تغییر سفارش" on a change ticket
     SentLines sent;        // the group's lines now, kept once printed
     DataSet lines;
@@ -416,17 +417,12 @@ PrintPlan planPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
             part.templatePath = TemplatePathFor(env.reportsDir, r.printFile);
             part.copies = r.printCount;
             part.kitchen = r.groupId > 0;
-            if (part.kitchen) {
-                part.sent = sentLinesOf(part.lines);
-                // After an edit the kitchen gets what changed, not the order again; a reprint
-                // from the menu (a chosen printer) is the whole ticket.
-                const SentLines before = printId == 0 ? sentBefore(factorId, r.printerName) : SentLines();
-                if (!before.isEmpty()) {
-                    part.lines = changeLines(before, part.sent);
-                    part.title = QStringLiteral("تغییر سفارش");
-                }
-            }
-            part.out.skipped = part.lines.rows.isEmpty();
+            if (part.kitchen) part.sent = sentLinesOf(part.lines);
+            // After an edit the kitchen gets what changed, not the order again; a reprint from the
+            // menu (a chosen printer) is the whole ticket. What changed is read on the printer's
+            // own queue, after the jobs before it there have printed and kept what they sent.
+            part.againstSent = part.kitchen && printId == 0 && factorId != 0;
+            part.out.skipped = part.lines.rows.isEmpty() && !part.againstSent;
             plan.parts << part;
         }
     } catch (const std::exception& e) {
@@ -439,6 +435,17 @@ PrintPlan planPrintJob(qint64 factorId, qint64 printId, const PrintEnv& env) {
 
 void printPart(PrinterPart& part, qint64 factorId, const QSqlRecord& factor, const PrintEnv& env) {
     try {
+        if (part.againstSent) {
+            const SentLines before = sentBefore(factorId, part.out.printer);
+            if (!before.isEmpty()) {
+                part.lines = changeLines(before, part.sent);
+                part.title = QStringLiteral("تغییر سفارش");
+            }
+            if (part.lines.rows.isEmpty()) {
+                part.out.skipped = true;  // nothing of its group, or nothing changed
+                return;
+            }
+        }
         printOn(part.out, factorId, part.templatePath, part.copies, part.lines, factor, env, part.title);
         if (part.out.printed && part.kitchen && factorId != 0) recordSent(factorId, part.out.printer, part.sent);
     } catch (const std::exception& e) {
