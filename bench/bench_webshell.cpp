@@ -2,12 +2,12 @@
 // (session cookie, bridge script, channel), against a bare QWebEngineView loading the same page
 // in the same run. The reference service runs in-process on loopback.
 #include "RefService.h"
-#include "app/ui/SplashFrm.h"
+#include "app/ui/StartupWindow.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
 #include "sync/ServiceContext.h"
-#include "webshell/ui/FrmMain.h"
+#include "webshell/ui/WebShellWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,13 +74,13 @@ void BM_WebShell(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        tolka::TFrmMain shell(world().services);
+        tolka::WebShellWindow shell(world().services);
         shell.resize(1024, 768);
         shell.show();
-        const double s = untilLoaded(shell.WebView, t);
+        const double s = untilLoaded(shell.webView, t);
         if (s < 0) state.SkipWithError("page did not load");
         state.SetIterationTime(s);
-        shell.ReloadTimer->stop();
+        shell.reloadTimer->stop();
     }
 }
 

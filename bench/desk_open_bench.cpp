@@ -10,7 +10,7 @@
 #include "common/ui/AppFont.h"
 #include "desk/CustomerListModel.h"
 #include "desk/ui/GoodsPages.h"
-#include "desk/ui/MainFrm.h"
+#include "desk/ui/DeskWindow.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
@@ -123,7 +123,7 @@ void openDesk(benchmark::State& state, const QString& path, const std::string& n
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        auto desk = std::make_unique<tolka::TMainFrm>();
+        auto desk = std::make_unique<tolka::DeskWindow>();
         desk->resize(1200, 800);
         desk->show();
         benchmark::DoNotOptimize(desk->grab());
@@ -166,12 +166,12 @@ void listAndSearch(benchmark::State& state, QComboBox& box, const std::string& n
 
 void BM_CustomerBoxOnTheDesk(benchmark::State& state) {
     useStore(store().withCustomers);
-    tolka::TMainFrm desk;
+    tolka::DeskWindow desk;
     desk.resize(1200, 800);
     desk.show();
     QApplication::processEvents();
-    listAndSearch(state, *desk.findChild<QComboBox*>(QStringLiteral("CustomerBox")), "box");
-    if (desk.findChild<QComboBox*>(QStringLiteral("CustomerBox"))->currentText().isEmpty()) state.SkipWithError("type-to-search found nobody");
+    listAndSearch(state, *desk.findChild<QComboBox*>(QStringLiteral("customerBox")), "box");
+    if (desk.findChild<QComboBox*>(QStringLiteral("customerBox"))->currentText().isEmpty()) state.SkipWithError("type-to-search found nobody");
 }
 
 // The floor: a bare combo box over the same names held in memory.
@@ -204,13 +204,13 @@ void measureResidentMemory(const QString& path) {
     useStore(path);
     const double before = residentMb("VmRSS:");
     {
-        tolka::TMainFrm desk;
+        tolka::DeskWindow desk;
         desk.resize(1200, 800);
         desk.show();
         QTest::qWait(500);
-        auto* box = desk.findChild<QComboBox*>(QStringLiteral("CustomerBox"));
+        auto* box = desk.findChild<QComboBox*>(QStringLiteral("customerBox"));
         auto* customers = qobject_cast<tolka::desk::CustomerListModel*>(box->model());
-        auto* pages = desk.findChild<tolka::GoodsPages*>(QStringLiteral("GoodsPages"));
+        auto* pages = desk.findChild<tolka::GoodsPages*>(QStringLiteral("goodsPages"));
         box->showPopup();
         QApplication::processEvents();
         box->hidePopup();

@@ -2,15 +2,15 @@
 // complete before the next, then the message loop. Closing the start-up window ends the program.
 #include "app/ui/DeskWiring.h"
 #include "account/AutoLogin.h"
-#include "account/ui/LoginFrm.h"
-#include "app/ui/SplashFrm.h"
+#include "account/ui/LoginDialog.h"
+#include "app/ui/StartupWindow.h"
 #include "app/ui/UpdatePanel.h"
 #include "printing/ReceiptFill.h"
 #include "printing/ui/ReportDesigner.h"
-#include "desk/ui/MainFrm.h"
+#include "desk/ui/DeskWindow.h"
 #include "common/Messages.h"
 #include "common/ui/AppFont.h"
-#include "common/ui/ToastFrm.h"
+#include "common/ui/Toast.h"
 #include "common/ui/UiMessageSink.h"
 #include "platform/Platform.h"
 #include "common/ErrorLog.h"
@@ -20,9 +20,9 @@
 #include "store/Database.h"
 #include "sync/Background.h"
 #include "sync/SyncRoutines.h"
-#include "waiter/FormServer.h"
-#include "webshell/ui/FrmOffline.h"
-#include "webshell/ui/FrmMain.h"  // online mode
+#include "waiter/WaiterServerHost.h"
+#include "webshell/ui/OfflineWindow.h"
+#include "webshell/ui/WebShellWindow.h"  // online mode
 
 #include <QApplication>
 #include <QDialog>
@@ -138,11 +138,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto* splash = new tolka::TSplashFrm();
+    auto* splash = new tolka::StartupWindow();
     splash->setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* dataModule = new tolka::TDataModule1(&app);
-    tolka::SetDataModule1(dataModule);
+    auto* dataModule = new tolka::DataModule(&app);
+    tolka::SetDataModuleInstance(dataModule);
     if (!dataModule->DataModuleCreate()) {
         delete splash;
         return 1;
@@ -157,23 +157,23 @@ int main(int argc, char** argv) {
     tolka::SetWebDraftPrinter([dataModule](qint64 factorId) { dataModule->printFactor(factorId, 0); });
     splash->AttachDataModule(dataModule);
 
-    auto* formServer = new tolka::TFormServer(account.services.addresses.updateInfo, &app);
+    auto* formServer = new tolka::WaiterServerHost(account.services.addresses.updateInfo, &app);
     tolka::SetFormServer(formServer);
     formServer->FormCreate();
 
-    auto* offline = new tolka::TFrmOffline();
+    auto* offline = new tolka::OfflineWindow();
     offline->hide();
 
-    auto* toast = new tolka::TToastFrm();
+    auto* toast = new tolka::Toast();
     tolka::SetToastInstance(toast);
 
     tolka::InstallDeskHooks();
     auto* updates = new tolka::UpdatePanel(splash, account.services.addresses);
     splash->startDownload = [updates] { updates->start(); };
     splash->openDesk = [dataModule] {
-        tolka::TMainFrm desk;
+        tolka::DeskWindow desk;
         // Downloads started anywhere refresh what the desk shows of their table.
-        QObject::connect(dataModule, &tolka::TDataModule1::tableReloaded, &desk, [&desk](const QString& table) {
+        QObject::connect(dataModule, &tolka::DataModule::tableReloaded, &desk, [&desk](const QString& table) {
             if (table == QLatin1String("Customers")) desk.ReloadCustomers();
         });
         desk.exec();
@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
         splash->installEventFilter(new ExitOnFirstPaint(splash));
     splash->show();
     // Both first fire about a second after the message loop starts.
-    splash->VersionTimer->start();
-    splash->PictureTimer->start();
+    splash->versionTimer->start();
+    splash->pictureTimer->start();
     const int rc = app.exec();
     // Uploads and downloads still under way stop at their next check; none outlives what it uses.
     if (!tolka::StopBackgroundWork(15000)) tolka::WriteErrorLog(QStringLiteral("main> background work still running at exit"));

@@ -15,7 +15,7 @@ namespace {
 constexpr int kPrintDrainMs = 20000;
 }
 
-void TDataModule1::printFactor(qint64 factorId, qint64 printId) {
+void DataModule::printFactor(qint64 factorId, qint64 printId) {
     static std::once_flag drainAtQuit;
     if (auto* app = QCoreApplication::instance()) {
         std::call_once(drainAtQuit, [app] {

@@ -1,4 +1,5 @@
 #include "store/DataModule.h"
+#include "common/StoredName.h"
 
 #include "common/Cipher.h"
 #include "common/ErrorLog.h"
@@ -15,7 +16,7 @@
 namespace tolka {
 
 namespace {
-TDataModule1* g_dm = nullptr;
+DataModule* g_dm = nullptr;
 }
 
 RunningFlags& Running() {
@@ -23,14 +24,15 @@ RunningFlags& Running() {
     return flags;
 }
 
-TDataModule1* DataModule1() { return g_dm; }
-void SetDataModule1(TDataModule1* dm) { g_dm = dm; }
+DataModule* DataModuleInstance() { return g_dm; }
+void SetDataModuleInstance(DataModule* dm) { g_dm = dm; }
 
-TDataModule1::TDataModule1(QObject* parent) : QObject(parent) {
-    setObjectName(QStringLiteral("DataModule1"));
+DataModule::DataModule(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DataModule"));
+    SetStoredName(this, QStringLiteral("DataModule1"));
 }
 
-bool TDataModule1::DataModuleCreate() {
+bool DataModule::DataModuleCreate() {
     AppUpdNo = kAppUpdNo;
     SetAppDir(QDir::currentPath());
     SetErrorLogDir(AppDir());
@@ -60,7 +62,7 @@ bool TDataModule1::DataModuleCreate() {
     return true;
 }
 
-bool TDataModule1::ConnectAndLoadSettings() {
+bool DataModule::ConnectAndLoadSettings() {
     try {
         const SettingsValues v = LoadSettingsRow(Db());
         Settings().replace(v);
@@ -75,28 +77,28 @@ bool TDataModule1::ConnectAndLoadSettings() {
 
 // The routines are reached through what their subsystems installed; without them (a test of the
 // store alone) the names do nothing.
-void TDataModule1::runMasterSync(int table, bool showMsg, QObject* loaderBtn) {
+void DataModule::runMasterSync(int table, bool showMsg, QObject* loaderBtn) {
     if (routines_.masterSync) routines_.masterSync(*this, table, showMsg, loaderBtn);
 }
 
-void TDataModule1::syncCustomers(bool showMsg, QObject* loaderBtn) { runMasterSync(0, showMsg, loaderBtn); }
-void TDataModule1::syncStuffs(bool showMsg, QObject* loaderBtn) { runMasterSync(1, showMsg, loaderBtn); }
-void TDataModule1::syncStuffDetails(bool showMsg, QObject* loaderBtn) { runMasterSync(2, showMsg, loaderBtn); }
-void TDataModule1::syncPosBank(bool showMsg, QObject* loaderBtn) { runMasterSync(3, showMsg, loaderBtn); }
-void TDataModule1::syncUsers(bool showMsg, QObject* loaderBtn) { runMasterSync(4, showMsg, loaderBtn); }
+void DataModule::syncCustomers(bool showMsg, QObject* loaderBtn) { runMasterSync(0, showMsg, loaderBtn); }
+void DataModule::syncStuffs(bool showMsg, QObject* loaderBtn) { runMasterSync(1, showMsg, loaderBtn); }
+void DataModule::syncStuffDetails(bool showMsg, QObject* loaderBtn) { runMasterSync(2, showMsg, loaderBtn); }
+void DataModule::syncPosBank(bool showMsg, QObject* loaderBtn) { runMasterSync(3, showMsg, loaderBtn); }
+void DataModule::syncUsers(bool showMsg, QObject* loaderBtn) { runMasterSync(4, showMsg, loaderBtn); }
 
-void TDataModule1::syncFactors() {
+void DataModule::syncFactors() {
     if (routines_.syncFactors) routines_.syncFactors(*this);
 }
 
-void TDataModule1::startFirstLoad(std::function<bool()> sessionCheck) {
+void DataModule::startFirstLoad(std::function<bool()> sessionCheck) {
     if (firstLoadRunning_.exchange(true)) return;
     LoadFirst = true;
     if (routines_.firstLoad) routines_.firstLoad(*this, std::move(sessionCheck));
     else finishFirstLoad();
 }
 
-void TDataModule1::finishFirstLoad() {
+void DataModule::finishFirstLoad() {
     LoadFirst = false;
     firstLoadRunning_ = false;
     emit firstLoadEnded();

@@ -1,5 +1,5 @@
 #pragma once
-// TDataModule1: the one data module, all of it here. It opens the store, fills the settings cache,
+// DataModule: the one data module, all of it here. It opens the store, fills the settings cache,
 // settles the device identity and hosts the background routines of the terminal by their names;
 // the routines themselves live in their subsystems, which install them at start (the sync
 // subsystem: InstallSyncRoutines), so this module depends on none of them.
@@ -22,21 +22,21 @@ struct RunningFlags {
 };
 RunningFlags& Running();
 
-class TDataModule1;
+class DataModule;
 
 // The routines a subsystem installs. `masterSync` runs one download (table number as in
 // MasterTable); `firstLoad` runs the first download in the background and calls
 // finishFirstLoad() on the main thread when it ends.
 struct DataModuleRoutines {
-    std::function<void(TDataModule1& dm, int table, bool showMsg, QObject* loaderBtn)> masterSync;
-    std::function<void(TDataModule1& dm)> syncFactors;
-    std::function<void(TDataModule1& dm, std::function<bool()> sessionCheck)> firstLoad;
+    std::function<void(DataModule& dm, int table, bool showMsg, QObject* loaderBtn)> masterSync;
+    std::function<void(DataModule& dm)> syncFactors;
+    std::function<void(DataModule& dm, std::function<bool()> sessionCheck)> firstLoad;
 };
 
-class TDataModule1 : public QObject {
+class DataModule : public QObject {
     Q_OBJECT
 public:
-    explicit TDataModule1(QObject* parent = nullptr);
+    explicit DataModule(QObject* parent = nullptr);
 
     // The start sequence: folders, store, settings, flags. False (after the connection error
     // was shown) when the program cannot run; the caller then ends the program.
@@ -90,7 +90,7 @@ private:
 };
 
 // The program-wide data module, set by the program at start.
-TDataModule1* DataModule1();
-void SetDataModule1(TDataModule1* dm);
+DataModule* DataModuleInstance();
+void SetDataModuleInstance(DataModule* dm);
 
 }  // namespace tolka

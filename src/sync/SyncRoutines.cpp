@@ -17,7 +17,7 @@ namespace {
 
 // One download; returns the status line to keep showing when it was not applied because it was
 // suspicious ("" otherwise).
-QString RunMasterSync(const sync::ServiceContext& services, TDataModule1& dm, int table, bool showMsg,
+QString RunMasterSync(const sync::ServiceContext& services, DataModule& dm, int table, bool showMsg,
                       QObject* loaderBtn) {
     const auto t = static_cast<MasterTable>(table);
     const MasterTableInfo& info = InfoOf(t);
@@ -51,8 +51,8 @@ QString RunMasterSync(const sync::ServiceContext& services, TDataModule1& dm, in
     return warning;
 }
 
-void RunFirstLoad(const sync::ServiceContext& services, TDataModule1& dm, std::function<bool()> sessionCheck) {
-    TDataModule1* module = &dm;
+void RunFirstLoad(const sync::ServiceContext& services, DataModule& dm, std::function<bool()> sessionCheck) {
+    DataModule* module = &dm;
     RunInBackground([services, module, sessionCheck = std::move(sessionCheck)] {
         // The windows stay usable meanwhile: the offline desk may open and sell while this runs.
         if (!sessionCheck || sessionCheck()) {
@@ -73,20 +73,20 @@ void RunFirstLoad(const sync::ServiceContext& services, TDataModule1& dm, std::f
 
 }  // namespace
 
-void InstallSyncRoutines(TDataModule1& dm, const sync::ServiceContext& services) {
+void InstallSyncRoutines(DataModule& dm, const sync::ServiceContext& services) {
     // Told on the upload's thread; the windows hear it on theirs. The module may be gone (a test's).
-    QPointer<TDataModule1> module(&dm);
+    QPointer<DataModule> module(&dm);
     SetUploadBacklogListener([module](UploadBacklog b) {
-        TDataModule1* m = module.data();
+        DataModule* m = module.data();
         if (!m) return;
         QMetaObject::invokeMethod(m, [m, b] { emit m->uploadBacklog(b.pending, b.failed); }, Qt::QueuedConnection);
     });
     DataModuleRoutines r;
-    r.masterSync = [services](TDataModule1& m, int table, bool showMsg, QObject* loaderBtn) {
+    r.masterSync = [services](DataModule& m, int table, bool showMsg, QObject* loaderBtn) {
         RunMasterSync(services, m, table, showMsg, loaderBtn);
     };
-    r.syncFactors = [services](TDataModule1&) { StartFactorUpload(services); };
-    r.firstLoad = [services](TDataModule1& m, std::function<bool()> sessionCheck) {
+    r.syncFactors = [services](DataModule&) { StartFactorUpload(services); };
+    r.firstLoad = [services](DataModule& m, std::function<bool()> sessionCheck) {
         RunFirstLoad(services, m, std::move(sessionCheck));
     };
     dm.setRoutines(std::move(r));

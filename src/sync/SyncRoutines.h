@@ -5,10 +5,10 @@
 
 namespace tolka {
 
-class TDataModule1;
+class DataModule;
 
 // Installs them into `dm` (at program start, and in tests that run them through the module);
 // they talk to the services of `services`.
-void InstallSyncRoutines(TDataModule1& dm, const sync::ServiceContext& services);
+void InstallSyncRoutines(DataModule& dm, const sync::ServiceContext& services);
 
 }  // namespace tolka

@@ -8,7 +8,7 @@
 #include "common/ui/MoneyEdit.h"
 #include "dayclose/DayClosing.h"
 #include "dayclose/ui/DayReportWindow.h"
-#include "desk/ui/MainFrm.h"
+#include "desk/ui/DeskWindow.h"
 #include "sales/DeskSale.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
@@ -126,7 +126,7 @@ void DayReportTest::openedByItsKeyCountedAndClosed() {
     const qint64 expected = 700000 + 2400000 + 1000000 + 3700000 + 800000 + 2100000;
 
     InstallDeskHooks();
-    TMainFrm desk;
+    DeskWindow desk;
     desk.resize(1366, 768);
     desk.show();
     desk.activateWindow();
@@ -147,18 +147,18 @@ void DayReportTest::openedByItsKeyCountedAndClosed() {
             return;
         }
         opened = true;
-        auto* count = W<MoneyEdit>(win, "CountedCashEdt");
+        auto* count = W<MoneyEdit>(win, "countedCashEdit");
         QTRY_VERIFY(count->hasFocus());
         focused = true;
-        expectedText = W<QLabel>(win, "ExpectedCashLbl")->text();
+        expectedText = W<QLabel>(win, "expectedCashLabel")->text();
         QTest::keyClicks(count, QStringLiteral("10650000"));
-        differenceText = W<QLabel>(win, "DifferenceLbl")->text();
+        differenceText = W<QLabel>(win, "differenceLabel")->text();
         shown = true;
         // Ctrl+S saves the report as a PDF (the path the save dialog would give).
         win->pdfPathOverride = pdfPath;
         QTest::keyClick(count, Qt::Key_S, Qt::ControlModifier);
         savedPdf = QFileInfo(pdfPath).size() > 1000;
-        auto* tabs = W<QTabWidget>(win, "ReportTabs");
+        auto* tabs = W<QTabWidget>(win, "reportTabs");
         shot = shoot(win, QStringLiteral("day-report-1366x768"), {1366, 768}) &&
                shoot(win, QStringLiteral("day-report-1024x768"), {1024, 768});
         tabs->setCurrentIndex(1);
@@ -168,7 +168,7 @@ void DayReportTest::openedByItsKeyCountedAndClosed() {
         tabs->setCurrentIndex(0);
         count->setFocus();
         QTest::keyClick(count, Qt::Key_Return);
-        closedShown = W<QLabel>(win, "DayStateLbl")->text().contains(QStringLiteral("بسته شده"));
+        closedShown = W<QLabel>(win, "dayStateLabel")->text().contains(QStringLiteral("بسته شده"));
         shot = shot && shoot(win, QStringLiteral("day-report-closed-1024x768"), {1024, 768});
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_Escape);
     });

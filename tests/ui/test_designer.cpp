@@ -75,11 +75,11 @@ void TestDesigner::moveEditUndoRedoSaveReopen() {
     QVERIFY(LoadTemplate(path, &before, nullptr));
     const ReportObject original = *before.object(QStringLiteral("FactorNo"));
 
-    TReportDesigner d;
+    ReportDesigner d;
     QVERIFY(d.openTemplate(path));
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    auto* view = d.findChild<QGraphicsView*>(QStringLiteral("DesignView"));
+    auto* view = d.findChild<QGraphicsView*>(QStringLiteral("designView"));
     QVERIFY(view);
     const ObjectRef ref = d.document()->find(QStringLiteral("FactorNo"));
     QVERIFY(ref.valid());
@@ -87,7 +87,7 @@ void TestDesigner::moveEditUndoRedoSaveReopen() {
 
     // Drag by 6.3 mm left and 2.2 mm down: it lands on the millimetre grid, 6 and 2 away.
     const QPointF grab = d.scenePosOf(ref) + QPointF(8, 8);
-    drag(view, grab, grab + QPointF(-6.3 * TReportDesigner::kScale, 2.2 * TReportDesigner::kScale));
+    drag(view, grab, grab + QPointF(-6.3 * ReportDesigner::kScale, 2.2 * ReportDesigner::kScale));
     QTRY_COMPARE(d.document()->object(ref)->x, original.x - 6);
     QCOMPARE(d.document()->object(ref)->y, original.y + 2);
 
@@ -105,8 +105,8 @@ void TestDesigner::moveEditUndoRedoSaveReopen() {
     QTest::keyClick(text, Qt::Key_Return);
     QTRY_COMPARE(d.document()->object(ref)->text, QStringLiteral("شماره سند"));
 
-    auto* undo = d.findChild<QAction*>(QStringLiteral("ActUndo"));
-    auto* redo = d.findChild<QAction*>(QStringLiteral("ActRedo"));
+    auto* undo = d.findChild<QAction*>(QStringLiteral("undoAction"));
+    auto* redo = d.findChild<QAction*>(QStringLiteral("redoAction"));
     QVERIFY(undo && redo);
     undo->trigger();
     QCOMPARE(d.document()->object(ref)->text, original.text);
@@ -142,14 +142,14 @@ void TestDesigner::moveEditUndoRedoSaveReopen() {
     *before.object(QStringLiteral("FactorNo")) = *saved;
     QCOMPARE(SerializeTemplate(after), SerializeTemplate(before));
 
-    TReportDesigner reopened;
+    ReportDesigner reopened;
     QVERIFY(reopened.openTemplate(path));
     QCOMPARE(reopened.document()->object(reopened.document()->find(QStringLiteral("FactorNo")))->text, QStringLiteral("شماره سند"));
 }
 
 void TestDesigner::addAndDeleteObjectsAndBands() {
     const QString path = copyDefault();
-    TReportDesigner d;
+    ReportDesigner d;
     QVERIFY(d.openTemplate(path));
     d.show();
     const int bands = d.document()->report().bands.size();
@@ -184,7 +184,7 @@ void TestDesigner::previewShowsTheDeskAsItIsNowFilledAsPrinted() {
     Settings().replace(v);
     const QString path = copyDefault();
     QVERIFY(!path.isEmpty());
-    TReportDesigner d;
+    ReportDesigner d;
     QVERIFY(d.openTemplate(path));
     printing::DeskPrintState desk;
     desk.customer = QStringLiteral("مشتری اول");

@@ -2,18 +2,18 @@
 // the search dialogs; checked by what the boxes and the grid show and what the store holds.
 #include "common/ui/MoneyEdit.h"
 #include "common/ui/RoundedCard.h"
-#include "common/ui/ToastFrm.h"
+#include "common/ui/Toast.h"
 #include "desk/HeldInvoices.h"
 #include "desk/WorkingLines.h"
 #include "desk/WorkingLinesModel.h"
 #include "desk/ui/GoodsPages.h"
-#include "desk/ui/MainFrm.h"
-#include "desk/ui/StuffListEditFrm.h"
-#include "desk/ui/TempNameFrm.h"
+#include "desk/ui/DeskWindow.h"
+#include "desk/ui/LineEditDialog.h"
+#include "desk/ui/QuickTextDialog.h"
 #include "sales/FactorWriter.h"
-#include "dialogs/ui/SearchCusFrm.h"
-#include "dialogs/ui/SearchStuffFrm.h"
-#include "dialogs/ui/SelectBarcodeFrm.h"
+#include "dialogs/ui/CustomerSearchDialog.h"
+#include "dialogs/ui/GoodsSearchDialog.h"
+#include "dialogs/ui/BarcodeChoiceDialog.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -159,7 +159,7 @@ private:
 
     std::unique_ptr<tolka::test::TempDb> tmp;
     std::unique_ptr<tolka::test::RecordingSink> sink;
-    std::unique_ptr<TMainFrm> desk;
+    std::unique_ptr<DeskWindow> desk;
     desk::DeskContext ctx;
 };
 
@@ -215,41 +215,41 @@ void TestDesk::cleanup() {
 }
 
 void TestDesk::startDesk() {
-    desk = std::make_unique<TMainFrm>();
+    desk = std::make_unique<DeskWindow>();
     desk->resize(1200, 800);
     desk->show();
     desk->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(desk.get()));
     QVERIFY(QTest::qWaitForWindowActive(desk.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 }
 
 QList<desk::WorkingLine> TestDesk::lines() const { return desk::ReadLines(ctx); }
 
 void TestDesk::scanAddsThenMergesWithTheProposedCount() {
     startDesk();
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری عمومی"));
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QStringLiteral("مشتری عمومی"));
     scan(QStringLiteral("111"));
     QCOMPARE(rows(), 1);
-    QCOMPARE(W<QGroupBox>(desk.get(), "LinesGroup")->title(), QStringLiteral("تعداد ردیف: 1"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,363"));  // 1250 + 113 tax
-    QCOMPARE(W<QLineEdit>(desk.get(), "BarcodeEdt")->selectedText(), QStringLiteral("111"));  // ready for the next scan
-    QVERIFY(W<QPushButton>(desk.get(), "SaveBtn")->isEnabled());
+    QCOMPARE(W<QGroupBox>(desk.get(), "linesGroup")->title(), QStringLiteral("تعداد ردیف: 1"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("1,363"));  // 1250 + 113 tax
+    QCOMPARE(W<QLineEdit>(desk.get(), "barcodeEdit")->selectedText(), QStringLiteral("111"));  // ready for the next scan
+    QVERIFY(W<QPushButton>(desk.get(), "saveButton")->isEnabled());
 
     scan(QStringLiteral("111"));  // the selected text is replaced by the same barcode
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffCount, 2.0);
     QCOMPARE(desk->session().linesModel()->data(desk->session().linesModel()->index(0, desk->session().linesModel()->columnOf("FinalCount"))).toString(),
              QStringLiteral("2"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("2,725"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "TaxEdt")->text(), QStringLiteral("225"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("1"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("2,725"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "taxEdit")->text(), QStringLiteral("225"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "countEdit")->text(), QStringLiteral("1"));
 
     // An unknown barcode is ignored and stays in the box.
-    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
+    W<QLineEdit>(desk.get(), "barcodeEdit")->clear();
     scan(QStringLiteral("999"));
     QCOMPARE(rows(), 1);
-    QCOMPARE(W<QLineEdit>(desk.get(), "BarcodeEdt")->text(), QStringLiteral("999"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "barcodeEdit")->text(), QStringLiteral("999"));
 }
 
 // The store refuses every change of the lines: each key shows the error box, the desk goes on.
@@ -275,18 +275,18 @@ void TestDesk::storeFailureShowsTheErrorAndKeepsTheDesk() {
     QVERIFY(desk->isVisible());
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffCount, 1.0);
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,363"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("1,363"));
 }
 
 void TestDesk::scanWithoutCustomerIsRefused() {
     WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QStringLiteral("-1"));
     startDesk();
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QString());
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QString());
     scan(QStringLiteral("111"));
     QCOMPARE(rows(), 0);
     QVERIFY(!sink->messages().isEmpty());
     QCOMPARE(sink->messages().last().text, QStringLiteral("لطفا مشتری را انتخاب نمایید"));
-    QVERIFY(!W<QPushButton>(desk.get(), "SaveBtn")->isEnabled());
+    QVERIFY(!W<QPushButton>(desk.get(), "saveButton")->isEnabled());
 }
 
 // Without a default customer no invoice has a customer the cashier did not choose: not the first
@@ -294,7 +294,7 @@ void TestDesk::scanWithoutCustomerIsRefused() {
 void TestDesk::noDefaultCustomerMeansNoneChosenAfterAReload() {
     WriteConfigValue(ConfigIniPath(), QStringLiteral("UserDef"), QString());
     startDesk();
-    auto* box = W<QComboBox>(desk.get(), "CustomerBox");
+    auto* box = W<QComboBox>(desk.get(), "customerBox");
     QCOMPARE(desk->session().header().customerId, qint64(-1));
     desk->ReloadCustomers();  // what a customer download ends with
     QCOMPARE(desk->session().header().customerId, qint64(-1));
@@ -314,7 +314,7 @@ void TestDesk::noDefaultCustomerMeansNoneChosenAfterAReload() {
 void TestDesk::aWaitersOrderIsToldAndMovesTheReceiptNumber() {
     Exec(ctx.db, QStringLiteral("insert into Garsons(id,un,dispName) values(7,'ali','علی')"));
     startDesk();
-    auto* fishNo = W<QLineEdit>(desk.get(), "FishNoEdt");
+    auto* fishNo = W<QLineEdit>(desk.get(), "receiptNoEdit");
     QCOMPARE(fishNo->text(), QStringLiteral("1"));
     std::thread waiter([] {
         sales::FactorSave f;
@@ -335,7 +335,7 @@ void TestDesk::aWaitersOrderIsToldAndMovesTheReceiptNumber() {
         QCoreApplication::processEvents();
         desk->grab().save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/desk-waiter-order.png"));
     }
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 }
 
 // At the cashier's screen size a toast over the desk leaves the payable, the save and list
@@ -346,11 +346,11 @@ void TestDesk::aToastHidesNothingTheCashierWorksWith() {
     desk->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(desk.get()));
     scan(QStringLiteral("111"));
-    if (!ToastInstance()) SetToastInstance(new TToastFrm);
-    TToastFrm* toast = ToastInstance();
+    if (!ToastInstance()) SetToastInstance(new Toast);
+    Toast* toast = ToastInstance();
     toast->showToast(QStringLiteral("سفارش میز ۴ از گارسون علی: ۴۵٬۰۰۰ ریال"));
     const QRect at = toast->geometry();
-    for (const char* name : {"TotalsPanel", "SaveBtn", "FactorsBtn", "BarcodeEdt", "CustomerBox", "LinesGroup", "CountEdt"}) {
+    for (const char* name : {"totalsPanel", "saveButton", "factorsButton", "barcodeEdit", "customerBox", "linesGroup", "countEdit"}) {
         auto* w = W<QWidget>(desk.get(), name);
         const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
         QVERIFY2(!at.intersects(global), name);
@@ -370,7 +370,7 @@ void TestDesk::scanOfSharedBarcodePicksTheCurrentGoods() {
     QString dialogTitle;
     whenModal([&](QWidget* dlg) {
         dialogTitle = dlg->windowTitle();
-        auto* grid = static_cast<TSelectBarcodeFrm*>(dlg)->DBGrid1;
+        auto* grid = static_cast<BarcodeChoiceDialog*>(dlg)->barcodesGrid;
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
         QTest::keyClick(grid, Qt::Key_Escape);  // Escape still takes the current goods
@@ -398,68 +398,68 @@ void TestDesk::ctrlDelTakesOnePartFromALineOfBoxes() {
     QCOMPARE(lines()[0].StuffCount, -1.0);
     const int finalColumn = desk->session().linesModel()->columnOf(QStringLiteral("FinalCount"));
     QCOMPARE(desk->session().linesModel()->data(desk->session().linesModel()->index(0, finalColumn)).toString(), QStringLiteral("23"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("25,070"));  // 23000 + 2070
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("25,070"));  // 23000 + 2070
     // The entry panel shows the line's new count and its boxes.
-    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("-1"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "BoxCountEdt")->text(), QStringLiteral("2"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "countEdit")->text(), QStringLiteral("-1"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "boxCountEdit")->text(), QStringLiteral("2"));
 }
 
 void TestDesk::enterMovesLikeTabExceptWhereItHasAMeaning() {
     startDesk();
-    W<QLineEdit>(desk.get(), "BuyerNameEdt")->setFocus();
+    W<QLineEdit>(desk.get(), "buyerNameEdit")->setFocus();
     press(Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "DescriptionEdt")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "descriptionEdit")));
     press(Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BuyerNameEdt")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "buyerNameEdit")));
 
     // A button takes Enter as a press.
-    W<QPushButton>(desk.get(), "NewBtn")->setFocus();
+    W<QPushButton>(desk.get(), "newButton")->setFocus();
     sink->answer = false;
     press(Qt::Key_Return);
     QCOMPARE(sink->messages().last().text, QStringLiteral("مایل به پاک کردن فرم می باشید؟"));
 
     // In the barcode box Enter looks the barcode up instead; the focus stays.
-    W<QLineEdit>(desk.get(), "BarcodeEdt")->setFocus();
+    W<QLineEdit>(desk.get(), "barcodeEdit")->setFocus();
     scan(QStringLiteral("111"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
     QCOMPARE(rows(), 1);
 
     // An empty barcode box: Enter goes into the grid and shows the current line in the panel.
-    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
+    W<QLineEdit>(desk.get(), "barcodeEdit")->clear();
     press(Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "LinesGrid")));
-    QCOMPARE(W<QLabel>(desk.get(), "GoodsNameLabel")->text(), QStringLiteral("چای"));
-    QCOMPARE(W<MoneyEdit>(desk.get(), "PriceEdt")->value(), qint64(1250));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "linesGrid")));
+    QCOMPARE(W<QLabel>(desk.get(), "goodsNameLabel")->text(), QStringLiteral("چای"));
+    QCOMPARE(W<MoneyEdit>(desk.get(), "priceEdit")->value(), qint64(1250));
     // Esc in the grid goes back to the barcode box.
     press(Qt::Key_Escape);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 
     // Enter in the count box adds the goods in the panel (the price box too).
-    W<QLineEdit>(desk.get(), "CountEdt")->setFocus();
-    W<QLineEdit>(desk.get(), "CountEdt")->selectAll();
+    W<QLineEdit>(desk.get(), "countEdit")->setFocus();
+    W<QLineEdit>(desk.get(), "countEdit")->selectAll();
     type(QStringLiteral("4"));
     press(Qt::Key_Return);
     QCOMPARE(lines()[0].StuffCount, 4.0);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 }
 
 void TestDesk::goodsSearchPickFillsThePanelAndEnterAdds() {
     startDesk();
     QString groupTitle;
     whenModal([&](QWidget* dlg) {
-        auto* f = static_cast<TSearchStuffFrm*>(dlg);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->eDAdvEdit1));
-        typeInto(f->eDAdvEdit1, QStringLiteral("فرانسه قهوه"));
-        groupTitle = f->GroupBox1->title();
-        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);  // Enter picks here, it does not move on
+        auto* f = static_cast<GoodsSearchDialog*>(dlg);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->nameSearchEdit));
+        typeInto(f->nameSearchEdit, QStringLiteral("فرانسه قهوه"));
+        groupTitle = f->resultsGroup->title();
+        QTest::keyClick(f->nameSearchEdit, Qt::Key_Return);  // Enter picks here, it does not move on
     });
     press(Qt::Key_F3);
     QCOMPARE(groupTitle, QStringLiteral("تعداد: 1"));
-    QCOMPARE(W<QLabel>(desk.get(), "GoodsNameLabel")->text(), QStringLiteral("قهوه فرانسه"));
-    QCOMPARE(W<MoneyEdit>(desk.get(), "PriceEdt")->value(), qint64(700));
+    QCOMPARE(W<QLabel>(desk.get(), "goodsNameLabel")->text(), QStringLiteral("قهوه فرانسه"));
+    QCOMPARE(W<MoneyEdit>(desk.get(), "priceEdit")->value(), qint64(700));
     QCOMPARE(rows(), 0);  // a search pick waits for the count
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "CountEdt")));
-    QVERIFY(!W<QLineEdit>(desk.get(), "BoxCountEdt")->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "countEdit")));
+    QVERIFY(!W<QLineEdit>(desk.get(), "boxCountEdit")->isEnabled());
     type(QStringLiteral("3"));
     press(Qt::Key_Return);
     QCOMPARE(rows(), 1);
@@ -468,14 +468,14 @@ void TestDesk::goodsSearchPickFillsThePanelAndEnterAdds() {
 
     // Goods sold by the box: the box count box opens with 0 and 0.
     whenModal([&](QWidget* dlg) {
-        auto* f = static_cast<TSearchStuffFrm*>(dlg);
-        typeInto(f->eDAdvEdit1, QStringLiteral("نوشابه"));
-        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);
+        auto* f = static_cast<GoodsSearchDialog*>(dlg);
+        typeInto(f->nameSearchEdit, QStringLiteral("نوشابه"));
+        QTest::keyClick(f->nameSearchEdit, Qt::Key_Return);
     });
     press(Qt::Key_F3);
-    QVERIFY(W<QLineEdit>(desk.get(), "BoxCountEdt")->isEnabled());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BoxCountEdt")));
-    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("0"));
+    QVERIFY(W<QLineEdit>(desk.get(), "boxCountEdit")->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "boxCountEdit")));
+    QCOMPARE(W<QLineEdit>(desk.get(), "countEdit")->text(), QStringLiteral("0"));
     type(QStringLiteral("2"));
     press(Qt::Key_Return);
     QCOMPARE(rows(), 2);
@@ -486,68 +486,68 @@ void TestDesk::searchPickOfTaxFreeGoodsUntaxesLaterLines() {
     Exec(ctx.db, QStringLiteral("update Stuff set STF_WithoutTax=1 where ID=5"));
     startDesk();
     whenModal([&](QWidget* dlg) {
-        auto* f = static_cast<TSearchStuffFrm*>(dlg);
-        typeInto(f->eDAdvEdit1, QStringLiteral("کیک"));
-        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Return);
+        auto* f = static_cast<GoodsSearchDialog*>(dlg);
+        typeInto(f->nameSearchEdit, QStringLiteral("کیک"));
+        QTest::keyClick(f->nameSearchEdit, Qt::Key_Return);
     });
     press(Qt::Key_F3);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "CountEdt")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "countEdit")));
     press(Qt::Key_Return);
-    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
+    W<QLineEdit>(desk.get(), "barcodeEdit")->clear();
     scan(QStringLiteral("111"));  // a scan after it is untaxed too
     QCOMPARE(rows(), 2);
     QCOMPARE(lines()[0].TaxPrice, qint64(0));
     QCOMPARE(lines()[1].TaxPrice, qint64(0));
-    QCOMPARE(W<QLineEdit>(desk.get(), "TaxEdt")->text(), QStringLiteral("0"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "taxEdit")->text(), QStringLiteral("0"));
 }
 
 void TestDesk::customerSearchPickSetsTheCustomer() {
     startDesk();
     whenModal([&](QWidget* dlg) {
-        auto* f = static_cast<TSearchCusFrm*>(dlg);
-        QCOMPARE(f->GroupBox1->title(), QStringLiteral("تعداد: 2"));
-        typeInto(f->eDAdvEdit1, QStringLiteral("عل"));
-        QCOMPARE(f->GroupBox1->title(), QStringLiteral("تعداد: 1"));
-        QTest::keyClick(f->eDAdvEdit1, Qt::Key_Down);
-        QTest::keyClick(f->DBGrid1, Qt::Key_Return);
+        auto* f = static_cast<CustomerSearchDialog*>(dlg);
+        QCOMPARE(f->resultsGroup->title(), QStringLiteral("تعداد: 2"));
+        typeInto(f->searchEdit, QStringLiteral("عل"));
+        QCOMPARE(f->resultsGroup->title(), QStringLiteral("تعداد: 1"));
+        QTest::keyClick(f->searchEdit, Qt::Key_Down);
+        QTest::keyClick(f->customersGrid, Qt::Key_Return);
     });
     press(Qt::Key_F5);
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("علی"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "MobileEdt")->text(), QStringLiteral("09121234567"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "AddressEdt")->text(), QStringLiteral("تهران"));
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QStringLiteral("علی"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "mobileEdit")->text(), QStringLiteral("09121234567"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "addressEdit")->text(), QStringLiteral("تهران"));
     // Back to scanning at once.
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 
     // Escape makes no pick.
-    whenModal([&](QWidget* dlg) { QTest::keyClick(static_cast<TSearchCusFrm*>(dlg)->eDAdvEdit1, Qt::Key_Escape); });
+    whenModal([&](QWidget* dlg) { QTest::keyClick(static_cast<CustomerSearchDialog*>(dlg)->searchEdit, Qt::Key_Escape); });
     press(Qt::Key_F5);
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("علی"));
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QStringLiteral("علی"));
 }
 
 void TestDesk::mobileLookupByEnterAndBySilentLeaving() {
     startDesk();
-    W<QLineEdit>(desk.get(), "MobileEdt")->setFocus();
-    W<QLineEdit>(desk.get(), "MobileEdt")->selectAll();
+    W<QLineEdit>(desk.get(), "mobileEdit")->setFocus();
+    W<QLineEdit>(desk.get(), "mobileEdit")->selectAll();
     type(QStringLiteral("0912x1234567"));  // the letter is refused
-    QCOMPARE(W<QLineEdit>(desk.get(), "MobileEdt")->text(), QStringLiteral("09121234567"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "mobileEdit")->text(), QStringLiteral("09121234567"));
     press(Qt::Key_Return);
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("علی"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QStringLiteral("علی"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 
-    W<QLineEdit>(desk.get(), "MobileEdt")->setFocus();
-    W<QLineEdit>(desk.get(), "MobileEdt")->selectAll();
+    W<QLineEdit>(desk.get(), "mobileEdit")->setFocus();
+    W<QLineEdit>(desk.get(), "mobileEdit")->selectAll();
     type(QStringLiteral("09999999999"));
     const auto before = sink->messages().size();
     press(Qt::Key_Return);
     QCOMPARE(sink->messages().size(), before + 1);
     QCOMPARE(sink->messages().last().text, QStringLiteral("تلفن همراه وارد شده در سیستم یافت نشد"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "MobileEdt")->selectedText(), QStringLiteral("09999999999"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "mobileEdit")->selectedText(), QStringLiteral("09999999999"));
 
     // Leaving with a known number selects the customer without a word.
-    W<QLineEdit>(desk.get(), "MobileEdt")->selectAll();
+    W<QLineEdit>(desk.get(), "mobileEdit")->selectAll();
     type(QStringLiteral("09120000001"));
-    W<QLineEdit>(desk.get(), "BuyerNameEdt")->setFocus();
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری عمومی"));
+    W<QLineEdit>(desk.get(), "buyerNameEdit")->setFocus();
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QStringLiteral("مشتری عمومی"));
     QCOMPARE(sink->messages().size(), before + 1);
 }
 
@@ -559,52 +559,52 @@ void TestDesk::newInvoiceQuestionNoKeepsTheLines() {
     QCOMPARE(sink->messages().last().text, QStringLiteral("مایل به پاک کردن فرم می باشید؟"));
     QCOMPARE(rows(), 1);
     sink->answer = true;
-    W<QLineEdit>(desk.get(), "DescriptionEdt")->setText(QStringLiteral("بیرون بر"));
-    W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->setValue(100);
+    W<QLineEdit>(desk.get(), "descriptionEdit")->setText(QStringLiteral("بیرون بر"));
+    W<MoneyEdit>(desk.get(), "invoiceDiscountEdit")->setValue(100);
     press(Qt::Key_Insert);
     QCOMPARE(rows(), 0);
-    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QString());
-    QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(0));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("0"));
-    QCOMPARE(W<QGroupBox>(desk.get(), "LinesGroup")->title(), QStringLiteral("تعداد ردیف: 0"));
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری عمومی"));  // the default customer again
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QCOMPARE(W<QLineEdit>(desk.get(), "descriptionEdit")->text(), QString());
+    QCOMPARE(W<MoneyEdit>(desk.get(), "invoiceDiscountEdit")->value(), qint64(0));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("0"));
+    QCOMPARE(W<QGroupBox>(desk.get(), "linesGroup")->title(), QStringLiteral("تعداد ردیف: 0"));
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QStringLiteral("مشتری عمومی"));  // the default customer again
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 }
 
 void TestDesk::deleteKeyAsksAndRemovesTheLine() {
     startDesk();
     scan(QStringLiteral("111"));
-    W<QLineEdit>(desk.get(), "BarcodeEdt")->clear();
+    W<QLineEdit>(desk.get(), "barcodeEdit")->clear();
     scan(QStringLiteral("555"));
     QCOMPARE(rows(), 2);
     press(Qt::Key_Down);  // into the grid
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "LinesGrid")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "linesGrid")));
     sink->answer = false;
     press(Qt::Key_Delete);
     QCOMPARE(rows(), 2);
     sink->answer = true;
     press(Qt::Key_Delete);
     QCOMPARE(rows(), 1);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
 }
 
 void TestDesk::lineDialogRewritesTheLine() {
     startDesk();
     scan(QStringLiteral("111"));
-    W<QTableView>(desk.get(), "LinesGrid")->setFocus();
+    W<QTableView>(desk.get(), "linesGrid")->setFocus();
     QString heading;
     whenModal([&](QWidget* dlg) {
-        auto* f = static_cast<TStuffListEditFrm*>(dlg);
-        heading = f->Label1->text();
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffCountEdt));
-        QTest::keyClicks(f->StuffCountEdt, QStringLiteral("4"));  // replaces the selected count
-        f->StuffDisPerc->setFocus();
-        QTest::keyClicks(f->StuffDisPerc, QStringLiteral("10"));
-        QCOMPARE(f->StuffDisEdt->value(), qint64(500));
-        f->StuffDes->setFocus();
-        typeInto(f->StuffDes, QStringLiteral("داغ"));
-        f->BitBtn1->setFocus();
-        QTest::keyClick(f->BitBtn1, Qt::Key_Return);
+        auto* f = static_cast<LineEditDialog*>(dlg);
+        heading = f->headingLabel->text();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->countEdit));
+        QTest::keyClicks(f->countEdit, QStringLiteral("4"));  // replaces the selected count
+        f->discountPercentEdit->setFocus();
+        QTest::keyClicks(f->discountPercentEdit, QStringLiteral("10"));
+        QCOMPARE(f->discountEdit->value(), qint64(500));
+        f->noteEdit->setFocus();
+        typeInto(f->noteEdit, QStringLiteral("داغ"));
+        f->confirmButton->setFocus();
+        QTest::keyClick(f->confirmButton, Qt::Key_Return);
     });
     press(Qt::Key_Return);  // Enter in the grid edits the line
     QCOMPARE(heading, QStringLiteral("ویرایش چای / 1,250"));
@@ -614,30 +614,30 @@ void TestDesk::lineDialogRewritesTheLine() {
     QCOMPARE(l.TaxPrice, qint64(405));  // (5000 − 500) × 9 %
     QCOMPARE(l.StuffPriceSum, qint64(4905));
     QCOMPARE(l.StuffDes, QStringLiteral("داغ"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("4,905"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("4,905"));
     // The entry panel shows the line as the dialog left it: Enter there keeps 4.
-    QCOMPARE(W<QLineEdit>(desk.get(), "CountEdt")->text(), QStringLiteral("4"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "countEdit")->text(), QStringLiteral("4"));
 }
 
 // By keys alone: Enter goes count → percent → amount → note, and Enter in the note confirms.
 void TestDesk::lineDialogEnterWalksTheBoxesAndConfirmsFromTheNote() {
     startDesk();
     scan(QStringLiteral("111"));
-    W<QTableView>(desk.get(), "LinesGrid")->setFocus();
+    W<QTableView>(desk.get(), "linesGrid")->setFocus();
     bool walked = false;
     whenModal([&](QWidget* dlg) {
-        auto* f = static_cast<TStuffListEditFrm*>(dlg);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffCountEdt));
+        auto* f = static_cast<LineEditDialog*>(dlg);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->countEdit));
         type(QStringLiteral("2"));
         press(Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffDisPerc));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->discountPercentEdit));
         type(QStringLiteral("10"));
-        QCOMPARE(f->StuffDisPerc->text(), QStringLiteral("10"));
-        QCOMPARE(f->StuffDisEdt->value(), qint64(250));
+        QCOMPARE(f->discountPercentEdit->text(), QStringLiteral("10"));
+        QCOMPARE(f->discountEdit->value(), qint64(250));
         press(Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffDisEdt));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->discountEdit));
         press(Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->StuffDes));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->noteEdit));
         type(QStringLiteral("x"));
         walked = true;
         press(Qt::Key_Return);
@@ -654,46 +654,46 @@ void TestDesk::quickTextButtonGetsItsText() {
     startDesk();
     scan(QStringLiteral("111"));
     const auto line = lines()[0];
-    TStuffListEditFrm dlg(ctx, desk::TaxState{true, 0}, line, desk.get());
+    LineEditDialog dlg(ctx, desk::TaxState{true, 0}, line, desk.get());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QPushButton* b3 = dlg.QuickButtons[2];
+    QPushButton* b3 = dlg.quickButtons[2];
     whenModal(
         [&](QWidget* w) {
-            auto* f = static_cast<TTempNameFrm*>(w);
+            auto* f = static_cast<QuickTextDialog*>(w);
             QCOMPARE(f->btnSelName, QStringLiteral("Button3"));
-            typeInto(f->TempNameEdt, QStringLiteral("بدون شکر"));
-            f->SaveBtn->click();
+            typeInto(f->textEdit, QStringLiteral("بدون شکر"));
+            f->saveButton->click();
         },
         &dlg);
     QTest::mouseClick(b3, Qt::LeftButton);  // a free button asks for its text
     QCOMPARE(b3->text(), QStringLiteral("بدون شکر"));
     QCOMPARE(QuickButtonTag(b3), 1);
     QTest::mouseClick(b3, Qt::LeftButton);  // now it writes the text into the note
-    QCOMPARE(dlg.StuffDes->toPlainText(), QStringLiteral(" بدون شکر "));
+    QCOMPARE(dlg.noteEdit->toPlainText(), QStringLiteral(" بدون شکر "));
 
     // A new dialog shows the stored text.
-    TStuffListEditFrm again(ctx, desk::TaxState{true, 0}, line, desk.get());
+    LineEditDialog again(ctx, desk::TaxState{true, 0}, line, desk.get());
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QCOMPARE(again.QuickButtons[2]->text(), QStringLiteral("بدون شکر"));
-    QCOMPARE(again.QuickButtons[0]->text(), QString());
+    QCOMPARE(again.quickButtons[2]->text(), QStringLiteral("بدون شکر"));
+    QCOMPARE(again.quickButtons[0]->text(), QString());
 }
 
 void TestDesk::thousandsTrimAndTaxSwitchOnTheCards() {
     startDesk();
-    QCOMPARE(W<QLabel>(desk.get(), "TaxTitle")->text(), QStringLiteral("ارزش افزوده (9%)"));
-    QVERIFY(!W<QLabel>(desk.get(), "TaxTitle")->font().strikeOut());
+    QCOMPARE(W<QLabel>(desk.get(), "taxTitle")->text(), QStringLiteral("ارزش افزوده (9%)"));
+    QVERIFY(!W<QLabel>(desk.get(), "taxTitle")->font().strikeOut());
     // 125750 without tax: strike the tax out first, as a click on the tax card does.
-    QTest::mouseClick(W<QLabel>(desk.get(), "TaxTitle"), Qt::LeftButton);
-    QVERIFY(W<QLabel>(desk.get(), "TaxTitle")->font().strikeOut());
+    QTest::mouseClick(W<QLabel>(desk.get(), "taxTitle"), Qt::LeftButton);
+    QVERIFY(W<QLabel>(desk.get(), "taxTitle")->font().strikeOut());
     QCOMPARE(ReadConfigValue(ConfigIniPath(), QStringLiteral("checkTax")), QStringLiteral("0"));
     scan(QStringLiteral("555"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,750"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "TaxEdt")->text(), QStringLiteral("0"));
-    QTest::mouseClick(W<QToolButton>(desk.get(), "TrimIcon"), Qt::LeftButton);
-    QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(750));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,000"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("125,750"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "taxEdit")->text(), QStringLiteral("0"));
+    QTest::mouseClick(W<QToolButton>(desk.get(), "trimIcon"), Qt::LeftButton);
+    QCOMPARE(W<MoneyEdit>(desk.get(), "invoiceDiscountEdit")->value(), qint64(750));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("125,000"));
 
     // The percent conversion asks for a percent of the total, in the house box with Persian buttons.
     whenModal([](QWidget* w) {
@@ -707,14 +707,14 @@ void TestDesk::thousandsTrimAndTaxSwitchOnTheCards() {
         input->setTextValue(QStringLiteral("10"));
         input->accept();
     });
-    QTest::mouseClick(W<QToolButton>(desk.get(), "PercentIcon"), Qt::LeftButton);
-    QCOMPARE(W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt")->value(), qint64(12575));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("113,175"));
+    QTest::mouseClick(W<QToolButton>(desk.get(), "percentIcon"), Qt::LeftButton);
+    QCOMPARE(W<MoneyEdit>(desk.get(), "invoiceDiscountEdit")->value(), qint64(12575));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("113,175"));
 }
 
 void TestDesk::goodsButtonsAddOnePerPress() {
     startDesk();
-    auto* pages = W<GoodsPages>(desk.get(), "GoodsPages");
+    auto* pages = W<GoodsPages>(desk.get(), "goodsPages");
     QTRY_COMPARE(pages->count(), 2);
     QCOMPARE(pages->tabText(0), QStringLiteral("نوشیدنی گرم"));
     GoodsGrid* grid = pages->gridOf(0);
@@ -728,7 +728,7 @@ void TestDesk::goodsButtonsAddOnePerPress() {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->goodsRect(tea).center());
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffCount, 2.0);
-    QCOMPARE(W<QLineEdit>(desk.get(), "BarcodeEdt")->text(), QStringLiteral("111"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "barcodeEdit")->text(), QStringLiteral("111"));
     // The second page is made when it is first shown.
     QVERIFY(!pages->isBuilt(1));
     QCOMPARE(pages->gridOf(1)->goods()->count(), 0);
@@ -758,19 +758,19 @@ void TestDesk::closingAsksFirst() {
 void TestDesk::storedSplitterWidthComesBackAfterShowing() {
     WriteConfigValue(ConfigIniPath(), QStringLiteral("splitter"), QStringLiteral("400"));
     startDesk();
-    QTRY_COMPARE(W<GoodsPages>(desk.get(), "GoodsPages")->width(), 400);
-    QTRY_COMPARE(W<GoodsPages>(desk.get(), "GoodsPages")->count(), 2);
+    QTRY_COMPARE(W<GoodsPages>(desk.get(), "goodsPages")->width(), 400);
+    QTRY_COMPARE(W<GoodsPages>(desk.get(), "goodsPages")->count(), 2);
     QCOMPARE(ReadConfigValue(ConfigIniPath(), QStringLiteral("MainFrm")), QStringLiteral("0"));
 }
 
 void TestDesk::terminalKindWithoutServiceRowOrPages() {
     Settings().update([](SettingsValues& v) { v.VeskTyp = 1; });
     startDesk();
-    QVERIFY(W<QWidget>(desk.get(), "ServiceRow")->isHidden());
-    QVERIFY(W<GoodsPages>(desk.get(), "GoodsPages")->isHidden());
-    QCOMPARE(W<QLineEdit>(desk.get(), "FishNoEdt")->text(), QStringLiteral("0"));
+    QVERIFY(W<QWidget>(desk.get(), "serviceRow")->isHidden());
+    QVERIFY(W<GoodsPages>(desk.get(), "goodsPages")->isHidden());
+    QCOMPARE(W<QLineEdit>(desk.get(), "receiptNoEdit")->text(), QStringLiteral("0"));
     QTest::qWait(300);  // past both page timers
-    QCOMPARE(W<GoodsPages>(desk.get(), "GoodsPages")->count(), 0);
+    QCOMPARE(W<GoodsPages>(desk.get(), "goodsPages")->count(), 0);
     scan(QStringLiteral("111"));
     QCOMPARE(rows(), 1);
 }
@@ -779,41 +779,41 @@ void TestDesk::addressSuggestionsFilterAndPickByKeys() {
     Exec(ctx.db, QStringLiteral("insert into RecentAddrUsers(RAU_ID,RAU_Addr) values"
                                 "(1,'تهران، خیابان آزادی'),(1,'کرج، میدان اصلی'),(1,'O''Hare St.')"));
     startDesk();
-    W<QLineEdit>(desk.get(), "AddressEdt")->setFocus();
-    QTRY_VERIFY(W<QTableView>(desk.get(), "AddressGrid")->isVisible());
-    QCOMPARE(W<QTableView>(desk.get(), "AddressGrid")->model()->rowCount(), 3);
-    W<QLineEdit>(desk.get(), "AddressEdt")->selectAll();
+    W<QLineEdit>(desk.get(), "addressEdit")->setFocus();
+    QTRY_VERIFY(W<QTableView>(desk.get(), "addressGrid")->isVisible());
+    QCOMPARE(W<QTableView>(desk.get(), "addressGrid")->model()->rowCount(), 3);
+    W<QLineEdit>(desk.get(), "addressEdit")->selectAll();
     type(QStringLiteral("O'"));  // a quote filters like any letter
-    QCOMPARE(W<QTableView>(desk.get(), "AddressGrid")->model()->rowCount(), 1);
+    QCOMPARE(W<QTableView>(desk.get(), "addressGrid")->model()->rowCount(), 1);
     press(Qt::Key_Backspace);
     press(Qt::Key_Backspace);
-    typeInto(W<QLineEdit>(desk.get(), "AddressEdt"), QStringLiteral("کرج"));
-    QCOMPARE(W<QTableView>(desk.get(), "AddressGrid")->model()->rowCount(), 1);
+    typeInto(W<QLineEdit>(desk.get(), "addressEdit"), QStringLiteral("کرج"));
+    QCOMPARE(W<QTableView>(desk.get(), "addressGrid")->model()->rowCount(), 1);
     press(Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "AddressGrid")));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QTableView>(desk.get(), "addressGrid")));
     press(Qt::Key_Return);  // Enter takes the address here, it does not move on
-    QCOMPARE(W<QLineEdit>(desk.get(), "AddressEdt")->text(), QStringLiteral("کرج، میدان اصلی"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "AddressEdt")));
-    QVERIFY(!W<QTableView>(desk.get(), "AddressGrid")->isVisible());
+    QCOMPARE(W<QLineEdit>(desk.get(), "addressEdit")->text(), QStringLiteral("کرج، میدان اصلی"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "addressEdit")));
+    QVERIFY(!W<QTableView>(desk.get(), "addressGrid")->isVisible());
     // Esc hides the suggestions; a filter that matches nothing hides them too.
-    W<QLineEdit>(desk.get(), "AddressEdt")->clear();
-    typeInto(W<QLineEdit>(desk.get(), "AddressEdt"), QStringLiteral("ت"));
-    QVERIFY(W<QTableView>(desk.get(), "AddressGrid")->isVisible());
+    W<QLineEdit>(desk.get(), "addressEdit")->clear();
+    typeInto(W<QLineEdit>(desk.get(), "addressEdit"), QStringLiteral("ت"));
+    QVERIFY(W<QTableView>(desk.get(), "addressGrid")->isVisible());
     press(Qt::Key_Escape);
-    QVERIFY(!W<QTableView>(desk.get(), "AddressGrid")->isVisible());
+    QVERIFY(!W<QTableView>(desk.get(), "addressGrid")->isVisible());
     type(QStringLiteral("x"));
-    QVERIFY(!W<QTableView>(desk.get(), "AddressGrid")->isVisible());
+    QVERIFY(!W<QTableView>(desk.get(), "addressGrid")->isVisible());
 }
 
 void TestDesk::printAfterSaveSwitchIsStored() {
     startDesk();
-    QVERIFY(!W<QAction>(desk.get(), "PrintAfterSaveAct")->isChecked());
-    W<QAction>(desk.get(), "PrintAfterSaveAct")->trigger();
+    QVERIFY(!W<QAction>(desk.get(), "printAfterSaveAction")->isChecked());
+    W<QAction>(desk.get(), "printAfterSaveAction")->trigger();
     QSqlQuery q = Exec(ctx.db, QStringLiteral("select printCheck from Settings"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), -1);
     QVERIFY(Settings().snapshot().PrintCheck != 0);
-    W<QAction>(desk.get(), "PrintAfterSaveAct")->trigger();
+    W<QAction>(desk.get(), "printAfterSaveAction")->trigger();
     q = Exec(ctx.db, QStringLiteral("select printCheck from Settings"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
@@ -822,21 +822,21 @@ void TestDesk::printAfterSaveSwitchIsStored() {
 // F11 holds, the drop-down lists the held invoice and takes it up again, F11 then deletes it.
 void TestDesk::holdResumeAndDeleteByTheHoldButtonAndItsMenu() {
     startDesk();
-    auto* holdBtn = W<QToolButton>(desk.get(), "HoldBtn");
-    auto* menu = W<QMenu>(desk.get(), "PopupMenuSaved");
+    auto* holdBtn = W<QToolButton>(desk.get(), "holdButton");
+    auto* menu = W<QMenu>(desk.get(), "heldMenu");
     press(Qt::Key_F11);  // nothing to hold
     QCOMPARE(sink->messages().last().text, desk::held::EmptyListToast());
 
     scan(QStringLiteral("111"));
-    W<QLineEdit>(desk.get(), "DescriptionEdt")->setText(QStringLiteral("بیرون بر"));
-    const QString payable = W<QLineEdit>(desk.get(), "PayableEdt")->text();
+    W<QLineEdit>(desk.get(), "descriptionEdit")->setText(QStringLiteral("بیرون بر"));
+    const QString payable = W<QLineEdit>(desk.get(), "payableEdit")->text();
     sink->answer = true;
     press(Qt::Key_F11);
     const qint64 id = OneValue(ctx.db, QStringLiteral("select ID from Factor_Draft")).toLongLong();
     QVERIFY(id > 0);
     QCOMPARE(sink->messages().last().text, desk::held::HeldToast(id));
     QCOMPARE(rows(), 0);
-    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QString());
+    QCOMPARE(W<QLineEdit>(desk.get(), "descriptionEdit")->text(), QString());
 
     // The drop-down opens above the button with the held invoice, not ticked.
     menu->popup(holdBtn->mapToGlobal(QPoint(0, holdBtn->height())));
@@ -853,9 +853,9 @@ void TestDesk::holdResumeAndDeleteByTheHoldButtonAndItsMenu() {
     QCOMPARE(sink->messages().last().text, desk::held::ResumeQuestion());
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffID, 1);
-    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QStringLiteral("بیرون بر"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), payable);
-    QVERIFY(!W<QLineEdit>(desk.get(), "FishNoEdt")->isEnabled());
+    QCOMPARE(W<QLineEdit>(desk.get(), "descriptionEdit")->text(), QStringLiteral("بیرون بر"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), payable);
+    QVERIFY(!W<QLineEdit>(desk.get(), "receiptNoEdit")->isEnabled());
     QCOMPARE(holdBtn->text(), desk::held::DeleteCaption());
     QVERIFY(desk->windowTitle().startsWith(QStringLiteral("فاکتور موقت ") + QString::number(id)));
     menu->popup(holdBtn->mapToGlobal(QPoint(0, holdBtn->height())));
@@ -868,7 +868,7 @@ void TestDesk::holdResumeAndDeleteByTheHoldButtonAndItsMenu() {
     QCOMPARE(OneValue(ctx.db, QStringLiteral("select count(*) from Factor_Draft")).toInt(), 0);
     QCOMPARE(rows(), 0);
     QCOMPARE(holdBtn->text(), desk::held::HoldCaption());
-    QVERIFY(W<QLineEdit>(desk.get(), "FishNoEdt")->isEnabled());
+    QVERIFY(W<QLineEdit>(desk.get(), "receiptNoEdit")->isEnabled());
     QCOMPARE(desk->windowTitle(), QStringLiteral("فاکتور تولکا"));
 }
 
@@ -888,12 +888,12 @@ void TestDesk::webDraftWaitingIsLoadedWhenTheDeskIsShown() {
     startDesk();
     QCOMPARE(rows(), 1);
     QCOMPARE(lines()[0].StuffID, 5);
-    QCOMPARE(W<QComboBox>(desk.get(), "CustomerBox")->currentText(), QStringLiteral("مشتری پنج"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "AddressEdt")->text(), QStringLiteral("خیابان یک"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "DescriptionEdt")->text(), QStringLiteral("سفارش وب"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "FishNoEdt")->text(), QStringLiteral("12"));
-    QVERIFY(!W<QLineEdit>(desk.get(), "FishNoEdt")->isEnabled());
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("125,750"));
+    QCOMPARE(W<QComboBox>(desk.get(), "customerBox")->currentText(), QStringLiteral("مشتری پنج"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "addressEdit")->text(), QStringLiteral("خیابان یک"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "descriptionEdit")->text(), QStringLiteral("سفارش وب"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "receiptNoEdit")->text(), QStringLiteral("12"));
+    QVERIFY(!W<QLineEdit>(desk.get(), "receiptNoEdit")->isEnabled());
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("125,750"));
 }
 
 // "چاپ" only with a saved factor on the desk, "طراحی" always, each filled as the menu opens;
@@ -903,23 +903,23 @@ void TestDesk::printMenusAndPrintAfterSave() {
     startDesk();
     QList<QPair<qint64, qint64>> printed;
     int printFills = 0, designFills = 0;
-    desk->Hooks.printFactor = [&](qint64 factorId, qint64 printId) { printed.append({factorId, printId}); };
-    desk->Hooks.fillPrintMenu = [&](desk::DeskSession&, QMenu* m) {
+    desk->hooks.printFactor = [&](qint64 factorId, qint64 printId) { printed.append({factorId, printId}); };
+    desk->hooks.fillPrintMenu = [&](desk::DeskSession&, QMenu* m) {
         ++printFills;
         m->addAction(QStringLiteral("رسید"));
     };
-    desk->Hooks.fillDesignMenu = [&](QWidget*, desk::DeskSession&, QMenu* m) {
+    desk->hooks.fillDesignMenu = [&](QWidget*, desk::DeskSession&, QMenu* m) {
         ++designFills;
         m->addAction(QStringLiteral("رسید"));
     };
-    desk->Hooks.settle = [](QWidget*, desk::DeskSession&, const desk::SettlementInput& in) {
+    desk->hooks.settle = [](QWidget*, desk::DeskSession&, const desk::SettlementInput& in) {
         sales::SettlementState s;
         s.PosNaghdPrice = in.payable;
         return std::optional<sales::SettlementState>(s);
     };
-    auto* ops = W<QMenu>(desk.get(), "OperationsMenu");
-    auto* printMenu = W<QMenu>(desk.get(), "PrintMenu");
-    auto* designMenu = W<QMenu>(desk.get(), "DesignMenu");
+    auto* ops = W<QMenu>(desk.get(), "operationsMenu");
+    auto* printMenu = W<QMenu>(desk.get(), "printMenu");
+    auto* designMenu = W<QMenu>(desk.get(), "designMenu");
     const auto openOps = [&] {
         ops->popup(desk->mapToGlobal(QPoint(10, 10)));
         QTRY_VERIFY(ops->isVisible());
@@ -939,7 +939,7 @@ void TestDesk::printMenusAndPrintAfterSave() {
     const qint64 first = OneValue(ctx.db, QStringLiteral("select max(ID) from Factor")).toLongLong();
     QVERIFY(first > 0);
     QVERIFY(printed.isEmpty());
-    W<QAction>(desk.get(), "PrintAfterSaveAct")->trigger();
+    W<QAction>(desk.get(), "printAfterSaveAction")->trigger();
     scan(QStringLiteral("111"));
     press(Qt::Key_F12);
     const qint64 second = OneValue(ctx.db, QStringLiteral("select max(ID) from Factor")).toLongLong();
@@ -956,21 +956,21 @@ void TestDesk::printMenusAndPrintAfterSave() {
 void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
     WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QString());
     {
-        TMainFrm fresh;
+        DeskWindow fresh;
         QVERIFY(fresh.windowState() & Qt::WindowMaximized);
         // Also where no window manager applies the state: the desk takes the screen's area itself.
         QCOMPARE(fresh.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
     }
     WriteConfigValue(ConfigIniPath(), QStringLiteral("MainFrm"), QStringLiteral("0"));
-    desk = std::make_unique<TMainFrm>();
+    desk = std::make_unique<DeskWindow>();
     QVERIFY(!(desk->windowState() & Qt::WindowMaximized));
     desk->resize(1366, 768);
     desk->show();
     desk->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(desk.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "BarcodeEdt")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "barcodeEdit")));
     scan(QStringLiteral("111"));
-    auto* grid = W<QTableView>(desk.get(), "LinesGrid");
+    auto* grid = W<QTableView>(desk.get(), "linesGrid");
     const desk::WorkingLinesModel* model = desk->session().linesModel();
     const QStringList cashier = {QStringLiteral("StuffName"), QStringLiteral("FinalCount"), QStringLiteral("StuffPrice"),
                                  QStringLiteral("DisPrice"),  QStringLiteral("TaxPrice"),   QStringLiteral("StuffPriceSum")};
@@ -994,8 +994,8 @@ void TestDesk::freshInstallationOpensMaximisedWithTheCashiersColumns() {
 void TestDesk::aMinusTypedInADiscountIsRefused() {
     startDesk();
     scan(QStringLiteral("111"));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,363"));
-    auto* discount = W<MoneyEdit>(desk.get(), "InvoiceDiscountEdt");
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("1,363"));
+    auto* discount = W<MoneyEdit>(desk.get(), "invoiceDiscountEdit");
     discount->setFocus();
     discount->selectAll();
     QTest::keyClicks(discount, QStringLiteral("-50"));
@@ -1004,20 +1004,20 @@ void TestDesk::aMinusTypedInADiscountIsRefused() {
     QVERIFY(sink->messages().last().toast);
     QCOMPARE(discount->value(), qint64(50));
     QCOMPARE(desk->session().invoiceDiscount(), qint64(50));
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), QStringLiteral("1,313"));
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), QStringLiteral("1,313"));
 
-    W<QTableView>(desk.get(), "LinesGrid")->setFocus();
+    W<QTableView>(desk.get(), "linesGrid")->setFocus();
     bool refused = false;
     whenModal([&](QWidget* dlg) {
-        auto* f = static_cast<TStuffListEditFrm*>(dlg);
-        f->StuffDisEdt->setFocus();
-        f->StuffDisEdt->selectAll();
-        QTest::keyClicks(f->StuffDisEdt, QStringLiteral("-100"));
+        auto* f = static_cast<LineEditDialog*>(dlg);
+        f->discountEdit->setFocus();
+        f->discountEdit->selectAll();
+        QTest::keyClicks(f->discountEdit, QStringLiteral("-100"));
         QVERIFY(!sink->messages().isEmpty());
         QCOMPARE(sink->messages().last().text, QStringLiteral("مبلغ تخفیف صحیح نمی باشد"));
-        QCOMPARE(f->StuffDisEdt->value(), qint64(100));
+        QCOMPARE(f->discountEdit->value(), qint64(100));
         refused = true;
-        QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(f->confirmButton, Qt::LeftButton);
     });
     press(Qt::Key_Return);
     QVERIFY(refused);
@@ -1044,9 +1044,9 @@ void TestDesk::keypadEnterActsAsEnter() {
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
     };
-    auto* count = W<QLineEdit>(desk.get(), "CountEdt");
-    auto* boxes = W<QLineEdit>(desk.get(), "BoxCountEdt");
-    auto* price = W<MoneyEdit>(desk.get(), "PriceEdt");
+    auto* count = W<QLineEdit>(desk.get(), "countEdit");
+    auto* boxes = W<QLineEdit>(desk.get(), "boxCountEdit");
+    auto* price = W<MoneyEdit>(desk.get(), "priceEdit");
 
     scan(QStringLiteral("111"));
     count->setText(QStringLiteral("3"));
@@ -1066,13 +1066,13 @@ void TestDesk::keypadEnterActsAsEnter() {
     QCOMPARE(lines().value(0).StuffPrice, qint64(2000));
     QCOMPARE(opened, QStringList());
 
-    keypadEnter(W<QTableView>(desk.get(), "LinesGrid"));
-    QTRY_COMPARE(opened, QStringList{QStringLiteral("tolka::TStuffListEditFrm")});
+    keypadEnter(W<QTableView>(desk.get(), "linesGrid"));
+    QTRY_COMPARE(opened, QStringList{QStringLiteral("tolka::LineEditDialog")});
 
     desk->activateWindow();
     QTRY_VERIFY(desk->isActiveWindow());
-    keypadEnter(W<QLineEdit>(desk.get(), "BuyerNameEdt"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "DescriptionEdt")));
+    keypadEnter(W<QLineEdit>(desk.get(), "buyerNameEdit"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(desk.get(), "descriptionEdit")));
     QCOMPARE(opened.size(), 1);
 }
 

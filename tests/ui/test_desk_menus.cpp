@@ -1,7 +1,7 @@
 // Every item of the desk's operations menu reaches what it names: a window with its title, or
 // the templates the designer opens. An item wired to nothing fails here.
 #include "app/ui/DeskWiring.h"
-#include "desk/ui/MainFrm.h"
+#include "desk/ui/DeskWindow.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -59,11 +59,11 @@ void DeskMenusTest::everyOperationsItemOpensItsWindow() {
         QVERIFY(QFile::copy(QStringLiteral(TOLKA_REPORTS_SRC "/") + QLatin1String(t), db.dir() + QStringLiteral("Reports/") + QLatin1String(t)));
     InstallDeskHooks();
 
-    TMainFrm desk;
+    DeskWindow desk;
     desk.resize(1366, 768);
     desk.show();
     QVERIFY(QTest::qWaitForWindowExposed(&desk));
-    auto* ops = W<QMenu>(&desk, "OperationsMenu");
+    auto* ops = W<QMenu>(&desk, "operationsMenu");
 
     struct Case {
         QString item;
@@ -90,7 +90,7 @@ void DeskMenusTest::everyOperationsItemOpensItsWindow() {
 
     // No routing row yet: the designer still offers the supplied templates and opens them.
     openAndClose(ops);
-    auto* design = W<QMenu>(&desk, "DesignMenu");
+    auto* design = W<QMenu>(&desk, "designMenu");
     QAction* receipt = item(design, QStringLiteral("FactorFish"));
     QVERIFY(receipt);
     QVERIFY(item(design, QStringLiteral("Kitchen")));

@@ -1,20 +1,21 @@
 // The goods and customer searches, the shared-barcode choice and the new-customer dialog, by keys.
+#include "common/StoredName.h"
 #include "common/ui/EnterAsTab.h"
 #include "common/ui/GridLayout.h"
 #include "desk/WorkingLinesModel.h"
 #include "dialogs/CustomerSearch.h"
 #include "dialogs/GoodsSearch.h"
-#include "dialogs/ui/NewCustFrm.h"
-#include "dialogs/ui/TimeWorkFrm.h"
+#include "dialogs/ui/NewCustomerDialog.h"
+#include "dialogs/ui/WorkingHoursDialog.h"
 #include "dialogs/WorkingHours.h"
 #include "desk/LineEdit.h"
-#include "desk/ui/TempNameFrm.h"
+#include "desk/ui/QuickTextDialog.h"
 #include "common/ui/InputBox.h"
 #include "common/Jalali.h"
-#include "dialogs/ui/SearchCusFrm.h"
-#include "dialogs/ui/SearchFactorFrm.h"
-#include "dialogs/ui/SearchStuffFrm.h"
-#include "dialogs/ui/SelectBarcodeFrm.h"
+#include "dialogs/ui/CustomerSearchDialog.h"
+#include "dialogs/ui/RecentFactorsDialog.h"
+#include "dialogs/ui/GoodsSearchDialog.h"
+#include "dialogs/ui/BarcodeChoiceDialog.h"
 #include "store/Database.h"
 #include "support/TempDb.h"
 
@@ -55,6 +56,7 @@ private slots:
     void searchColumnsShowTheWholeCode();
     void maximisedSearchesCoverTheScreenWithoutAWindowManager();
     void columnChooserListsPersianTitles();
+    void gridLayoutsAndLogLinesKeepTheirStoredNames();
 
 private:
     template <typename Dialog>
@@ -89,49 +91,49 @@ void TestDialogs::cleanup() {
 }
 
 void TestDialogs::goodsSearchByCodeNarrowsAndWidensAgain() {
-    TSearchStuffFrm f(db);
+    GoodsSearchDialog f(db);
     open(f);
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("رکورد: 4"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.eDAdvEdit1));
-    f.eDAdvEdit2->setFocus();
-    QTest::keyClicks(f.eDAdvEdit2, QStringLiteral("12"));
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 3"));
-    QCOMPARE(f.DBGrid1->model()->index(0, 0).data().toString(), QStringLiteral("X12Y"));  // newest first
-    f.eDAdvEdit1->setText(QStringLiteral("شیر"));  // the code filter stays in force
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
-    f.eDAdvEdit2->clear();  // emptying the code shows every goods of the name search
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
-    f.eDAdvEdit1->setText(QStringLiteral("   "));
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 4"));
-    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.DBGrid1));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("رکورد: 4"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.nameSearchEdit));
+    f.codeSearchEdit->setFocus();
+    QTest::keyClicks(f.codeSearchEdit, QStringLiteral("12"));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 3"));
+    QCOMPARE(f.goodsGrid->model()->index(0, 0).data().toString(), QStringLiteral("X12Y"));  // newest first
+    f.nameSearchEdit->setText(QStringLiteral("شیر"));  // the code filter stays in force
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 2"));
+    f.codeSearchEdit->clear();  // emptying the code shows every goods of the name search
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 2"));
+    f.nameSearchEdit->setText(QStringLiteral("   "));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 4"));
+    QTest::keyClick(f.nameSearchEdit, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.goodsGrid));
 }
 
 void TestDialogs::goodsSearchPickCarriesUnitsAndTaxExemption() {
-    TSearchStuffFrm f(db);
+    GoodsSearchDialog f(db);
     open(f);
-    f.eDAdvEdit2->setText(QStringLiteral("B1"));
-    QTest::keyClick(f.eDAdvEdit2, Qt::Key_Down);
-    QTest::keyClick(f.DBGrid1, Qt::Key_Return);  // Enter picks (the search holds the focus mark)
-    QVERIFY(f.Picked);
+    f.codeSearchEdit->setText(QStringLiteral("B1"));
+    QTest::keyClick(f.codeSearchEdit, Qt::Key_Down);
+    QTest::keyClick(f.goodsGrid, Qt::Key_Return);  // Enter picks (the search holds the focus mark)
+    QVERIFY(f.picked);
     QCOMPARE(f.result(), int(QDialog::Accepted));
-    QCOMPARE(f.Selected.stuffId, qint64(2));
-    QCOMPARE(f.Selected.withoutTax, 1);
-    QCOMPARE(f.Selected.PerCost, 3.5);
-    QCOMPARE(f.Selected.countInBox, 6);
-    QCOMPARE(f.Selected.partLabel, QStringLiteral("تعداد جزء (عدد)"));
-    QCOMPARE(f.Selected.boxLabel, QStringLiteral("کل (6 عدد در کارتن)"));
-    QCOMPARE(f.Selected.partUnitId, QStringLiteral("50"));
+    QCOMPARE(f.selected.stuffId, qint64(2));
+    QCOMPARE(f.selected.withoutTax, 1);
+    QCOMPARE(f.selected.PerCost, 3.5);
+    QCOMPARE(f.selected.countInBox, 6);
+    QCOMPARE(f.selected.partLabel, QStringLiteral("تعداد جزء (عدد)"));
+    QCOMPARE(f.selected.boxLabel, QStringLiteral("کل (6 عدد در کارتن)"));
+    QCOMPARE(f.selected.partUnitId, QStringLiteral("50"));
 }
 
 void TestDialogs::goodsSearchOnEmptyListStaysOpen() {
-    TSearchStuffFrm f(db);
+    GoodsSearchDialog f(db);
     open(f);
-    f.eDAdvEdit1->setText(QStringLiteral("قهوه"));
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 0"));
-    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Return);
+    f.nameSearchEdit->setText(QStringLiteral("قهوه"));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 0"));
+    QTest::keyClick(f.nameSearchEdit, Qt::Key_Return);
     QVERIFY(f.isVisible());
-    QVERIFY(!f.Picked);
+    QVERIFY(!f.picked);
     // The focus mark is held while the search is open, and given back when it closes.
     QVERIFY(FocusMarkSet());
     f.reject();
@@ -139,20 +141,20 @@ void TestDialogs::goodsSearchOnEmptyListStaysOpen() {
 }
 
 void TestDialogs::goodsSearchEscapeMakesNoPick() {
-    TSearchStuffFrm f(db);
+    GoodsSearchDialog f(db);
     open(f);
-    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Escape);
+    QTest::keyClick(f.nameSearchEdit, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
-    QVERIFY(!f.Picked);
+    QVERIFY(!f.picked);
 }
 
 // An Arabic keyboard layout types kaf and yeh as Arabic letters: "كيك" must find "کیک شکلاتی".
 void TestDialogs::goodsSearchTypedInArabicLettersFindsPersianNames() {
     Exec(db, QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice) values(5,'K5','کیک شکلاتی',85000)"));
-    TSearchStuffFrm f(db);
+    GoodsSearchDialog f(db);
     open(f);
-    auto* name = f.findChild<QLineEdit*>(QStringLiteral("eDAdvEdit1"));
-    auto* grid = f.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    auto* name = f.findChild<QLineEdit*>(QStringLiteral("nameSearchEdit"));
+    auto* grid = f.findChild<QTableView*>(QStringLiteral("goodsGrid"));
     QVERIFY(name && grid);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
     for (const QChar c : QString::fromUtf16(u"\u0643\u064A\u0643"))  // كيك, one key each
@@ -160,28 +162,28 @@ void TestDialogs::goodsSearchTypedInArabicLettersFindsPersianNames() {
     QCOMPARE(name->text(), QString::fromUtf16(u"\u0643\u064A\u0643"));  // the box keeps what was typed
     QCOMPARE(grid->model()->rowCount(), 1);
     QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("کیک شکلاتی"));
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 1"));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 1"));
     QTest::keyClick(name, Qt::Key_Down);
     QTest::keyClick(grid, Qt::Key_Return);
-    QVERIFY(f.Picked);
-    QCOMPARE(f.Selected.stuffId, qint64(5));
+    QVERIFY(f.picked);
+    QCOMPARE(f.selected.stuffId, qint64(5));
 }
 
 // The box's label offers the name or the mobile number: both are searched.
 void TestDialogs::customerSearchLooksAtNamesAndMobiles() {
-    TSearchCusFrm f(db);
+    CustomerSearchDialog f(db);
     open(f);
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
-    QTest::keyClicks(f.eDAdvEdit1, QStringLiteral("0912"));
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 2"));
-    QTest::keyClicks(f.eDAdvEdit1, QStringLiteral("x"));
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral("تعداد: 0"));
-    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Return);
-    QVERIFY(!f.Picked);
-    f.eDAdvEdit1->setText(QStringLiteral("مریم"));
-    QTest::keyClick(f.eDAdvEdit1, Qt::Key_Return);
-    QVERIFY(f.Picked);
-    QCOMPARE(f.PickedId, qint64(2));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 2"));
+    QTest::keyClicks(f.searchEdit, QStringLiteral("0912"));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 2"));
+    QTest::keyClicks(f.searchEdit, QStringLiteral("x"));
+    QCOMPARE(f.resultsGroup->title(), QStringLiteral("تعداد: 0"));
+    QTest::keyClick(f.searchEdit, Qt::Key_Return);
+    QVERIFY(!f.picked);
+    f.searchEdit->setText(QStringLiteral("مریم"));
+    QTest::keyClick(f.searchEdit, Qt::Key_Return);
+    QVERIFY(f.picked);
+    QCOMPARE(f.pickedId, qint64(2));
 }
 
 void TestDialogs::sharedBarcodeEnterAndEscapeBothClose() {
@@ -192,12 +194,12 @@ void TestDialogs::sharedBarcodeEnterAndEscapeBothClose() {
     b.ID = 5;
     b.STF_Code = QStringLiteral("B");
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        TSelectBarcodeFrm f({a, b});
+        BarcodeChoiceDialog f({a, b});
         open(f);
-        QCOMPARE(f.DBGrid1->model()->index(0, 2).data().toString(), QStringLiteral("12,500"));
-        f.DBGrid1->setFocus();
-        QTest::keyClick(f.DBGrid1, Qt::Key_Down);
-        QTest::keyClick(f.DBGrid1, key);
+        QCOMPARE(f.barcodesGrid->model()->index(0, 2).data().toString(), QStringLiteral("12,500"));
+        f.barcodesGrid->setFocus();
+        QTest::keyClick(f.barcodesGrid, Qt::Key_Down);
+        QTest::keyClick(f.barcodesGrid, key);
         QVERIFY(!f.isVisible());
         QCOMPARE(f.current().ID, qint64(5));
     }
@@ -226,7 +228,7 @@ void TestDialogs::enterOnTheLastBoxPressesTheEnterButton() {
 
     QPushButton quick;
     quick.setObjectName(QStringLiteral("Button2"));
-    TTempNameFrm text(db, &quick);
+    QuickTextDialog text(db, &quick);
     onModal([&](QWidget*) {
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
         enter();
@@ -236,9 +238,9 @@ void TestDialogs::enterOnTheLastBoxPressesTheEnterButton() {
     QCOMPARE(desk::LoadQuickTexts(db).value(0).tempName, QStringLiteral("abc"));
     QCOMPARE(quick.text(), QStringLiteral("abc"));
 
-    TTimeWorkFrm hours;
+    WorkingHoursDialog hours;
     onModal([&](QWidget* d) {
-        auto* marks = d->findChild<QComboBox*>(QStringLiteral("MarkCombo"));
+        auto* marks = d->findChild<QComboBox*>(QStringLiteral("markCombo"));
         marks->setFocus();
         marks->setCurrentIndex(5);
         enter();
@@ -248,10 +250,10 @@ void TestDialogs::enterOnTheLastBoxPressesTheEnterButton() {
     QCOMPARE(ReadTimeWork(db), 5);
 
     // Enter on the focused close button closes; it does not save the hour chosen.
-    TTimeWorkFrm again;
+    WorkingHoursDialog again;
     onModal([&](QWidget* d) {
-        d->findChild<QComboBox*>(QStringLiteral("MarkCombo"))->setCurrentIndex(7);
-        d->findChild<QPushButton*>(QStringLiteral("CloseBtn"))->setFocus();
+        d->findChild<QComboBox*>(QStringLiteral("markCombo"))->setCurrentIndex(7);
+        d->findChild<QPushButton*>(QStringLiteral("closeButton"))->setFocus();
         enter();
     });
     QCOMPARE(again.exec(), int(QDialog::Rejected));
@@ -269,25 +271,25 @@ void TestDialogs::enterOnTheLastBoxPressesTheEnterButton() {
 }
 
 void TestDialogs::newCustomerTakesDigitsAndSavesNothing() {
-    TNewCustFrm f;
+    NewCustomerDialog f;
     QCOMPARE(f.SelUserID, qint64(-1));
     open(f);
-    f.CustMobileEdt->setFocus();
-    QTest::keyClicks(f.CustMobileEdt, QStringLiteral("09a12"));
-    QCOMPARE(f.CustMobileEdt->text(), QStringLiteral("0912"));
-    QTest::keyClick(f.CustMobileEdt, Qt::Key_Backspace);
-    QCOMPARE(f.CustMobileEdt->text(), QStringLiteral("091"));
+    f.mobileEdit->setFocus();
+    QTest::keyClicks(f.mobileEdit, QStringLiteral("09a12"));
+    QCOMPARE(f.mobileEdit->text(), QStringLiteral("0912"));
+    QTest::keyClick(f.mobileEdit, Qt::Key_Backspace);
+    QCOMPARE(f.mobileEdit->text(), QStringLiteral("091"));
     // Enter moves on to the save button first, as everywhere; Enter there saves.
-    QTest::keyClick(f.CustMobileEdt, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.BitBtn1));
-    QTest::keyClick(f.BitBtn1, Qt::Key_Return);
+    QTest::keyClick(f.mobileEdit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.saveButton));
+    QTest::keyClick(f.saveButton, Qt::Key_Return);
     QVERIFY(f.isVisible());
     QCOMPARE(sink->messages().size(), 1);
     QCOMPARE(sink->messages()[0].text, QStringLiteral("این امکان در نسخه بعدی آماده خواهد شد"));
     QSqlQuery q = Exec(db, QStringLiteral("select count(*) from Customers"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 2);
-    QTest::keyClick(f.CustMobileEdt, Qt::Key_Escape);
+    QTest::keyClick(f.mobileEdit, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
 }
 
@@ -311,24 +313,24 @@ void TestDialogs::enterOnAResultRowDoesTheGridsAction() {
                                 "FC_TimeCreated,FC_SumPrice) values(70,1,1,1,:d,:d,'09:00:00',1000),"
                                 "(71,1,2,2,:d,:d,'10:00:00',2000)"),
              {{"d", TodayJalali()}});
-        auto* f = new TSearchFactorFrm(0);
+        auto* f = new RecentFactorsDialog(0);
         f->openOnDesk = [&](qint64 id) {
             opened = id;
             return true;
         };
         dlg.reset(f);
-        view = f->DBGrid1;
+        view = f->factorsGrid;
         taken = [&] { return opened; };
     } else if (grid == QLatin1String("goods")) {
-        auto* f = new TSearchStuffFrm(db);
+        auto* f = new GoodsSearchDialog(db);
         dlg.reset(f);
-        view = f->DBGrid1;
-        taken = [f] { return f->Picked ? f->Selected.stuffId : 0; };
+        view = f->goodsGrid;
+        taken = [f] { return f->picked ? f->selected.stuffId : 0; };
     } else {
-        auto* f = new TSearchCusFrm(db);
+        auto* f = new CustomerSearchDialog(db);
         dlg.reset(f);
-        view = f->DBGrid1;
-        taken = [f] { return f->Picked ? f->PickedId : 0; };
+        view = f->customersGrid;
+        taken = [f] { return f->picked ? f->pickedId : 0; };
     }
     open(*dlg);
     QVERIFY(view->model()->rowCount() >= 2);
@@ -337,7 +339,7 @@ void TestDialogs::enterOnAResultRowDoesTheGridsAction() {
     const int row = view->currentIndex().row();
     QCOMPARE(row, 1);
     qint64 want = 0;
-    if (auto* f = qobject_cast<TSearchFactorFrm*>(dlg.get())) want = f->currentFactorId();
+    if (auto* f = qobject_cast<RecentFactorsDialog*>(dlg.get())) want = f->currentFactorId();
     if (auto* m = qobject_cast<dialogs::GoodsSearchModel*>(view->model())) want = m->idAt(row);
     if (auto* m = qobject_cast<dialogs::CustomerSearchModel*>(view->model())) want = m->idAt(row);
     QVERIFY(want != 0);
@@ -352,32 +354,51 @@ void TestDialogs::searchColumnsShowTheWholeCode() {
     const QString code = QStringLiteral("6260100012345678901");
     Exec(db, QStringLiteral("insert into Stuff(ID,STF_Code,STF_Name,STF_SalePrice) values(9,:c,'دوغ محلی',120000)"),
          {{"c", code}});
-    TSearchStuffFrm f(db);
+    GoodsSearchDialog f(db);
     open(f);
     const int codeColumn = 0;
-    QCOMPARE(f.DBGrid1->model()->index(0, codeColumn).data().toString(), code);
-    QVERIFY(f.DBGrid1->columnWidth(codeColumn) >= f.DBGrid1->fontMetrics().horizontalAdvance(code));
-    for (int c = 0; c < f.DBGrid1->model()->columnCount(); ++c)
-        if (!f.DBGrid1->isColumnHidden(c))
-            QVERIFY(f.DBGrid1->columnWidth(c) >= f.DBGrid1->horizontalHeader()->sectionSizeHint(c));
-    TSearchCusFrm g(db);
+    QCOMPARE(f.goodsGrid->model()->index(0, codeColumn).data().toString(), code);
+    QVERIFY(f.goodsGrid->columnWidth(codeColumn) >= f.goodsGrid->fontMetrics().horizontalAdvance(code));
+    for (int c = 0; c < f.goodsGrid->model()->columnCount(); ++c)
+        if (!f.goodsGrid->isColumnHidden(c))
+            QVERIFY(f.goodsGrid->columnWidth(c) >= f.goodsGrid->horizontalHeader()->sectionSizeHint(c));
+    CustomerSearchDialog g(db);
     open(g);
-    for (int c = 0; c < g.DBGrid1->model()->columnCount(); ++c)
-        if (!g.DBGrid1->isColumnHidden(c))
-            QVERIFY(g.DBGrid1->columnWidth(c) >= static_cast<QAbstractItemView*>(g.DBGrid1)->sizeHintForColumn(c));
+    for (int c = 0; c < g.customersGrid->model()->columnCount(); ++c)
+        if (!g.customersGrid->isColumnHidden(c))
+            QVERIFY(g.customersGrid->columnWidth(c) >= static_cast<QAbstractItemView*>(g.customersGrid)->sizeHintForColumn(c));
 }
 
 // A terminal without a window manager never applies the maximised state: the searches must take
 // the screen's area themselves, before they are shown (else they open at their small default size).
 void TestDialogs::maximisedSearchesCoverTheScreenWithoutAWindowManager() {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    TSearchStuffFrm goods(db);
-    TSearchCusFrm customers(db);
+    GoodsSearchDialog goods(db);
+    CustomerSearchDialog customers(db);
     for (QWidget* w : {static_cast<QWidget*>(&goods), static_cast<QWidget*>(&customers)}) {
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         QCOMPARE(w->geometry(), area);
         QVERIFY(w->windowState() & Qt::WindowMaximized);
     }
+}
+
+// Layouts saved in GridSettings.ini and the store-failure lines of the log name the windows and grids
+// as earlier releases did; a shop's saved column layouts survive the update.
+void TestDialogs::gridLayoutsAndLogLinesKeepTheirStoredNames() {
+    GoodsSearchDialog goods(db);
+    CustomerSearchDialog customers(db);
+    RecentFactorsDialog factors(0);
+    const struct {
+        QTableView* grid;
+        const char* section;
+    } cases[] = {{goods.goodsGrid, "SearchStuffFrm_DBGrid1"},
+                 {customers.customersGrid, "SearchCusFrm_DBGrid1"},
+                 {factors.factorsGrid, "SearchFactorFrm_DBGrid1"}};
+    for (const auto& c : cases) QCOMPARE(GridSectionName(c.grid), QString::fromLatin1(c.section));
+
+    // The log's lines name the window by its stored name (see GuardStoreStep).
+    QCOMPARE(StoredName(&goods), QStringLiteral("SearchStuffFrm"));
+    QCOMPARE(StoredName(&factors), QStringLiteral("SearchFactorFrm"));
 }
 
 // The column chooser names each column as the cashier knows it, never by its database field.
@@ -391,15 +412,15 @@ void TestDialogs::columnChooserListsPersianTitles() {
     auto* linesModel = new desk::WorkingLinesModel(db, QStringLiteral("dev"), &window);
     linesModel->refresh();
     lines->setModel(linesModel);
-    TSearchStuffFrm goods(db);
-    TSearchCusFrm customers(db);
-    TSearchFactorFrm factors(0);
+    GoodsSearchDialog goods(db);
+    CustomerSearchDialog customers(db);
+    RecentFactorsDialog factors(0);
     open(goods);
     open(customers);
     open(factors);
     const QRegularExpression latin(QStringLiteral("[A-Za-z_]"));
     QStringList untitled;
-    for (QTableView* grid : {lines, goods.DBGrid1, customers.DBGrid1, factors.DBGrid1}) {
+    for (QTableView* grid : {lines, goods.goodsGrid, customers.customersGrid, factors.factorsGrid}) {
         std::unique_ptr<QMenu> menu(BuildColumnMenu(grid, ini));
         QVERIFY(menu);
         // The lines grid names every column of the working lines.

@@ -1,7 +1,7 @@
 // The login window driven as a cashier drives it, against the reference service on loopback.
 #include "account/Captcha.h"
 #include "account/Login.h"
-#include "account/ui/LoginFrm.h"
+#include "account/ui/LoginDialog.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
 #include "store/SettingsCache.h"
@@ -61,8 +61,8 @@ private slots:
     void credentialCheckOpensTheWindowModally();
 
 private:
-    void showAndWaitForCaptcha(TLoginFrm& frm);
-    void fill(TLoginFrm& frm, const QString& id, const QString& user, const QString& pass, const QString& captcha);
+    void showAndWaitForCaptcha(LoginDialog& frm);
+    void fill(LoginDialog& frm, const QString& id, const QString& user, const QString& pass, const QString& captcha);
     QString currentCode() const { return svc->service().captchaCode(account.captcha->cookie().mid(10)); }
 
     std::unique_ptr<test::TempDb> db;
@@ -86,27 +86,27 @@ void TestLogin::cleanup() {
     account = AccountContext();
 }
 
-void TestLogin::showAndWaitForCaptcha(TLoginFrm& frm) {
+void TestLogin::showAndWaitForCaptcha(LoginDialog& frm) {
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    QVERIFY(!frm.btnLogin->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(frm.btnLogin->isEnabled(), 10000);
+    QVERIFY(!frm.loginButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(frm.loginButton->isEnabled(), 10000);
 }
 
-void TestLogin::fill(TLoginFrm& frm, const QString& id, const QString& user, const QString& pass, const QString& captcha) {
-    frm.edtTolkaId->setText(id);
-    frm.edtUser->setText(user);
-    frm.edtPass->setText(pass);
-    frm.edtCaptcha->setText(captcha);
+void TestLogin::fill(LoginDialog& frm, const QString& id, const QString& user, const QString& pass, const QString& captcha) {
+    frm.tolkaIdEdit->setText(id);
+    frm.userEdit->setText(user);
+    frm.passwordEdit->setText(pass);
+    frm.captchaEdit->setText(captcha);
 }
 
 void TestLogin::captchaArrivesAndEnablesLogin() {
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     QCOMPARE(frm.windowTitle(), QStringLiteral("ورود به حساب کاربری"));
-    QCOMPARE(frm.btnLogin->text(), QStringLiteral("(Enter) ورود"));
-    QCOMPARE(frm.btnClose->text(), QStringLiteral("(Esc) بستن"));
+    QCOMPARE(frm.loginButton->text(), QStringLiteral("(Enter) ورود"));
+    QCOMPARE(frm.closeButton->text(), QStringLiteral("(Esc) بستن"));
     showAndWaitForCaptcha(frm);
-    QVERIFY(!frm.imgCaptcha->pixmap().isNull());
+    QVERIFY(!frm.captchaPicture->pixmap().isNull());
     QVERIFY(frm.busyCaptcha->isHidden());
     QVERIFY(account.captcha->cookie().startsWith(QStringLiteral("PHPSESSID=")));
     QCOMPARE(currentCode().size(), 5);
@@ -123,11 +123,11 @@ void TestLogin::checksInOrder_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focused");
 
-    QTest::newRow("no account id") << "" << "" << "" << "" << "تولکا آیدی صحیح نمی باشد" << "edtTolkaId";
-    QTest::newRow("account id 0") << "0" << "demo" << "x" << "12345" << "تولکا آیدی صحیح نمی باشد" << "edtTolkaId";
-    QTest::newRow("no user") << "1001" << "" << "" << "" << "لطفا حساب کاربری را وارد نمایید" << "edtUser";
-    QTest::newRow("no password") << "1001" << "demo" << "" << "" << "لطفا کلمه عبور را وارد نمایید" << "edtPass";
-    QTest::newRow("short captcha") << "1001" << "demo" << "x" << "123" << "کد داخل تصویر را بدرستی وارد نمایید" << "edtCaptcha";
+    QTest::newRow("no account id") << "" << "" << "" << "" << "تولکا آیدی صحیح نمی باشد" << "tolkaIdEdit";
+    QTest::newRow("account id 0") << "0" << "demo" << "x" << "12345" << "تولکا آیدی صحیح نمی باشد" << "tolkaIdEdit";
+    QTest::newRow("no user") << "1001" << "" << "" << "" << "لطفا حساب کاربری را وارد نمایید" << "userEdit";
+    QTest::newRow("no password") << "1001" << "demo" << "" << "" << "لطفا کلمه عبور را وارد نمایید" << "passwordEdit";
+    QTest::newRow("short captcha") << "1001" << "demo" << "x" << "123" << "کد داخل تصویر را بدرستی وارد نمایید" << "captchaEdit";
 }
 
 void TestLogin::checksInOrder() {
@@ -137,30 +137,30 @@ void TestLogin::checksInOrder() {
     QFETCH(QString, captcha);
     QFETCH(QString, message);
     QFETCH(QString, focused);
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     showAndWaitForCaptcha(frm);
     fill(frm, id, user, pass, captcha);
-    frm.btnClose->setFocus();
+    frm.closeButton->setFocus();
     QTest::keyClick(&frm, Qt::Key_Return);
     QCOMPARE(LastToast(*sink), message);
     QVERIFY(frm.focusWidget());
     QCOMPARE(frm.focusWidget()->objectName(), focused);
-    QVERIFY(frm.btnLogin->isEnabled());
+    QVERIFY(frm.loginButton->isEnabled());
     QVERIFY(frm.isVisible());
     QVERIFY(!frm.loginSuccess);
     QVERIFY(svc->service().requestsTo(QStringLiteral("/api")).isEmpty());
 }
 
 void TestLogin::refusedLoginFetchesANewCaptchaWithTheSameCookie() {
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     showAndWaitForCaptcha(frm);
     const QString cookie = account.captcha->cookie();
     const QString wrong = currentCode() == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000");
     fill(frm, QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo1234"), wrong);
-    QTest::mouseClick(frm.btnLogin, Qt::LeftButton);
+    QTest::mouseClick(frm.loginButton, Qt::LeftButton);
     QCOMPARE(LastToast(*sink), QStringLiteral("کد داخل تصویر اشتباه است"));
     QTRY_COMPARE_WITH_TIMEOUT(svc->service().requestsTo(QStringLiteral("/lib/captcha")).size(), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(frm.btnLogin->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frm.loginButton->isEnabled(), 10000);
     const auto captchas = svc->service().requestsTo(QStringLiteral("/lib/captcha"));
     QCOMPARE(captchas[1].cookie, cookie);
     QCOMPARE(svc->service().requestsTo(QStringLiteral("/api"))[0].cookie, cookie);
@@ -169,16 +169,16 @@ void TestLogin::refusedLoginFetchesANewCaptchaWithTheSameCookie() {
     QCOMPARE(StoredTolkaId(), qint64(0));
 
     // The fresh captcha lets the same window log in.
-    frm.edtCaptcha->setText(currentCode());
-    QTest::keyClick(frm.edtCaptcha, Qt::Key_Enter);
+    frm.captchaEdit->setText(currentCode());
+    QTest::keyClick(frm.captchaEdit, Qt::Key_Enter);
     QVERIFY(frm.loginSuccess);
 }
 
 void TestLogin::completedLoginClosesTheWindow() {
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     showAndWaitForCaptcha(frm);
     fill(frm, QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo1234"), currentCode());
-    QTest::keyClick(frm.edtCaptcha, Qt::Key_Return);
+    QTest::keyClick(frm.captchaEdit, Qt::Key_Return);
     QVERIFY(frm.loginSuccess);
     QVERIFY(!frm.isVisible());
     QCOMPARE(frm.result(), int(QDialog::Accepted));
@@ -188,28 +188,28 @@ void TestLogin::completedLoginClosesTheWindow() {
 }
 
 void TestLogin::storedAccountPrefillsAndFocusesPassword() {
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     frm.setStoredAccount(1001, QStringLiteral("demo"));
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    QCOMPARE(frm.edtTolkaId->text(), QStringLiteral("1001"));
-    QCOMPARE(frm.edtUser->text(), QStringLiteral("demo"));
-    QCOMPARE(frm.focusWidget(), frm.edtPass);
-    QCOMPARE(frm.edtPass->echoMode(), QLineEdit::Password);
+    QCOMPARE(frm.tolkaIdEdit->text(), QStringLiteral("1001"));
+    QCOMPARE(frm.userEdit->text(), QStringLiteral("demo"));
+    QCOMPARE(frm.focusWidget(), frm.passwordEdit);
+    QCOMPARE(frm.passwordEdit->echoMode(), QLineEdit::Password);
 
-    TLoginFrm empty(account);
+    LoginDialog empty(account);
     empty.setStoredAccount(0, QString());
     empty.show();
     QVERIFY(QTest::qWaitForWindowExposed(&empty));
-    QVERIFY(empty.edtTolkaId->text().isEmpty());
-    QCOMPARE(empty.focusWidget(), empty.edtTolkaId);
+    QVERIFY(empty.tolkaIdEdit->text().isEmpty());
+    QCOMPARE(empty.focusWidget(), empty.tolkaIdEdit);
 }
 
 void TestLogin::escapeClosesWithoutLogin() {
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     showAndWaitForCaptcha(frm);
     fill(frm, QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo1234"), currentCode());
-    QTest::keyClick(frm.edtPass, Qt::Key_Escape);
+    QTest::keyClick(frm.passwordEdit, Qt::Key_Escape);
     QVERIFY(!frm.isVisible());
     QVERIFY(!frm.loginSuccess);
     QCOMPARE(StoredTolkaId(), qint64(0));
@@ -219,24 +219,24 @@ void TestLogin::escapeClosesWithoutLogin() {
 
 void TestLogin::captchaFailureLeavesLoginDisabled() {
     svc->service().stop();
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     frm.show();
     QTRY_COMPARE_WITH_TIMEOUT(LastToast(*sink), QStringLiteral("خطا در اتصال به سرور"), 10000);
-    QVERIFY(!frm.btnLogin->isEnabled());
+    QVERIFY(!frm.loginButton->isEnabled());
     QVERIFY(frm.busyCaptcha->isHidden());
     // Enter does nothing while there is no captcha.
     fill(frm, QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo1234"), QStringLiteral("12345"));
     const int shown = sink->messages().size();
-    QTest::keyClick(frm.edtCaptcha, Qt::Key_Return);
+    QTest::keyClick(frm.captchaEdit, Qt::Key_Return);
     QCOMPARE(sink->messages().size(), shown);
 }
 
 void TestLogin::clickOnThePictureFetchesAnother() {
-    TLoginFrm frm(account);
+    LoginDialog frm(account);
     showAndWaitForCaptcha(frm);
-    QTest::mouseClick(frm.imgCaptcha, Qt::LeftButton);
+    QTest::mouseClick(frm.captchaPicture, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(svc->service().requestsTo(QStringLiteral("/lib/captcha")).size(), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(frm.btnLogin->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frm.loginButton->isEnabled(), 10000);
 }
 
 void TestLogin::credentialCheckOpensTheWindowModally() {
@@ -247,15 +247,15 @@ void TestLogin::credentialCheckOpensTheWindowModally() {
         auto* poll = new QTimer;
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* frm = qobject_cast<TLoginFrm*>(QApplication::activeModalWidget());
-            if (!frm || !frm->btnLogin->isEnabled()) return;
+            auto* frm = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            if (!frm || !frm->loginButton->isEnabled()) return;
             poll->deleteLater();
             poll->stop();
-            seenId = frm->edtTolkaId->text();
-            seenUser = frm->edtUser->text();
-            frm->edtPass->setText(QStringLiteral("demo1234"));
-            frm->edtCaptcha->setText(currentCode());
-            QTest::keyClick(frm->edtCaptcha, Qt::Key_Return);
+            seenId = frm->tolkaIdEdit->text();
+            seenUser = frm->userEdit->text();
+            frm->passwordEdit->setText(QStringLiteral("demo1234"));
+            frm->captchaEdit->setText(currentCode());
+            QTest::keyClick(frm->captchaEdit, Qt::Key_Return);
         });
         poll->start();
     });

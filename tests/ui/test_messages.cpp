@@ -6,7 +6,7 @@
 #include "common/ui/FlashControl.h"
 #include "common/ui/InputBox.h"
 #include "common/ui/MessageBox.h"
-#include "common/ui/ToastFrm.h"
+#include "common/ui/Toast.h"
 #include "common/ui/UiMessageSink.h"
 
 #include <QApplication>
@@ -210,7 +210,7 @@ void TestMessages::longMessageDoesNotGrowTheBox() {
     whenModal([&](QWidget* box) {
         size = box->size();
         title = box->windowTitle();
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("labelMessage")))
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("messageLabel")))
             labelInBox = QRect(label->mapTo(box, QPoint(0, 0)), label->size());
         box->close();
     });
@@ -327,8 +327,8 @@ void TestMessages::toastShowsThenHides_data() {
 
 void TestMessages::toastShowsThenHides() {
     QFETCH(bool, fromWorker);
-    if (!ToastInstance()) SetToastInstance(new TToastFrm);
-    TToastFrm* toast = ToastInstance();
+    if (!ToastInstance()) SetToastInstance(new Toast);
+    Toast* toast = ToastInstance();
     ShowHideLog log;
     toast->installEventFilter(&log);
 
@@ -341,7 +341,7 @@ void TestMessages::toastShowsThenHides() {
     QTRY_VERIFY(log.shows == 1);
     QTRY_VERIFY(log.hides == 1 && !toast->isVisible());
     toast->removeEventFilter(&log);
-    QVERIFY(toast->LabelToast->text().isEmpty());
+    QVERIFY(toast->textLabel->text().isEmpty());
 
     // Over no window: a compact box at the top centre of the screen's free area.
     const QRect screen = toast->screen()->availableGeometry();
@@ -353,8 +353,8 @@ void TestMessages::toastShowsThenHides() {
 // Over the window in use the toast keeps to its top band, centred, clear of its sides and of
 // its lower part (where the desk has its amounts and buttons); a long text wraps inside it.
 void TestMessages::toastStaysInTheTopBandOfTheActiveWindow() {
-    if (!ToastInstance()) SetToastInstance(new TToastFrm);
-    TToastFrm* toast = ToastInstance();
+    if (!ToastInstance()) SetToastInstance(new Toast);
+    Toast* toast = ToastInstance();
     QWidget window;
     window.setGeometry(120, 90, 1000, 600);
     window.show();
@@ -375,14 +375,14 @@ void TestMessages::toastStaysInTheTopBandOfTheActiveWindow() {
 }
 
 void TestMessages::clickOnToastHidesAndClears() {
-    if (!ToastInstance()) SetToastInstance(new TToastFrm);
-    TToastFrm* toast = ToastInstance();
+    if (!ToastInstance()) SetToastInstance(new Toast);
+    Toast* toast = ToastInstance();
     toast->showToast(QStringLiteral("فاکتور ارسال شد"));
     QVERIFY(toast->isVisible());
-    QCOMPARE(toast->LabelToast->text(), QStringLiteral("فاکتور ارسال شد"));
-    QTest::mouseClick(toast->LabelToast, Qt::LeftButton);
+    QCOMPARE(toast->textLabel->text(), QStringLiteral("فاکتور ارسال شد"));
+    QTest::mouseClick(toast->textLabel, Qt::LeftButton);
     QVERIFY(!toast->isVisible());
-    QVERIFY(toast->LabelToast->text().isEmpty());
+    QVERIFY(toast->textLabel->text().isEmpty());
 }
 
 // -- blinking input box -----------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The print settings dialog by keys and clicks, against a real print system's printer list.
 #include "../unit/printing/PrintQueues.h"
 #include "printing/PrintSettings.h"
-#include "printing/ui/PrintSettFrm.h"
+#include "printing/ui/PrintSettingsDialog.h"
 #include "store/Database.h"
 #include "support/TempDb.h"
 #include "support/WhenModal.h"
@@ -42,7 +42,7 @@ private:
         QPushButton* main;
         QTableWidget* grid;
     };
-    Ui open(TPrintSettFrm& f);
+    Ui open(PrintSettingsDialog& f);
     QStringList toasts() const {
         QStringList out;
         for (const auto& m : sink->messages())
@@ -63,21 +63,21 @@ void TestPrintSett::init() {
                               "(5, 'آشپزخانه', 8, -1, -1), (7, 'بار', 8, -1, -1), (9, 'عدد', 1, -1, -1), (11, 'کباب ها', 8, 5, -1)"));
 }
 
-TestPrintSett::Ui TestPrintSett::open(TPrintSettFrm& f) {
+TestPrintSett::Ui TestPrintSett::open(PrintSettingsDialog& f) {
     f.show();
     f.activateWindow();
     [&] { QVERIFY(QTest::qWaitForWindowActive(&f)); }();
-    Ui ui{f.findChild<QComboBox*>(QStringLiteral("ComboBox1")), f.findChild<QSpinBox*>(QStringLiteral("SpinEdit1")),
-          f.findChild<QLineEdit*>(QStringLiteral("PrintFile")), f.findChild<QLineEdit*>(QStringLiteral("PrintName")),
-          f.findChild<QComboBox*>(QStringLiteral("MyDBLookupComboBoxStuffGrp")), f.findChild<QPushButton*>(QStringLiteral("BitBtn1")),
-          f.findChild<QTableWidget*>(QStringLiteral("DBGrid1"))};
+    Ui ui{f.findChild<QComboBox*>(QStringLiteral("printerCombo")), f.findChild<QSpinBox*>(QStringLiteral("copiesSpin")),
+          f.findChild<QLineEdit*>(QStringLiteral("templateFileEdit")), f.findChild<QLineEdit*>(QStringLiteral("printNameEdit")),
+          f.findChild<QComboBox*>(QStringLiteral("goodsGroupCombo")), f.findChild<QPushButton*>(QStringLiteral("addDeleteButton")),
+          f.findChild<QTableWidget*>(QStringLiteral("routingGrid"))};
     // Without a print system on this machine the list is filled as an installed printer would.
     if (!queues->usesCups() && ui.printer->findText(QStringLiteral("kitchen")) < 0) ui.printer->addItem(QStringLiteral("kitchen"));
     return ui;
 }
 
 void TestPrintSett::refusalsThenRowsAdded() {
-    TPrintSettFrm f;
+    PrintSettingsDialog f;
     Ui ui = open(f);
     QVERIFY(ui.printer->findText(QStringLiteral("kitchen")) >= 0);
     QCOMPARE(ui.main->text(), QStringLiteral("(Enter) اضافه به لیست"));
@@ -127,10 +127,10 @@ void TestPrintSett::refusalsThenRowsAdded() {
 
 // Enter on the focused close button presses it: the dialog closes and no row is added.
 void TestPrintSett::enterOnTheCloseButtonCloses() {
-    TPrintSettFrm f;
+    PrintSettingsDialog f;
     Ui ui = open(f);
     ui.printer->setCurrentText(QStringLiteral("kitchen"));
-    auto* close = f.findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+    auto* close = f.findChild<QPushButton*>(QStringLiteral("closeButton"));
     QVERIFY(close);
     close->setFocus();
     QTest::keyClick(close, Qt::Key_Return);
@@ -142,7 +142,7 @@ void TestPrintSett::enterOnTheCloseButtonCloses() {
 void TestPrintSett::deleteAsksAndReturnsToAddMode() {
     Exec(Db(), QStringLiteral("insert into Printers(PrinterName, PrintCount, PrintFile, PrintName, StuffGrpID) values "
                               "('kitchen', 1, '', '', 5), ('counter', 1, '', '', -1)"));
-    TPrintSettFrm f;
+    PrintSettingsDialog f;
     Ui ui = open(f);
     QCOMPARE(ui.grid->rowCount(), 2);
     for (bool answer : {false, true}) {

@@ -3,7 +3,7 @@
 #include "common/Jalali.h"
 #include "common/ui/AppFont.h"
 #include "common/ui/MoneyEdit.h"
-#include "dialogs/ui/SearchFactorFrm.h"
+#include "dialogs/ui/RecentFactorsDialog.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
 #include "support/TempDb.h"
@@ -34,8 +34,8 @@ private slots:
     void aMinusStandsLeftOfTheDigitsInGridAndBoxes();
 
 private:
-    QString cell(TSearchFactorFrm& f, int row, const QString& title) const {
-        QAbstractItemModel* m = f.DBGrid1->model();
+    QString cell(RecentFactorsDialog& f, int row, const QString& title) const {
+        QAbstractItemModel* m = f.factorsGrid->model();
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->headerData(c, Qt::Horizontal).toString() == title) return m->index(row, c).data().toString();
         return QStringLiteral("<no column %1>").arg(title);
@@ -65,7 +65,7 @@ void TestRecentFactors::cleanup() {
 }
 
 void TestRecentFactors::sendTypeNamesEveryChannel() {
-    TSearchFactorFrm f(0);
+    RecentFactorsDialog f(0);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(f.rowCount(), 3);
@@ -79,19 +79,19 @@ void TestRecentFactors::sendTypeNamesEveryChannel() {
 // wait in the column menu).
 void TestRecentFactors::theGridStaysInsideTheDialog() {
     QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GridSettings.ini")));
-    TSearchFactorFrm f(0);
+    RecentFactorsDialog f(0);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     for (const QSize size : {f.size(), QSize(1366, 768)}) {
         f.resize(size);
         QCoreApplication::processEvents();
-        const QRect grid(f.DBGrid1->mapTo(&f, QPoint(0, 0)), f.DBGrid1->size());
+        const QRect grid(f.factorsGrid->mapTo(&f, QPoint(0, 0)), f.factorsGrid->size());
         QVERIFY(f.rect().contains(grid));
         if (qEnvironmentVariableIsSet("TOLKA_SHOTS"))
             f.grab().save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/recent-factors-%1.png").arg(size.width()));
-        QHeaderView* header = f.DBGrid1->horizontalHeader();
-        QVERIFY2(header->length() <= f.DBGrid1->viewport()->width(),
-                 qPrintable(QStringLiteral("columns %1 wide in %2").arg(header->length()).arg(f.DBGrid1->viewport()->width())));
+        QHeaderView* header = f.factorsGrid->horizontalHeader();
+        QVERIFY2(header->length() <= f.factorsGrid->viewport()->width(),
+                 qPrintable(QStringLiteral("columns %1 wide in %2").arg(header->length()).arg(f.factorsGrid->viewport()->width())));
     }
 }
 
@@ -118,22 +118,22 @@ bool minusLeftOfDigits(const QString& text, Qt::LayoutDirection direction) {
 
 // A negative amount reads the same in the grid (right to left) and in the amount boxes.
 void TestRecentFactors::aMinusStandsLeftOfTheDigitsInGridAndBoxes() {
-    TSearchFactorFrm f(0);
+    RecentFactorsDialog f(0);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QAbstractItemModel* m = f.DBGrid1->model();
+    QAbstractItemModel* m = f.factorsGrid->model();
     int remain = -1;
     for (int c = 0; c < m->columnCount(); ++c)
         if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("مانده")) remain = c;
     QVERIFY(remain >= 0);
-    auto* cells = qobject_cast<QStyledItemDelegate*>(f.DBGrid1->itemDelegate());
+    auto* cells = qobject_cast<QStyledItemDelegate*>(f.factorsGrid->itemDelegate());
     QVERIFY(cells);
     const QString cell = cells->displayText(m->index(0, remain).data(), QLocale());
     QVERIFY2(cell.contains(QStringLiteral("12,650,000")), qPrintable(cell));
-    QVERIFY2(minusLeftOfDigits(cell, f.DBGrid1->layoutDirection()), "the grid's minus");
-    const QString box = f.RemainPriceEdt->text();
+    QVERIFY2(minusLeftOfDigits(cell, f.factorsGrid->layoutDirection()), "the grid's minus");
+    const QString box = f.unpaidSumEdit->text();
     QVERIFY2(box.contains(QLatin1Char('-')), qPrintable(box));
-    QVERIFY2(minusLeftOfDigits(box, f.RemainPriceEdt->layoutDirection()), "the box's minus");
+    QVERIFY2(minusLeftOfDigits(box, f.unpaidSumEdit->layoutDirection()), "the box's minus");
 }
 
 QTEST_MAIN(TestRecentFactors)

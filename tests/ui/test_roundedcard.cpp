@@ -32,7 +32,7 @@ private slots:
 };
 
 void TestRoundedCard::newCardDefaults() {
-    TRoundedCard card;
+    RoundedCard card;
     QCOMPARE(card.size(), QSize(260, 180));
     QCOMPARE(card.property("Color").value<QColor>(), QColor(0xFF, 0xFF, 0xFF));
     QCOMPARE(card.property("BorderColor").value<QColor>(), QColor(0xF0, 0xE8, 0xE2));
@@ -82,7 +82,7 @@ void TestRoundedCard::outline() {
     parent.setPalette(pal);
     parent.resize(size);
 
-    auto* card = new TRoundedCard(&parent);
+    auto* card = new RoundedCard(&parent);
     card->setGeometry(QRect(QPoint(0, 0), size));
     card->setRadius(radius);
     card->setBorderWidth(border);
@@ -96,7 +96,7 @@ void TestRoundedCard::outline() {
 }
 
 void TestRoundedCard::unchangedValueRequestsNoPaint() {
-    TRoundedCard card;
+    RoundedCard card;
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     PaintCounter counter;
@@ -125,15 +125,15 @@ void TestRoundedCard::unchangedValueRequestsNoPaint() {
 }
 
 void TestRoundedCard::clicksAndChildren() {
-    TRoundedCard card;
+    RoundedCard card;
     auto* child = new QPushButton(QStringLiteral("ثبت"), &card);
     child->move(20, 20);
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     QVERIFY(child->isVisible());
 
-    QSignalSpy clicked(&card, &TRoundedCard::clicked);
-    QSignalSpy doubleClicked(&card, &TRoundedCard::doubleClicked);
+    QSignalSpy clicked(&card, &RoundedCard::clicked);
+    QSignalSpy doubleClicked(&card, &RoundedCard::doubleClicked);
     QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(200, 150));
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(doubleClicked.count(), 0);

@@ -3,12 +3,12 @@
 #include "app/ui/DeskWiring.h"
 #include "common/ui/MoneyEdit.h"
 #include "desk/WorkingLinesModel.h"
-#include "desk/ui/MainFrm.h"
+#include "desk/ui/DeskWindow.h"
 #include "dialogs/CustomerSearch.h"
-#include "dialogs/ui/SearchCusFrm.h"
+#include "dialogs/ui/CustomerSearchDialog.h"
 #include <QTableView>
-#include "dialogs/ui/SearchFactorFrm.h"
-#include "sales/ui/PosFrm.h"
+#include "dialogs/ui/RecentFactorsDialog.h"
+#include "sales/ui/SettlementDialog.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
@@ -105,17 +105,17 @@ void SetUpBusyShop() {
     WriteConfigValue(ConfigIniPath(), QStringLiteral("EndPosID"), QStringLiteral("5"));
 }
 
-void OpenDesk(TMainFrm& desk) {
+void OpenDesk(DeskWindow& desk) {
     desk.resize(1366, 768);
     desk.show();
     QVERIFY(QTest::qWaitForWindowExposed(&desk));
     desk.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&desk));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(&desk, "BarcodeEdt")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(W<QLineEdit>(&desk, "barcodeEdit")));
 }
 
 // The count of the working line of these goods (0 when there is none).
-double LineCount(TMainFrm& desk, qint64 stuffId) {
+double LineCount(DeskWindow& desk, qint64 stuffId) {
     const desk::WorkingLinesModel* m = desk.session().linesModel();
     for (int r = 0; r < m->rowCount(); ++r)
         if (IntOf(m->fieldAt(r, QStringLiteral("StuffID"))) == stuffId) return m->fieldAt(r, QStringLiteral("FinalCount")).toDouble();
@@ -135,7 +135,7 @@ private slots:
         test::TempDb db;
         test::RecordingSink sink;
         SetUpBusyShop();
-        TMainFrm desk;
+        DeskWindow desk;
         OpenDesk(desk);
         scanAtScannerSpeed(kLongBarcode);
         scanAtScannerSpeed(QStringLiteral("111"));
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(LineCount(desk, 1), 1.0);
         bool settled = false;
         whenModalActive([&](QWidget* w) {
-            QVERIFY(qobject_cast<TPosFrm*>(w));
+            QVERIFY(qobject_cast<SettlementDialog*>(w));
             press(Qt::Key_F12);  // from whatever box the dialog opened in
             settled = true;
         });
@@ -157,7 +157,7 @@ private slots:
         // F7, Enter: today's factor opens on the desk.
         bool opened = false;
         whenModalActive([&](QWidget* w) {
-            auto* search = qobject_cast<TSearchFactorFrm*>(w);
+            auto* search = qobject_cast<RecentFactorsDialog*>(w);
             QVERIFY(search);
             QCOMPARE(search->rowCount(), 1);
             press(Qt::Key_Return);
@@ -179,13 +179,13 @@ private slots:
         test::TempDb db;
         test::RecordingSink sink;
         SetUpBusyShop();
-        TMainFrm desk;
+        DeskWindow desk;
         OpenDesk(desk);
-        auto* barcode = W<QLineEdit>(&desk, "BarcodeEdt");
+        auto* barcode = W<QLineEdit>(&desk, "barcodeEdit");
         const auto scannedWhole = [&](double cakes) {
             QCOMPARE(LineCount(desk, 2), cakes);
             QCOMPARE(barcode->text(), kLongBarcode);
-            QCOMPARE(W<QLineEdit>(&desk, "MobileEdt")->text().contains(QStringLiteral("626")), false);
+            QCOMPARE(W<QLineEdit>(&desk, "mobileEdit")->text().contains(QStringLiteral("626")), false);
         };
 
         // No customer yet: the scan is refused and its code stays selected, so the next scan
@@ -201,12 +201,12 @@ private slots:
         // A customer picked by keys: F5, type, Enter.
         qint64 picked = 0;
         whenModalActive([&](QWidget* w) {
-            auto* search = qobject_cast<TSearchCusFrm*>(w);
+            auto* search = qobject_cast<CustomerSearchDialog*>(w);
             QVERIFY(search);
             press(Qt::Key_Down);
             press(Qt::Key_Down);  // the second customer
-            picked = static_cast<dialogs::CustomerSearchModel*>(search->DBGrid1->model())
-                         ->idAt(search->DBGrid1->currentIndex().row());
+            picked = static_cast<dialogs::CustomerSearchModel*>(search->customersGrid->model())
+                         ->idAt(search->customersGrid->currentIndex().row());
             press(Qt::Key_Return);
         });
         press(Qt::Key_F5);
@@ -243,9 +243,9 @@ private slots:
         test::TempDb db;
         test::RecordingSink sink;
         SetUpBusyShop();
-        TMainFrm desk;
+        DeskWindow desk;
         OpenDesk(desk);
-        auto* discount = W<MoneyEdit>(&desk, "InvoiceDiscountEdt");
+        auto* discount = W<MoneyEdit>(&desk, "invoiceDiscountEdit");
         const struct {
             const char* what;
             QString spoil, mend;  // SQL
@@ -254,11 +254,11 @@ private slots:
             bool settles;  // the settlement opens before the refusal
         } cases[] = {
             {"card reader's daily ceiling", QStringLiteral("update PosBank set PBnk_DailyPrice=100 where ID=5"),
-             QStringLiteral("update PosBank set PBnk_DailyPrice=0 where ID=5"), 0, "BarcodeEdt", true},
+             QStringLiteral("update PosBank set PBnk_DailyPrice=0 where ID=5"), 0, "barcodeEdit", true},
             {"store failure",
              QStringLiteral("create trigger no_factor before insert on Factor begin select raise(abort, 'disk I/O error'); end"),
-             QStringLiteral("drop trigger no_factor"), 0, "BarcodeEdt", true},
-            {"discount above the total", QString(), QString(), 999999, "InvoiceDiscountEdt", false},
+             QStringLiteral("drop trigger no_factor"), 0, "barcodeEdit", true},
+            {"discount above the total", QString(), QString(), 999999, "invoiceDiscountEdit", false},
         };
         int lines = 0;
         for (const auto& c : cases) {
@@ -266,7 +266,7 @@ private slots:
             QCOMPARE(LineCount(desk, 1), double(++lines));
             if (!c.spoil.isEmpty()) Exec(Db(), c.spoil);
             discount->setValue(c.discount);
-            W<QLineEdit>(&desk, "BarcodeEdt")->setFocus();
+            W<QLineEdit>(&desk, "barcodeEdit")->setFocus();
             bool settled = false;
             if (c.settles)
                 whenModalActive([&](QWidget*) {
@@ -284,8 +284,8 @@ private slots:
             discount->setValue(0);
         }
         // The invoice saves once mended.
-        W<QLineEdit>(&desk, "BarcodeEdt")->setFocus();
-        W<QLineEdit>(&desk, "BarcodeEdt")->selectAll();
+        W<QLineEdit>(&desk, "barcodeEdit")->setFocus();
+        W<QLineEdit>(&desk, "barcodeEdit")->selectAll();
         scanAtScannerSpeed(QStringLiteral("111"));
         QCOMPARE(LineCount(desk, 1), double(++lines));
         whenModalActive([&](QWidget*) { press(Qt::Key_F12); });
@@ -300,28 +300,28 @@ private slots:
         test::RecordingSink sink;
         SetUpShop();
 
-        TMainFrm desk;
+        DeskWindow desk;
         desk.resize(1200, 800);
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         desk.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&desk));
-        QCOMPARE(W<QLineEdit>(&desk, "FishNoEdt")->text(), QStringLiteral("1"));
-        scan(W<QLineEdit>(&desk, "BarcodeEdt"), QStringLiteral("111"));
-        scan(W<QLineEdit>(&desk, "BarcodeEdt"), QStringLiteral("111"));  // proposes 2: one line of 2
-        W<QLineEdit>(&desk, "AddressEdt")->setText(QStringLiteral("خیابان اول"));
+        QCOMPARE(W<QLineEdit>(&desk, "receiptNoEdit")->text(), QStringLiteral("1"));
+        scan(W<QLineEdit>(&desk, "barcodeEdit"), QStringLiteral("111"));
+        scan(W<QLineEdit>(&desk, "barcodeEdit"), QStringLiteral("111"));  // proposes 2: one line of 2
+        W<QLineEdit>(&desk, "addressEdit")->setText(QStringLiteral("خیابان اول"));
         QCOMPARE(desk.session().linesModel()->rowCount(), 1);
 
         // F12 opens the settlement; all cash, then F12 saves.
         bool settled = false;
         whenModal([&](QWidget* w) {
-            auto* pos = qobject_cast<TPosFrm*>(w);
+            auto* pos = qobject_cast<SettlementDialog*>(w);
             QVERIFY(pos);
-            QTest::mouseClick(pos->AllCashBtn, Qt::LeftButton);
+            QTest::mouseClick(pos->allCashButton, Qt::LeftButton);
             QTest::keyClick(pos, Qt::Key_F12);
             settled = true;
         });
-        QTest::keyClick(W<QLineEdit>(&desk, "BarcodeEdt"), Qt::Key_F12);
+        QTest::keyClick(W<QLineEdit>(&desk, "barcodeEdit"), Qt::Key_F12);
         QVERIFY(settled);
         QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
         QCOMPARE(OneValue(Db(), QStringLiteral("select FC_FishNo from Factor")).toInt(), 1);
@@ -330,25 +330,25 @@ private slots:
         QCOMPARE(OneValue(Db(), QStringLiteral("select STF_Remain from Stuff")).toDouble(), 48.0);
         QCOMPARE(sink.messages().last().text, QStringLiteral("عملیات ثبت فاکتور با شماره فیش  1  انجام شد"));
         QCOMPARE(desk.session().linesModel()->rowCount(), 0);  // cleared for the next sale
-        QCOMPARE(W<QLineEdit>(&desk, "FishNoEdt")->text(), QStringLiteral("2"));
+        QCOMPARE(W<QLineEdit>(&desk, "receiptNoEdit")->text(), QStringLiteral("2"));
 
         // F7 finds today's factor; choosing it opens it on the desk for editing.
         bool found = false;
         whenModal([&](QWidget* w) {
-            auto* search = qobject_cast<TSearchFactorFrm*>(w);
+            auto* search = qobject_cast<RecentFactorsDialog*>(w);
             QVERIFY(search);
             QCOMPARE(search->rowCount(), 1);
-            QTest::mouseClick(search->ChooseBtn, Qt::LeftButton);
+            QTest::mouseClick(search->chooseButton, Qt::LeftButton);
             found = true;
         });
         desk.activateWindow();  // no window manager here gives it back after the dialog
         QTRY_VERIFY(desk.isActiveWindow());
-        QTest::keyClick(W<QLineEdit>(&desk, "BarcodeEdt"), Qt::Key_F7);
+        QTest::keyClick(W<QLineEdit>(&desk, "barcodeEdit"), Qt::Key_F7);
         QVERIFY(found);
         QCOMPARE(desk.session().linesModel()->rowCount(), 1);
-        QCOMPARE(W<QPushButton>(&desk, "SaveBtn")->text(), QStringLiteral("(F12) ویرایش"));
+        QCOMPARE(W<QPushButton>(&desk, "saveButton")->text(), QStringLiteral("(F12) ویرایش"));
         QVERIFY(desk.windowTitle().startsWith(QStringLiteral("فاکتور فروش به شماره فیش  1")));
-        QCOMPARE(W<QLineEdit>(&desk, "AddressEdt")->text(), QStringLiteral("خیابان اول"));
+        QCOMPARE(W<QLineEdit>(&desk, "addressEdit")->text(), QStringLiteral("خیابان اول"));
 
         // Saved again in place: the same numbers, one factor.
         bool resaved = false;
@@ -358,22 +358,22 @@ private slots:
         });
         desk.activateWindow();
         QTRY_VERIFY(desk.isActiveWindow());
-        QTest::keyClick(W<QLineEdit>(&desk, "BarcodeEdt"), Qt::Key_F12);
+        QTest::keyClick(W<QLineEdit>(&desk, "barcodeEdit"), Qt::Key_F12);
         QVERIFY(resaved);
         QCOMPARE(OneValue(Db(), QStringLiteral("select count(*) from Factor")).toInt(), 1);
         QCOMPARE(OneValue(Db(), QStringLiteral("select updStatus from Factor")).toInt(), 2);
         QCOMPARE(sink.messages().last().text, QStringLiteral("عملیات ویرایش فاکتور با شماره فیش  1  انجام شد"));
         // The cleared desk shows nothing of the edited factor.
         QCOMPARE(desk.session().linesModel()->rowCount(), 0);
-        QCOMPARE(W<QPushButton>(&desk, "SaveBtn")->text(), QStringLiteral("(F12) ذخیره"));
-        QVERIFY(W<QLineEdit>(&desk, "FishNoEdt")->isEnabled());
-        QCOMPARE(W<QLineEdit>(&desk, "AddressEdt")->text(), QString());
+        QCOMPARE(W<QPushButton>(&desk, "saveButton")->text(), QStringLiteral("(F12) ذخیره"));
+        QVERIFY(W<QLineEdit>(&desk, "receiptNoEdit")->isEnabled());
+        QCOMPARE(W<QLineEdit>(&desk, "addressEdit")->text(), QString());
         QCOMPARE(desk.windowTitle(), QStringLiteral("فاکتور تولکا"));
 
         // The receipt-number box: Enter on 1 opens it without any window on screen.
-        W<QLineEdit>(&desk, "FishNoEdt")->setText(QStringLiteral("1"));
-        W<QLineEdit>(&desk, "FishNoEdt")->setFocus();
-        QTest::keyClick(W<QLineEdit>(&desk, "FishNoEdt"), Qt::Key_Return);
+        W<QLineEdit>(&desk, "receiptNoEdit")->setText(QStringLiteral("1"));
+        W<QLineEdit>(&desk, "receiptNoEdit")->setFocus();
+        QTest::keyClick(W<QLineEdit>(&desk, "receiptNoEdit"), Qt::Key_Return);
         QCOMPARE(desk.session().linesModel()->rowCount(), 1);
         QCOMPARE(desk.session().marks().FactorID, OneValue(Db(), QStringLiteral("select ID from Factor")).toLongLong());
 

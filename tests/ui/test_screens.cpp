@@ -4,13 +4,13 @@
 #include "common/ui/AppFont.h"
 #include "desk/WorkingLines.h"
 #include "desk/WorkingLinesModel.h"
-#include "desk/ui/MainFrm.h"
-#include "desk/ui/StuffListEditFrm.h"
-#include "dialogs/ui/SearchCusFrm.h"
-#include "dialogs/ui/SearchFactorFrm.h"
-#include "dialogs/ui/SearchStuffFrm.h"
+#include "desk/ui/DeskWindow.h"
+#include "desk/ui/LineEditDialog.h"
+#include "dialogs/ui/CustomerSearchDialog.h"
+#include "dialogs/ui/RecentFactorsDialog.h"
+#include "dialogs/ui/GoodsSearchDialog.h"
 #include "common/ui/MoneyEdit.h"
-#include "sales/ui/PosFrm.h"
+#include "sales/ui/SettlementDialog.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -96,7 +96,7 @@ private:
 
     std::unique_ptr<tolka::test::TempDb> tmp;
     std::unique_ptr<tolka::test::RecordingSink> sink;
-    std::unique_ptr<TMainFrm> desk;
+    std::unique_ptr<DeskWindow> desk;
     desk::DeskContext ctx;
 };
 
@@ -146,15 +146,15 @@ void TestScreens::cleanup() {
 }
 
 void TestScreens::startDesk(QSize size) {
-    desk = std::make_unique<TMainFrm>();
+    desk = std::make_unique<DeskWindow>();
     desk->resize(size);
     desk->show();
     desk->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(desk.get()));
-    auto* barcode = W<QLineEdit>(desk.get(), "BarcodeEdt");
+    auto* barcode = W<QLineEdit>(desk.get(), "barcodeEdit");
     for (const Goods& g : kBasket) scan(barcode, QString::fromUtf8(g.barcode));
     scan(barcode, QString::fromUtf8(kBasket[0].barcode));  // two of the first
-    auto* grid = W<QTableView>(desk.get(), "LinesGrid");
+    auto* grid = W<QTableView>(desk.get(), "linesGrid");
     QCOMPARE(grid->model()->rowCount(), 12);
     // The line just scanned is whole in view.
     QTRY_VERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
@@ -165,7 +165,7 @@ void TestScreens::deskWithTwelveLines() {
         startDesk(size);
         shoot(desk.get(), QStringLiteral("desk-%1x%2").arg(size.width()).arg(size.height()), size);
         // Right to left, the lines grid's scroll bar stands at its left side when 12 lines overflow.
-        auto* grid = W<QTableView>(desk.get(), "LinesGrid");
+        auto* grid = W<QTableView>(desk.get(), "linesGrid");
         if (grid->verticalScrollBar()->isVisible())
             QVERIFY(grid->verticalScrollBar()->mapTo(grid, QPoint(0, 0)).x() < grid->width() / 2);
         else
@@ -179,18 +179,18 @@ void TestScreens::settlementAndLineDialog() {
     startDesk(QSize(1366, 768));
     const QList<sales::CardReader> readers{{5, QStringLiteral("ملت"), true}, {6, QStringLiteral("ملی"), false},
                                            {7, QStringLiteral("سامان"), false}};
-    TPosFrm pos(35402500, {}, readers, QStringLiteral("09121234567"), QStringLiteral("علی رضایی"),
+    SettlementDialog pos(35402500, {}, readers, QStringLiteral("09121234567"), QStringLiteral("علی رضایی"),
                 QStringLiteral("(F12) ذخیره"), {}, desk.get());
     pos.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pos));
-    pos.CashEdt->setValue(5000000);
-    pos.CardEdt->setValue(30000000);  // 402,500 left over: the cashier must see it
+    pos.cashEdit->setValue(5000000);
+    pos.cardEdit->setValue(30000000);  // 402,500 left over: the cashier must see it
     shoot(&pos, QStringLiteral("settlement"));
     pos.reject();
 
     const QList<desk::WorkingLine> lines = desk::ReadLines(ctx);
     QVERIFY(!lines.isEmpty());
-    TStuffListEditFrm line(ctx, desk::TaxState{true, 0}, lines.first(), desk.get());
+    LineEditDialog line(ctx, desk::TaxState{true, 0}, lines.first(), desk.get());
     line.show();
     QVERIFY(QTest::qWaitForWindowExposed(&line));
     shoot(&line, QStringLiteral("line-dialog"));
@@ -214,12 +214,12 @@ void TestScreens::searches() {
         shoot(&f, name, screen);
         f.reject();
     };
-    TSearchStuffFrm goods(ctx.db);
+    GoodsSearchDialog goods(ctx.db);
     shootSearch(goods, QStringLiteral("goods-search"));
-    TSearchCusFrm customers(ctx.db);
+    CustomerSearchDialog customers(ctx.db);
     shootSearch(customers, QStringLiteral("customer-search"));
     {
-        TSearchFactorFrm f(0);
+        RecentFactorsDialog f(0);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.rowCount(), 3);

@@ -1,8 +1,8 @@
 // The settlement dialog and the working-hours dialog, driven by keys and buttons.
 #include "common/ui/MoneyEdit.h"
 #include "dialogs/WorkingHours.h"
-#include "dialogs/ui/TimeWorkFrm.h"
-#include "sales/ui/PosFrm.h"
+#include "dialogs/ui/WorkingHoursDialog.h"
+#include "sales/ui/SettlementDialog.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -27,24 +27,24 @@ private slots:
         test::RecordingSink sink;
         WriteConfigValue(ConfigIniPath(), QStringLiteral("EndPosID"), QStringLiteral("6"));
         QString deskMobile;
-        TPosFrm::DeskLink link;
+        SettlementDialog::DeskLink link;
         link.mobileChanged = [&](const QString& t) { deskMobile = t; };
-        TPosFrm f(250000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), link);
+        SettlementDialog f(250000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), link);
         f.show();
-        QCOMPARE(f.CardEdt->value(), 250000);
-        QCOMPARE(f.CashEdt->value(), 0);
-        QCOMPARE(f.RemainEdt->value(), 0);
-        QCOMPARE(f.ReaderButtons[1]->text(), QStringLiteral("ملی  ✓"));
+        QCOMPARE(f.cardEdit->value(), 250000);
+        QCOMPARE(f.cashEdit->value(), 0);
+        QCOMPARE(f.remainingEdit->value(), 0);
+        QCOMPARE(f.readerButtons[1]->text(), QStringLiteral("ملی  ✓"));
         // Buttons 4 to 6 have no reader.
         for (int k = 3; k < 6; ++k) {
-            QVERIFY(f.ReaderButtons[k]->text().isEmpty());
-            QVERIFY(!f.ReaderButtons[k]->isEnabled());
+            QVERIFY(f.readerButtons[k]->text().isEmpty());
+            QVERIFY(!f.readerButtons[k]->isEnabled());
         }
         // Part cash, part card: the remainder follows every change.
-        f.CashEdt->setValue(100000);
-        f.CardEdt->setValue(100000);
-        QCOMPARE(f.RemainEdt->value(), 50000);
-        QTest::keyClicks(f.MobileEdt, QStringLiteral("09121234567"));
+        f.cashEdit->setValue(100000);
+        f.cardEdit->setValue(100000);
+        QCOMPARE(f.remainingEdit->value(), 50000);
+        QTest::keyClicks(f.mobileEdit, QStringLiteral("09121234567"));
         QCOMPARE(deskMobile, QStringLiteral("09121234567"));
         QTest::keyClick(&f, Qt::Key_F12);
         QVERIFY(f.saveRequested());
@@ -59,46 +59,46 @@ private slots:
         test::RecordingSink sink;
         const QString longName = QStringLiteral("علی محمدی نژاد");
         QString deskName;
-        TPosFrm::DeskLink link;
+        SettlementDialog::DeskLink link;
         link.nameChanged = [&](const QString& t) { deskName = t; };
-        TPosFrm f(1000, {}, readers, QStringLiteral("+98 912 123 4567"), longName, QStringLiteral("(F12) ذخیره"), link);
+        SettlementDialog f(1000, {}, readers, QStringLiteral("+98 912 123 4567"), longName, QStringLiteral("(F12) ذخیره"), link);
         f.show();
-        QCOMPARE(f.NameEdt->text(), longName);
-        QCOMPARE(f.MobileEdt->text(), QStringLiteral("+98 912 123 4567"));
+        QCOMPARE(f.nameEdit->text(), longName);
+        QCOMPARE(f.mobileEdit->text(), QStringLiteral("+98 912 123 4567"));
         // Deleting from a long name works; it does not grow again past the limit.
-        f.NameEdt->setFocus();
-        f.NameEdt->end(false);
-        QTest::keyClick(f.NameEdt, Qt::Key_Backspace);
-        QCOMPARE(f.NameEdt->text(), longName.chopped(1));
+        f.nameEdit->setFocus();
+        f.nameEdit->end(false);
+        QTest::keyClick(f.nameEdit, Qt::Key_Backspace);
+        QCOMPARE(f.nameEdit->text(), longName.chopped(1));
         QCOMPARE(deskName, longName.chopped(1));
-        QTest::sendKeyEvent(QTest::Click, f.NameEdt, Qt::Key_unknown, QStringLiteral("ژ"), Qt::NoModifier);
-        QCOMPARE(f.NameEdt->text(), longName.chopped(1));
-        f.NameEdt->clear();
-        QTest::keyClicks(f.NameEdt, QStringLiteral("abcdefghijklmnop"));
-        QCOMPARE(f.NameEdt->text(), QStringLiteral("abcdefghijk"));
+        QTest::sendKeyEvent(QTest::Click, f.nameEdit, Qt::Key_unknown, QStringLiteral("ژ"), Qt::NoModifier);
+        QCOMPARE(f.nameEdit->text(), longName.chopped(1));
+        f.nameEdit->clear();
+        QTest::keyClicks(f.nameEdit, QStringLiteral("abcdefghijklmnop"));
+        QCOMPARE(f.nameEdit->text(), QStringLiteral("abcdefghijk"));
     }
 
     void cardAmountNeedsAReader() {
         test::TempDb db;
         test::RecordingSink sink;
         WriteConfigValue(ConfigIniPath(), QStringLiteral("EndPosID"), QStringLiteral("99"));  // gone
-        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        SettlementDialog f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
         f.show();
-        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QTest::mouseClick(f.saveButton, Qt::LeftButton);
         QVERIFY(!f.saveRequested());
         QCOMPARE(sink.messages().last().text, QStringLiteral("لطفا بانک را انتخاب نمایید"));
-        QTest::mouseClick(f.AllCashBtn, Qt::LeftButton);
-        QCOMPARE(f.CashEdt->value(), 1000);
-        QCOMPARE(f.CardEdt->value(), 0);
-        QTest::mouseClick(f.SendBtn, Qt::LeftButton);
+        QTest::mouseClick(f.allCashButton, Qt::LeftButton);
+        QCOMPARE(f.cashEdit->value(), 1000);
+        QCOMPARE(f.cardEdit->value(), 0);
+        QTest::mouseClick(f.sendButton, Qt::LeftButton);
         QCOMPARE(sink.messages().last().text, QStringLiteral("مبلغ کارتخوان صحیح نمی باشد"));
-        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QTest::mouseClick(f.saveButton, Qt::LeftButton);
         QVERIFY(f.saveRequested());
         QCOMPARE(f.result().PosID, 0);
         QCOMPARE(f.result().PosPrice, 0);
         // Choosing a reader remembers it for the next invoice.
-        TPosFrm g(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
-        QTest::mouseClick(g.ReaderButtons[2], Qt::LeftButton);
+        SettlementDialog g(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        QTest::mouseClick(g.readerButtons[2], Qt::LeftButton);
         QCOMPARE(ReadConfigInt(QStringLiteral("EndPosID"), 0), 7);
         QTest::keyClick(&g, Qt::Key_Escape);
         QVERIFY(!g.saveRequested());
@@ -108,14 +108,14 @@ private slots:
     void readerButtonsFillRowsFromTheRight() {
         test::TempDb db;
         test::RecordingSink sink;
-        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        SettlementDialog f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         for (int row = 0; row < 2; ++row) {
-            QWidget* strip = f.ReaderButtons[row * 3]->parentWidget();
-            QCOMPARE(f.ReaderButtons[row * 3]->geometry().right(), strip->width() - 1);
-            QVERIFY(f.ReaderButtons[row * 3 + 1]->geometry().right() < f.ReaderButtons[row * 3]->geometry().left());
-            QVERIFY(f.ReaderButtons[row * 3 + 2]->geometry().right() < f.ReaderButtons[row * 3 + 1]->geometry().left());
+            QWidget* strip = f.readerButtons[row * 3]->parentWidget();
+            QCOMPARE(f.readerButtons[row * 3]->geometry().right(), strip->width() - 1);
+            QVERIFY(f.readerButtons[row * 3 + 1]->geometry().right() < f.readerButtons[row * 3]->geometry().left());
+            QVERIFY(f.readerButtons[row * 3 + 2]->geometry().right() < f.readerButtons[row * 3 + 1]->geometry().left());
         }
     }
 
@@ -124,12 +124,12 @@ private slots:
     void aMinusTypedInAnAmountIsRefused() {
         test::TempDb db;
         test::RecordingSink sink;
-        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        SettlementDialog f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
         f.show();
         const struct {
             MoneyEdit* box;
             const char* toast;
-        } cases[] = {{f.CashEdt, "مبلغ نقدی صحیح نمی باشد"}, {f.CardEdt, "مبلغ کارتخوان صحیح نمی باشد"}};
+        } cases[] = {{f.cashEdit, "مبلغ نقدی صحیح نمی باشد"}, {f.cardEdit, "مبلغ کارتخوان صحیح نمی باشد"}};
         for (const auto& c : cases) {
             const qint64 before = c.box->value();
             c.box->setFocus();
@@ -142,8 +142,8 @@ private slots:
             QVERIFY(!c.box->text().contains(QLatin1Char('-')));
             c.box->setValue(before);
         }
-        f.CashEdt->setValue(400);
-        f.CardEdt->setValue(600);
+        f.cashEdit->setValue(400);
+        f.cardEdit->setValue(600);
         f.chooseReader(0);
         QTest::keyClick(&f, Qt::Key_F12);
         QVERIFY(f.saveRequested());
@@ -155,11 +155,11 @@ private slots:
     void unsettledRemainderStandsOut() {
         test::TempDb db;
         test::RecordingSink sink;
-        TPosFrm f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+        SettlementDialog f(1000, {}, readers, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         auto redPixels = [&] {
-            const QImage shot = f.RemainEdt->grab().toImage();
+            const QImage shot = f.remainingEdit->grab().toImage();
             int n = 0;
             for (int y = 0; y < shot.height(); ++y)
                 for (int x = 0; x < shot.width(); ++x) {
@@ -173,10 +173,10 @@ private slots:
             bool standsOut;
         } cases[] = {{0, 1000, false}, {400, 500, true}, {1000, 0, false}, {700, 700, true}, {0, 0, true}};
         for (const auto& c : cases) {
-            f.CashEdt->setValue(c.cash);
-            f.CardEdt->setValue(c.card);
+            f.cashEdit->setValue(c.cash);
+            f.cardEdit->setValue(c.card);
             const int red = redPixels();
-            QVERIFY2((red > f.RemainEdt->width() * f.RemainEdt->height() / 3) == c.standsOut,
+            QVERIFY2((red > f.remainingEdit->width() * f.remainingEdit->height() / 3) == c.standsOut,
                      qPrintable(QStringLiteral("cash %1 card %2: %3 red pixels").arg(c.cash).arg(c.card).arg(red)));
         }
     }
@@ -185,18 +185,18 @@ private slots:
         test::TempDb db;
         test::RecordingSink sink;
         {
-            TTimeWorkFrm f;
+            WorkingHoursDialog f;
             f.show();
-            QCOMPARE(f.MarkCombo->count(), 48);
-            QCOMPARE(f.MarkCombo->currentIndex(), 0);
-            f.MarkCombo->setCurrentIndex(f.MarkCombo->findText(QStringLiteral("22:30")));
+            QCOMPARE(f.markCombo->count(), 48);
+            QCOMPARE(f.markCombo->currentIndex(), 0);
+            f.markCombo->setCurrentIndex(f.markCombo->findText(QStringLiteral("22:30")));
             QTest::keyClick(&f, Qt::Key_Return);
             QCOMPARE(f.result(), int(QDialog::Accepted));
         }
         QCOMPARE(ReadTimeWork(Db()), 45);
-        TTimeWorkFrm again;
+        WorkingHoursDialog again;
         again.show();
-        QCOMPARE(again.MarkCombo->currentText(), QStringLiteral("22:30"));
+        QCOMPARE(again.markCombo->currentText(), QStringLiteral("22:30"));
     }
 };
 

@@ -1,6 +1,6 @@
 // The start-up window as the program creates it: caption, first status, buttons, the shared
 // button row, and closing it ends the program.
-#include "app/ui/SplashFrm.h"
+#include "app/ui/StartupWindow.h"
 #include "common/ButtonRow.h"
 
 #include <QLabel>
@@ -16,44 +16,44 @@ class SplashTest : public QObject {
     Q_OBJECT
 private slots:
     void designState() {
-        TSplashFrm f;
+        StartupWindow f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.windowTitle(), QStringLiteral("پایانه فروش حسابداری تولکا"));
         QCOMPARE(f.layoutDirection(), Qt::RightToLeft);
-        QCOMPARE(f.StatusLabel->text(), QStringLiteral("در حال بررسی نسخه، لطفا صبور باشید ..."));
-        QVERIFY(f.DownloadButton->isHidden());
-        QVERIFY(f.RefreshButton->isHidden());
-        QVERIFY(f.NotesBox->isHidden());
-        for (QPushButton* b : {f.SettingsButton, f.OfflineButton, f.OnlineButton}) {
+        QCOMPARE(f.statusLabel->text(), QStringLiteral("در حال بررسی نسخه، لطفا صبور باشید ..."));
+        QVERIFY(f.downloadButton->isHidden());
+        QVERIFY(f.refreshButton->isHidden());
+        QVERIFY(f.notesBox->isHidden());
+        for (QPushButton* b : {f.settingsButton, f.offlineButton, f.onlineButton}) {
             QVERIFY(b->isVisible());
             QVERIFY(!b->isEnabled());
         }
-        QCOMPARE(f.SettingsButton->text(), QStringLiteral("تنظیمات"));
-        QCOMPARE(f.OfflineButton->text(), QStringLiteral("آفلاین -  آنلاین"));
-        QCOMPARE(f.OnlineButton->text(), QStringLiteral("نسخه آنلاین"));
+        QCOMPARE(f.settingsButton->text(), QStringLiteral("تنظیمات"));
+        QCOMPARE(f.offlineButton->text(), QStringLiteral("آفلاین -  آنلاین"));
+        QCOMPARE(f.onlineButton->text(), QStringLiteral("نسخه آنلاین"));
     }
 
     // Visible buttons share the panel from the left in the order download, settings, offline,
     // online; the last one takes what is left.
     void buttonRow() {
-        TSplashFrm f;
+        StartupWindow f;
         f.resize(640, 460);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        const int w = f.ButtonPanel->width();
+        const int w = f.buttonPanel->width();
         f.LayoutButtons();
         const int each = (w + 8 - 8 * 3) / 3;
-        QCOMPARE(f.SettingsButton->geometry(), QRect(0, 0, each, f.ButtonPanel->height()));
-        QCOMPARE(f.OfflineButton->x(), each + 8);
-        QCOMPARE(f.OnlineButton->x(), 2 * (each + 8));
-        QCOMPARE(f.OnlineButton->x() + f.OnlineButton->width(), w);
+        QCOMPARE(f.settingsButton->geometry(), QRect(0, 0, each, f.buttonPanel->height()));
+        QCOMPARE(f.offlineButton->x(), each + 8);
+        QCOMPARE(f.onlineButton->x(), 2 * (each + 8));
+        QCOMPARE(f.onlineButton->x() + f.onlineButton->width(), w);
 
-        f.DownloadButton->show();
+        f.downloadButton->show();
         f.LayoutButtons();
-        QCOMPARE(f.DownloadButton->x(), 0);
-        QVERIFY(f.SettingsButton->x() > f.DownloadButton->x());
-        QCOMPARE(f.OnlineButton->x() + f.OnlineButton->width(), w);
+        QCOMPARE(f.downloadButton->x(), 0);
+        QVERIFY(f.settingsButton->x() > f.downloadButton->x());
+        QCOMPARE(f.onlineButton->x() + f.onlineButton->width(), w);
     }
 
     void splitTable_data() {
@@ -79,7 +79,7 @@ private slots:
     }
 
     void closingEndsTheProgram() {
-        auto* f = new TSplashFrm();
+        auto* f = new StartupWindow();
         f->setAttribute(Qt::WA_DeleteOnClose);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));

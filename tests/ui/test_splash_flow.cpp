@@ -1,7 +1,7 @@
 // The start-up window against the reference service: the version check's outcomes, the first
 // download of the shop's data, and the mode buttons refusing while it runs.
 #include "account/Login.h"
-#include "app/ui/SplashFrm.h"
+#include "app/ui/StartupWindow.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
@@ -26,8 +26,8 @@ int count(const char* table) {
 }
 
 // Runs the version check and waits until its answer has been applied.
-bool check(TSplashFrm& f) {
-    QSignalSpy done(&f, &TSplashFrm::versionChecked);
+bool check(StartupWindow& f) {
+    QSignalSpy done(&f, &StartupWindow::versionChecked);
     f.CheckVersion();
     return done.count() > 0 || done.wait(30000);
 }
@@ -40,30 +40,30 @@ private:
         test::TempDb db;
         test::RecordingSink sink;
         test::RefServiceFixture service;
-        TDataModule1 dm;
+        DataModule dm;
         World() {
             service.storeDemoAccount();
             dm.ConnectAndLoadSettings();
             InstallSyncRoutines(dm, service.services());
-            SetDataModule1(&dm);
+            SetDataModuleInstance(&dm);
         }
         ~World() {
             WaitFactorUploadIdle(20000);
-            SetDataModule1(nullptr);
+            SetDataModuleInstance(nullptr);
         }
     };
 
 private slots:
     void currentVersionRunsTheFirstLoad() {
         World w;
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachAccount(w.service.account());
         f.show();
         QVERIFY(check(f));
         QCOMPARE(f.windowTitle(), QStringLiteral("پایانه فروش حسابداری تولکا نسخه 1"));
-        QVERIFY(f.OnlineButton->isEnabled());
-        QVERIFY(f.OfflineButton->isEnabled());
-        QVERIFY(f.SettingsButton->isEnabled());
+        QVERIFY(f.onlineButton->isEnabled());
+        QVERIFY(f.offlineButton->isEnabled());
+        QVERIFY(f.settingsButton->isEnabled());
         // The first load runs in the background; the window stays usable meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(w.dm.firstLoadRunning() || count("Stuff") > 0, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning(), 60000);
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(WaitFactorUploadIdle(20000));
         QVERIFY(!w.dm.LoadFirst);
         // The download's lines gone, the version's state is back.
-        QTRY_COMPARE(f.StatusLabel->text(), QStringLiteral("نسخه برنامه شما بروز می باشد"));
+        QTRY_COMPARE(f.statusLabel->text(), QStringLiteral("نسخه برنامه شما بروز می باشد"));
         if (qEnvironmentVariableIsSet("TOLKA_SHOTS"))
             f.grab().save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/splash-after-download.png"));
     }
@@ -81,16 +81,16 @@ private slots:
         World w;
         w.service.ShortTimeouts();
         w.service->injectFault({refservice::FaultKind::Refuse, -1});
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachAccount(w.service.account());
         f.show();
         QVERIFY(check(f));
         // The failure, and that the desk goes on selling offline.
-        QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، فروش آفلاین امکان پذیر می باشد"));
-        QVERIFY(f.RefreshButton->isVisible());
-        QVERIFY(f.OfflineButton->isEnabled());
-        QVERIFY(f.SettingsButton->isEnabled());
-        QVERIFY(!f.OnlineButton->isEnabled());
+        QCOMPARE(f.statusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، فروش آفلاین امکان پذیر می باشد"));
+        QVERIFY(f.refreshButton->isVisible());
+        QVERIFY(f.offlineButton->isEnabled());
+        QVERIFY(f.settingsButton->isEnabled());
+        QVERIFY(!f.onlineButton->isEnabled());
         QCOMPARE(count("Customers"), 0);
         QVERIFY(!w.dm.LoadFirst);
     }
@@ -101,14 +101,14 @@ private slots:
         StoreMfu(Db(), 1);
         w.service.ShortTimeouts();
         w.service->injectFault({refservice::FaultKind::Refuse, -1});
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachAccount(w.service.account());
         f.show();
         QVERIFY(check(f));
-        QCOMPARE(f.StatusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد، تا دریافت نسخه جدید فقط فروش آفلاین امکان پذیر می باشد"));
-        QVERIFY(f.OfflineButton->isEnabled());
-        QVERIFY(f.SettingsButton->isEnabled());
-        QVERIFY(!f.OnlineButton->isEnabled());
+        QCOMPARE(f.statusLabel->text(), QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد، تا دریافت نسخه جدید فقط فروش آفلاین امکان پذیر می باشد"));
+        QVERIFY(f.offlineButton->isEnabled());
+        QVERIFY(f.settingsButton->isEnabled());
+        QVERIFY(!f.onlineButton->isEnabled());
     }
 
     // A mandatory update offered by the service can only be installed; remembered across a restart,
@@ -120,25 +120,25 @@ private slots:
         app.force = true;
         w.service->setAppSettings(app);
         {
-            TSplashFrm f;
+            StartupWindow f;
             f.AttachAccount(w.service.account());
             f.show();
             QVERIFY(check(f));
-            QCOMPARE(f.StatusLabel->text(), QStringLiteral("1 بروزرسانی جدید در دسترس است، ورود به برنامه امکان پذیر نمی باشد، برنامه نیاز به بروزرسانی دارد"));
-            QVERIFY(!f.OfflineButton->isEnabled());
-            QVERIFY(!f.OnlineButton->isEnabled());
-            QVERIFY(f.DownloadButton->isVisible());
+            QCOMPARE(f.statusLabel->text(), QStringLiteral("1 بروزرسانی جدید در دسترس است، ورود به برنامه امکان پذیر نمی باشد، برنامه نیاز به بروزرسانی دارد"));
+            QVERIFY(!f.offlineButton->isEnabled());
+            QVERIFY(!f.onlineButton->isEnabled());
+            QVERIFY(f.downloadButton->isVisible());
             QCOMPARE(ReadMfu(Db()), 1);
         }
         w.service.ShortTimeouts();
         w.service->injectFault({refservice::FaultKind::Refuse, -1});
-        TSplashFrm again;
+        StartupWindow again;
         again.AttachAccount(w.service.account());
         again.show();
         QVERIFY(check(again));
-        QVERIFY(again.StatusLabel->text().startsWith(QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد")));
-        QVERIFY(again.OfflineButton->isEnabled());
-        QVERIFY(!again.OnlineButton->isEnabled());
+        QVERIFY(again.statusLabel->text().startsWith(QStringLiteral("خطا در دریافت اطلاعات، برنامه نیاز به بروزرسانی دارد")));
+        QVERIFY(again.offlineButton->isEnabled());
+        QVERIFY(!again.onlineButton->isEnabled());
     }
 
     void onlineModeClosedByTheService() {
@@ -146,13 +146,13 @@ private slots:
         refservice::AppSettings app;
         app.disableOnline = true;
         w.service->setAppSettings(app);
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachAccount(w.service.account());
         f.show();
         QVERIFY(check(f));
-        QVERIFY(f.OfflineButton->isEnabled());
-        QVERIFY(f.SettingsButton->isEnabled());
-        QVERIFY(!f.OnlineButton->isEnabled());
+        QVERIFY(f.offlineButton->isEnabled());
+        QVERIFY(f.settingsButton->isEnabled());
+        QVERIFY(!f.onlineButton->isEnabled());
         QVERIFY(f.onlineDisabledMark());
     }
 
@@ -162,23 +162,23 @@ private slots:
         app.latestUpdNo = 4;
         app.notes = {QStringLiteral("گزارش جدید"), QStringLiteral("رفع خطا")};
         w.service->setAppSettings(app);
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachAccount(w.service.account());
         f.show();
         QVERIFY(check(f));
-        QVERIFY(f.StatusLabel->text().startsWith(QStringLiteral("3 بروزرسانی جدید در دسترس است")));
-        QVERIFY(f.NotesBox->isVisible());
-        QCOMPARE(f.NotesBox->toPlainText(), QStringLiteral("گزارش جدید\nرفع خطا"));
-        QVERIFY(f.DownloadButton->isVisible());
-        QCOMPARE(f.DownloadButton->x(), 0);
-        QVERIFY(f.OfflineButton->isEnabled());
+        QVERIFY(f.statusLabel->text().startsWith(QStringLiteral("3 بروزرسانی جدید در دسترس است")));
+        QVERIFY(f.notesBox->isVisible());
+        QCOMPARE(f.notesBox->toPlainText(), QStringLiteral("گزارش جدید\nرفع خطا"));
+        QVERIFY(f.downloadButton->isVisible());
+        QCOMPARE(f.downloadButton->x(), 0);
+        QVERIFY(f.offlineButton->isEnabled());
         QCOMPARE(count("Customers"), 0);  // no first load with an update pending
     }
 
     // The offline desk opens while the first load runs; the online mode waits for it.
     void onlyTheOnlineModeWaitsForTheFirstLoad() {
         World w;
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachAccount(w.service.account());
         bool desk = false, online = false;
         f.openDesk = [&] { desk = true; };
@@ -202,7 +202,7 @@ private slots:
     // In the program the window exists before the data module; it shows the download's lines
     // once it is attached.
     void showsTheDownloadInTheProgramsOrder() {
-        TSplashFrm f;
+        StartupWindow f;
         World w;
         f.AttachDataModule(&w.dm);
         f.AttachAccount(w.service.account());
@@ -212,7 +212,7 @@ private slots:
         slow.pathPrefix = QStringLiteral("/modals/searchcust");
         w.service->injectFault(slow);
         w.dm.startFirstLoad();
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLabel->text(), QStringLiteral("در حال بروزرسانی مشتریان ..."), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusLabel->text(), QStringLiteral("در حال بروزرسانی مشتریان ..."), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning(), 60000);
         QCOMPARE(count("Customers"), w.service->customersCount());
     }
@@ -226,7 +226,7 @@ private slots:
         services.timeouts.commandResponseMs = services.timeouts.commandTotalMs = 600000;
         services.timeouts.responseMs = 600000;
         w.service->injectFault({refservice::FaultKind::Hold, -1});
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachDataModule(&w.dm);
         f.AttachAccount(w.service.account());
         bool released = false;
@@ -241,21 +241,21 @@ private slots:
             w.service->releaseHeld();
         });
         f.show();
-        f.VersionTimer->start();
-        f.PictureTimer->start();
+        f.versionTimer->start();
+        f.pictureTimer->start();
         QVERIFY(w.service.waitHeld(1, 60000));
-        QTRY_VERIFY_WITH_TIMEOUT(f.OfflineButton->isEnabled(), 60000);
-        f.OfflineButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.offlineButton->isEnabled(), 60000);
+        f.offlineButton->click();
         QCOMPARE(desks, 1);
         QCOMPARE(desksWhileHeld, 1);
         QVERIFY(f.isVisible());  // back after the desk closed
         // Once answered, the check ends as usual.
-        QSignalSpy checked(&f, &TSplashFrm::versionChecked);
+        QSignalSpy checked(&f, &StartupWindow::versionChecked);
         released = true;
         w.service->releaseHeld();
         QVERIFY(checked.count() > 0 || checked.wait(60000));
-        QCOMPARE(f.StatusLabel->text(), QStringLiteral("نسخه برنامه شما بروز می باشد"));
-        QVERIFY(f.OnlineButton->isEnabled());
+        QCOMPARE(f.statusLabel->text(), QStringLiteral("نسخه برنامه شما بروز می باشد"));
+        QVERIFY(f.onlineButton->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!w.dm.firstLoadRunning() && !w.dm.LoadFirst, 60000);
     }
 
@@ -263,7 +263,7 @@ private slots:
     void firstTypedLoginRunsTheFirstLoad() {
         World w;
         Exec(Db(), QStringLiteral("update Settings set spass = ''"));
-        TSplashFrm f;
+        StartupWindow f;
         f.AttachDataModule(&w.dm);
         int logins = 0;
         AccountContext account = w.service.account();

@@ -3,12 +3,12 @@
 #include "desk/LineEdit.h"
 #include "desk/WorkingLines.h"
 #include "desk/WorkingLinesModel.h"
-#include "desk/ui/MainFrm.h"
-#include "desk/ui/StuffListEditFrm.h"
-#include "desk/ui/TempNameFrm.h"
+#include "desk/ui/DeskWindow.h"
+#include "desk/ui/LineEditDialog.h"
+#include "desk/ui/QuickTextDialog.h"
 #include "dialogs/GoodsSearch.h"
-#include "dialogs/ui/SearchCusFrm.h"
-#include "dialogs/ui/SearchStuffFrm.h"
+#include "dialogs/ui/CustomerSearchDialog.h"
+#include "dialogs/ui/GoodsSearchDialog.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -103,30 +103,30 @@ void TestStoreFailures::cleanup() {
 
 // The line dialog over the desk: confirming while the store refuses the line's rewrite.
 void TestStoreFailures::lineDialogConfirmKeepsTheDialogAndTheInvoice() {
-    auto desk = std::make_unique<TMainFrm>();
+    auto desk = std::make_unique<DeskWindow>();
     desk->resize(1200, 800);
     desk->show();
     desk->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(desk.get()));
-    auto* barcode = W<QLineEdit>(desk.get(), "BarcodeEdt");
+    auto* barcode = W<QLineEdit>(desk.get(), "barcodeEdit");
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(barcode));
     QTest::keyClicks(barcode, QStringLiteral("111"));
     QTest::keyClick(barcode, Qt::Key_Return);
     QCOMPARE(desk->session().linesModel()->rowCount(), 1);
-    const QString payable = W<QLineEdit>(desk.get(), "PayableEdt")->text();
+    const QString payable = W<QLineEdit>(desk.get(), "payableEdit")->text();
 
     bool stayedOpen = false;
     int shown = 0;
     whenModal([&](QDialog* dlg) {
         Exec(ctx.db, QStringLiteral("create trigger fail_line before update on StuffListTemp "
                                     "begin select raise(abort, 'disk I/O error'); end"));
-        auto* count = W<QLineEdit>(dlg, "StuffCountEdt");
+        auto* count = W<QLineEdit>(dlg, "countEdit");
         count->setText(QStringLiteral("3"));
-        W<QPushButton>(dlg, "BitBtn1")->click();
+        W<QPushButton>(dlg, "confirmButton")->click();
         shown = failuresShown();
         stayedOpen = dlg->isVisible();
     });
-    auto* grid = W<QTableView>(desk.get(), "LinesGrid");
+    auto* grid = W<QTableView>(desk.get(), "linesGrid");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Return);  // the line dialog
     QCOMPARE(shown, 1);
@@ -134,7 +134,7 @@ void TestStoreFailures::lineDialogConfirmKeepsTheDialogAndTheInvoice() {
     QVERIFY(desk->isVisible());
     QCOMPARE(desk::ReadLines(ctx).size(), 1);
     QCOMPARE(desk::ReadLines(ctx).first().StuffCount, 1.0);
-    QCOMPARE(W<QLineEdit>(desk.get(), "PayableEdt")->text(), payable);
+    QCOMPARE(W<QLineEdit>(desk.get(), "payableEdit")->text(), payable);
     Exec(ctx.db, QStringLiteral("drop trigger fail_line"));
     sink->answer = true;  // yes to the leaving question
     desk->close();
@@ -149,15 +149,15 @@ void TestStoreFailures::quickTextSaveAndDeleteKeepTheDialog() {
     for (const char* op : {"insert", "update", "delete"})
         Exec(ctx.db, QStringLiteral("create trigger fail_%1 before %1 on tempText "
                                     "begin select raise(abort, 'disk I/O error'); end").arg(QLatin1String(op)));
-    TTempNameFrm dlg(ctx.db, &button);
+    QuickTextDialog dlg(ctx.db, &button);
     QList<int> shown;
     bool stayedOpen = true;
     whenModal([&](QDialog* d) {
-        W<QLineEdit>(d, "TempNameEdt")->setText(QStringLiteral("کم شیرین"));
-        W<QPushButton>(d, "SaveBtn")->click();
+        W<QLineEdit>(d, "textEdit")->setText(QStringLiteral("کم شیرین"));
+        W<QPushButton>(d, "saveButton")->click();
         shown.append(failuresShown());
         stayedOpen = stayedOpen && d->isVisible();
-        W<QPushButton>(d, "DeleteBtn")->click();
+        W<QPushButton>(d, "deleteButton")->click();
         shown.append(failuresShown());
         stayedOpen = stayedOpen && d->isVisible();
     });
@@ -170,47 +170,47 @@ void TestStoreFailures::quickTextSaveAndDeleteKeepTheDialog() {
 
 // The goods search: a pick and a keystroke that read the store while it fails.
 void TestStoreFailures::goodsSearchTypingAndPickingKeepTheDialog() {
-    TSearchStuffFrm dlg(ctx.db);
+    GoodsSearchDialog dlg(ctx.db);
     QList<int> shown;
     bool stayedOpen = true;
     whenModal([&](QDialog* d) {
-        auto* f = static_cast<TSearchStuffFrm*>(d);
-        QCOMPARE(f->DBGrid1->model()->rowCount(), 1);
+        auto* f = static_cast<GoodsSearchDialog*>(d);
+        QCOMPARE(f->goodsGrid->model()->rowCount(), 1);
         Exec(ctx.db, QStringLiteral("alter table Stuff rename to StuffGone"));
-        f->DBGrid1->setFocus();
-        QTest::keyClick(f->DBGrid1, Qt::Key_Return);  // the pick reads the goods
+        f->goodsGrid->setFocus();
+        QTest::keyClick(f->goodsGrid, Qt::Key_Return);  // the pick reads the goods
         shown.append(failuresShown());
         stayedOpen = stayedOpen && d->isVisible();
         dialogs::InvalidateGoodsSearchIndex();  // the next keystroke reads every goods
-        f->eDAdvEdit1->setFocus();
-        typeChar(f->eDAdvEdit1, QChar(0x0686));  // چ
+        f->nameSearchEdit->setFocus();
+        typeChar(f->nameSearchEdit, QChar(0x0686));  // چ
         shown.append(failuresShown());
         stayedOpen = stayedOpen && d->isVisible();
     });
     dlg.exec();
     QCOMPARE(shown, QList<int>({1, 2}));
     QVERIFY(stayedOpen);
-    QVERIFY(!dlg.Picked);
+    QVERIFY(!dlg.picked);
     Exec(ctx.db, QStringLiteral("alter table StuffGone rename to Stuff"));
     dialogs::InvalidateGoodsSearchIndex();
 }
 
 // The customer search: a keystroke searches the store while it fails.
 void TestStoreFailures::customerSearchTypingKeepsTheDialog() {
-    TSearchCusFrm dlg(ctx.db);
+    CustomerSearchDialog dlg(ctx.db);
     int shown = 0;
     bool stayedOpen = false;
     whenModal([&](QDialog* d) {
-        auto* f = static_cast<TSearchCusFrm*>(d);
+        auto* f = static_cast<CustomerSearchDialog*>(d);
         Exec(ctx.db, QStringLiteral("alter table Customers rename to CustomersGone"));
-        typeChar(f->eDAdvEdit1, QChar(0x0639));  // ع
+        typeChar(f->searchEdit, QChar(0x0639));  // ع
         shown = failuresShown();
         stayedOpen = d->isVisible();
     });
     dlg.exec();
     QCOMPARE(shown, 1);
     QVERIFY(stayedOpen);
-    QVERIFY(!dlg.Picked);
+    QVERIFY(!dlg.picked);
 }
 
 QTEST_MAIN(TestStoreFailures)

@@ -3,12 +3,12 @@
 #include "common/ui/MoneyEdit.h"
 #include "desk/WorkingLines.h"
 #include "desk/WorkingLinesModel.h"
-#include "desk/ui/MainFrm.h"
-#include "desk/ui/StuffListEditFrm.h"
-#include "dialogs/ui/NewCustFrm.h"
-#include "dialogs/ui/SearchFactorFrm.h"
-#include "dialogs/ui/SearchStuffFrm.h"
-#include "sales/ui/PosFrm.h"
+#include "desk/ui/DeskWindow.h"
+#include "desk/ui/LineEditDialog.h"
+#include "dialogs/ui/NewCustomerDialog.h"
+#include "dialogs/ui/RecentFactorsDialog.h"
+#include "dialogs/ui/GoodsSearchDialog.h"
+#include "sales/ui/SettlementDialog.h"
 #include "store/ConfigIni.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -95,29 +95,29 @@ void TestTypedDigits::cleanup() {
 }
 
 void TestTypedDigits::deskBoxesTakePersianAndArabicDigits() {
-    TMainFrm desk;
+    DeskWindow desk;
     desk.resize(1366, 768);
     desk.show();
     desk.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&desk));
     // Goods sold by the box, so that the box count takes typing too.
-    auto* barcode = W<QLineEdit>(&desk, "BarcodeEdt");
+    auto* barcode = W<QLineEdit>(&desk, "barcodeEdit");
     retype(barcode, QStringLiteral("۴۴۴"));
     QCOMPARE(barcode->text(), QStringLiteral("444"));
     QTest::keyClick(barcode, Qt::Key_Return);
     QCOMPARE(desk.session().totals().lineCount, 1);
     const BoxCase cases[] = {
-        {"MobileEdt", u"۰۹۱۲۳۴۵۶۷۸۹", "09123456789"},
-        {"MobileEdt", u"٠٩١٢", "0912"},
-        {"CountEdt", u"۲٫۵", "2.5"},
-        {"CountEdt", u"٣", "3"},
-        {"BoxCountEdt", u"۲", "2"},
-        {"PriceEdt", u"۱۲۵۰۰", "12,500"},
-        {"PriceEdt", u"۱٬۲۵۰", "1,250"},
-        {"InvoiceDiscountEdt", u"۵۰۰", "500"},
-        {"FishNoEdt", u"۱۷", "17"},
-        {"TableNoEdt", u"۴", "4"},
-        {"GuestCountSpin", u"۳", "3"},
+        {"mobileEdit", u"۰۹۱۲۳۴۵۶۷۸۹", "09123456789"},
+        {"mobileEdit", u"٠٩١٢", "0912"},
+        {"countEdit", u"۲٫۵", "2.5"},
+        {"countEdit", u"٣", "3"},
+        {"boxCountEdit", u"۲", "2"},
+        {"priceEdit", u"۱۲۵۰۰", "12,500"},
+        {"priceEdit", u"۱٬۲۵۰", "1,250"},
+        {"invoiceDiscountEdit", u"۵۰۰", "500"},
+        {"receiptNoEdit", u"۱۷", "17"},
+        {"tableNoEdit", u"۴", "4"},
+        {"guestCountSpin", u"۳", "3"},
     };
     for (const BoxCase& c : cases) {
         auto* box = W<QWidget>(&desk, c.box);
@@ -132,12 +132,12 @@ void TestTypedDigits::deskBoxesTakePersianAndArabicDigits() {
 
 // The percent box of the invoice discount: "۵" is five per cent of the lines' total.
 void TestTypedDigits::percentBoxTakesAPersianPercent() {
-    TMainFrm desk;
+    DeskWindow desk;
     desk.resize(1366, 768);
     desk.show();
     desk.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&desk));
-    auto* barcode = W<QLineEdit>(&desk, "BarcodeEdt");
+    auto* barcode = W<QLineEdit>(&desk, "barcodeEdit");
     QTest::keyClicks(barcode, QStringLiteral("111"));
     QTest::keyClick(barcode, Qt::Key_Return);
     QCOMPARE(desk.session().totals().lineCount, 1);
@@ -154,10 +154,10 @@ void TestTypedDigits::percentBoxTakesAPersianPercent() {
         dlg->accept();
     });
     poll.start();
-    QTest::mouseClick(W<QLabel>(&desk, "InvoiceDiscountTitle"), Qt::LeftButton);
+    QTest::mouseClick(W<QLabel>(&desk, "invoiceDiscountTitle"), Qt::LeftButton);
     QVERIFY(!typedBack.isEmpty());
     QCOMPARE(desk.session().invoiceDiscount(), qint64(500));
-    QCOMPARE(W<MoneyEdit>(&desk, "InvoiceDiscountEdt")->value(), qint64(500));
+    QCOMPARE(W<MoneyEdit>(&desk, "invoiceDiscountEdit")->value(), qint64(500));
     for (const auto& m : sink->messages()) QVERIFY2(m.text != QStringLiteral("درصد وارد شده صحیح نمی باشد"), "refused");
     sink->answer = true;
     desk.close();
@@ -175,26 +175,26 @@ void TestTypedDigits::dialogBoxesTakePersianAndArabicDigits() {
     desk::AddSelectedStuff(ctx, desk::TaxState{}, 1, s);
     const desk::WorkingLine line = desk::ReadLines(ctx).first();
 
-    TStuffListEditFrm lineDialog(ctx, desk::TaxState{}, line);
-    TPosFrm settlement(45000, sales::SettlementState{}, {}, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
-    TSearchStuffFrm goodsSearch(ctx.db);
-    TNewCustFrm newCustomer;
-    TSearchFactorFrm factors(0);
+    LineEditDialog lineDialog(ctx, desk::TaxState{}, line);
+    SettlementDialog settlement(45000, sales::SettlementState{}, {}, QString(), QString(), QStringLiteral("(F12) ذخیره"), {});
+    GoodsSearchDialog goodsSearch(ctx.db);
+    NewCustomerDialog newCustomer;
+    RecentFactorsDialog factors(0);
     struct DialogCase {
         QWidget* dialog;
         BoxCase box;
     };
     const DialogCase cases[] = {
-        {&lineDialog, {"StuffCountEdt", u"۳", "3"}},
-        {&lineDialog, {"StuffBoxEdt", u"٢", "2"}},
-        {&lineDialog, {"StuffDisPerc", u"۱۲٫۵", "12.5"}},
-        {&lineDialog, {"StuffDisEdt", u"۲۵۰", "250"}},
-        {&settlement, {"CashEdt", u"۴۵۰۰۰", "45,000"}},
-        {&settlement, {"CardEdt", u"٤٥", "45"}},
-        {&settlement, {"MobileEdt", u"۰۹۱۲", "0912"}},
-        {&goodsSearch, {"eDAdvEdit2", u"۱۲", "12"}},
-        {&newCustomer, {"CustMobileEdt", u"۰۹۳۵", "0935"}},
-        {&factors, {"FC_FishNo", u"۲۳", "23"}},
+        {&lineDialog, {"countEdit", u"۳", "3"}},
+        {&lineDialog, {"boxCountEdit", u"٢", "2"}},
+        {&lineDialog, {"discountPercentEdit", u"۱۲٫۵", "12.5"}},
+        {&lineDialog, {"discountEdit", u"۲۵۰", "250"}},
+        {&settlement, {"cashEdit", u"۴۵۰۰۰", "45,000"}},
+        {&settlement, {"cardEdit", u"٤٥", "45"}},
+        {&settlement, {"mobileEdit", u"۰۹۱۲", "0912"}},
+        {&goodsSearch, {"codeSearchEdit", u"۱۲", "12"}},
+        {&newCustomer, {"mobileEdit", u"۰۹۳۵", "0935"}},
+        {&factors, {"receiptNoEdit", u"۲۳", "23"}},
     };
     for (const DialogCase& c : cases) {
         c.dialog->show();

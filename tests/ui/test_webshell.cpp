@@ -2,13 +2,13 @@
 // drafting page: the page opens logged in, a draft it sends becomes a factor, "offline" and a
 // stopped service show the offline window, and a page of another origin never reaches the
 // terminal, however it comes in (a redirect while the shell reloads, a frame, a window).
-#include "app/ui/SplashFrm.h"
+#include "app/ui/StartupWindow.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
 #include "support/RefServiceFixture.h"
 #include "support/TempDb.h"
-#include "webshell/ui/FrmMain.h"
-#include "webshell/ui/FrmOffline.h"
+#include "webshell/ui/WebShellWindow.h"
+#include "webshell/ui/OfflineWindow.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -34,10 +34,10 @@ qint64 scalar(const QString& sql) {
 }
 
 // Runs a script in the shell's page and waits for its value.
-QVariant js(TFrmMain& shell, const QString& script) {
+QVariant js(WebShellWindow& shell, const QString& script) {
     auto done = std::make_shared<bool>(false);
     auto value = std::make_shared<QVariant>();
-    shell.WebView->page()->runJavaScript(script, [done, value](const QVariant& v) {
+    shell.webView->page()->runJavaScript(script, [done, value](const QVariant& v) {
         *value = v;
         *done = true;
     });
@@ -46,9 +46,9 @@ QVariant js(TFrmMain& shell, const QString& script) {
 }
 
 // Both loads of the start page done (the second brings the cookie for sure) and the page up.
-bool settled(TFrmMain& shell, const QSignalSpy& loads) {
-    return shell.FWebViewReady && !shell.ReloadTimer->isActive() && loads.count() >= 2 &&
-           !shell.WebView->page()->isLoading();
+bool settled(WebShellWindow& shell, const QSignalSpy& loads) {
+    return shell.webViewReady_ && !shell.reloadTimer->isActive() && loads.count() >= 2 &&
+           !shell.webView->page()->isLoading();
 }
 
 // A page of another origin that tries every way to hand the terminal drafts, twice as fast as a
@@ -86,7 +86,7 @@ setInterval(function () {
 </script></body></html>)JS");
 }
 
-bool pageReady(TFrmMain& shell) {
+bool pageReady(WebShellWindow& shell) {
     return js(shell, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('state') && "
                                     "!!(window.chrome && window.chrome.webview)"))
         .toBool();
@@ -109,12 +109,12 @@ private:
     std::unique_ptr<test::TempDb> db_;
     std::unique_ptr<test::RecordingSink> sink_;
     std::unique_ptr<test::RefServiceFixture> service_;
-    std::unique_ptr<TFrmOffline> offline_;
+    std::unique_ptr<OfflineWindow> offline_;
     QList<qint64> printed_;
 
-    std::unique_ptr<TFrmMain> openShell() {
+    std::unique_ptr<WebShellWindow> openShell() {
         webShellActive = 1;
-        auto shell = std::make_unique<TFrmMain>(service_->services());
+        auto shell = std::make_unique<WebShellWindow>(service_->services());
         shell->show();
         return shell;
     }
@@ -135,7 +135,7 @@ private slots:
         for (int id = 1; id <= 60; ++id)
             Exec(tx.db(), QStringLiteral("insert into Stuff(ID,STF_Name,STF_SalePrice) values(:id,'کالا',1000)"), {{"id", id}});
         tx.commit();
-        offline_ = std::make_unique<TFrmOffline>();
+        offline_ = std::make_unique<OfflineWindow>();
         SetWebDraftPrinter([this](qint64 id) { printed_.append(id); });
     }
 
@@ -149,7 +149,7 @@ private slots:
 
     void theServicePageOpensLoggedInAndADraftBecomesAFactor() {
         auto shell = openShell();
-        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+        QSignalSpy loads(shell->webView, &QWebEngineView::loadFinished);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         QCOMPARE(js(*shell, QStringLiteral("document.getElementById('state').dataset.loggedIn")).toString(),
@@ -159,7 +159,7 @@ private slots:
         for (const auto& r : service_->service().requestsTo(QStringLiteral("/")))
             cookieSent = cookieSent || r.cookie.contains(QStringLiteral("PHPSESSID=") + sid);
         QVERIFY(cookieSent);
-        QCOMPARE(shell->StatusLabel->text(), QStringLiteral("Online"));
+        QCOMPARE(shell->statusLabel->text(), QStringLiteral("Online"));
         // A picture of the drafting page for people to look at (not compared).
         QDir().mkpath(QStringLiteral(TOLKA_BIN_DIR "/../webshell-screens"));
         shell->grab().save(QStringLiteral(TOLKA_BIN_DIR "/../webshell-screens/draft-page.png"));
@@ -198,19 +198,19 @@ private slots:
 
     void theOfflineWindowShowsWhenThePageOrTheServiceSaysSo() {
         auto shell = openShell();
-        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+        QSignalSpy loads(shell->webView, &QWebEngineView::loadFinished);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         offline_->hide();
         js(*shell, QStringLiteral("document.getElementById('offline').click(); true"));
         QTRY_VERIFY_WITH_TIMEOUT(offline_->isVisible(), kWait);
         QCOMPARE(offline_->reason(), QStringLiteral("offline"));
-        offline_->CloseButton->click();
+        offline_->closeButton->click();
         QVERIFY(!offline_->isVisible());
 
         // "GOTO Offline Vesk": the shell closes for the desk; later failures show nothing.
         offline_->hide();
-        offline_->GotoOfflineButton->click();
+        offline_->gotoOfflineButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!shell->isVisible(), kWait);
         QVERIFY(shell->switchedToDesk());
         QCOMPARE(webShellActive, 0);
@@ -238,7 +238,7 @@ private slots:
         const qint64 drafts = scalar(QStringLiteral("select count(*) from invoice_drafts_items"));
         auto ticks = [&other] { return int(other.requestsTo(QStringLiteral("/tick")).size()); };
         // Whether the shell's main frame holds a document of the other origin now.
-        auto foreignShown = [&](TFrmMain& shell) {
+        auto foreignShown = [&](WebShellWindow& shell) {
             return js(shell, QStringLiteral("location.origin")).toString() == other.baseUrl();
         };
         constexpr int kTries = 25;
@@ -255,17 +255,17 @@ private slots:
             svc->injectFault(hold);
         }
         auto shell = openShell();
-        QSignalSpy handled(shell.get(), &TFrmMain::webMessageHandled);
+        QSignalSpy handled(shell.get(), &WebShellWindow::webMessageHandled);
         if (way == QLatin1String("redirect")) {
             QVERIFY(svc.waitHeld(1, kWait));
             const int before = ticks();
             QTRY_VERIFY_WITH_TIMEOUT(!foreignShown(*shell) || ticks() >= before + kTries, kWait);
             svc->releaseHeld();
-            QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
-            QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && !shell->WebView->page()->isLoading(), kWait);
+            QSignalSpy loads(shell->webView, &QWebEngineView::loadFinished);
+            QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && !shell->webView->page()->isLoading(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         } else {
-            QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+            QSignalSpy loads(shell->webView, &QWebEngineView::loadFinished);
             QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
             if (way == QLatin1String("frame")) {
@@ -273,7 +273,7 @@ private slots:
                                     QStringLiteral("<!doctype html><html><body><iframe src=\"%1\"></iframe></body></html>")
                                         .arg(hostile)
                                         .toUtf8());
-                shell->WebView->setUrl(QUrl(svc.baseUrl() + QStringLiteral("/framed")));
+                shell->webView->setUrl(QUrl(svc.baseUrl() + QStringLiteral("/framed")));
                 QTRY_VERIFY_WITH_TIMEOUT(ticks() >= kTries, kWait);
             } else {
                 svc->servePage(QStringLiteral("/opener"),
@@ -286,7 +286,7 @@ private slots:
                                               "</script></body></html>")
                                    .arg(hostile)
                                    .toUtf8());
-                shell->WebView->setUrl(QUrl(svc.baseUrl() + QStringLiteral("/opener")));
+                shell->webView->setUrl(QUrl(svc.baseUrl() + QStringLiteral("/opener")));
                 // Either the windows are gone, or the page of the other origin runs and tries.
                 QTRY_VERIFY_WITH_TIMEOUT(!svc->requestsTo(QStringLiteral("/gone")).isEmpty() || ticks() >= kTries, kWait);
             }
@@ -297,7 +297,7 @@ private slots:
         // No page of the other origin ever had the channel.
         for (const auto& r : other.requestsTo(QStringLiteral("/tick"))) QCOMPARE(r.param(QStringLiteral("bridge")), QStringLiteral("0"));
         offline_->hide();
-        shell->WebView->setUrl(QUrl());
+        shell->webView->setUrl(QUrl());
     }
 
     // The main frame stays on the service: a link elsewhere opens in the system's browser, a
@@ -306,7 +306,7 @@ private slots:
     void theMainFrameStaysOnTheService() {
         test::RefServiceFixture& svc = *service_;
         auto shell = openShell();
-        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+        QSignalSpy loads(shell->webView, &QWebEngineView::loadFinished);
         refservice::RefService other;
         QVERIFY(other.start());
         QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
@@ -319,15 +319,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browser.opened, QList<QUrl>{away}, kWait);
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 
-        shell->WebView->setUrl(QUrl(other.baseUrl() + QStringLiteral("/")));
-        QTRY_VERIFY_WITH_TIMEOUT(!shell->WebView->page()->isLoading(), kWait);
+        shell->webView->setUrl(QUrl(other.baseUrl() + QStringLiteral("/")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->webView->page()->isLoading(), kWait);
         QCOMPARE(js(*shell, QStringLiteral("location.origin")).toString(), svc.baseUrl());
         QVERIFY(other.requestsTo(QStringLiteral("/")).isEmpty());
         QVERIFY(other.requestsTo(QStringLiteral("/elsewhere")).isEmpty());
 
         auto* bridge = shell->findChild<WebBridge*>();
         QVERIFY(bridge);
-        QSignalSpy handled(shell.get(), &TFrmMain::webMessageHandled);
+        QSignalSpy handled(shell.get(), &WebShellWindow::webMessageHandled);
         QMetaObject::invokeMethod(bridge, "postMessage", Q_ARG(QString, other.baseUrl()),
                                   Q_ARG(QVariant, QVariant(QStringLiteral("{\"action\":\"offline\"}"))));
         QCOMPARE(int(handled.count()), 0);
@@ -335,12 +335,12 @@ private slots:
         QMetaObject::invokeMethod(bridge, "postMessage", Q_ARG(QString, svc.baseUrl()),
                                   Q_ARG(QVariant, QVariant(QStringLiteral("{\"action\":\"noop\"}"))));
         QCOMPARE(int(handled.count()), 1);
-        shell->WebView->setUrl(QUrl());
+        shell->webView->setUrl(QUrl());
     }
 
     // The shell says what it is in Persian, in a frame with a title bar.
     void theWindowHasAPersianTitleBar() {
-        TFrmMain shell(service_->services());
+        WebShellWindow shell(service_->services());
         const QString title = shell.windowTitle();
         QVERIFY(!title.isEmpty());
         for (const QChar c : title) QVERIFY2(c.unicode() >= 0x0600 || !c.isLetter(), qPrintable(title));
@@ -349,15 +349,15 @@ private slots:
 
     void theHotKeyTogglesTheStripAndClosingAsks() {
         auto shell = openShell();
-        QTRY_VERIFY_WITH_TIMEOUT(shell->FWebViewReady, kWait);
-        QVERIFY(!shell->Strip->isVisible());
-        QCOMPARE(shell->HotKey->key(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
+        QTRY_VERIFY_WITH_TIMEOUT(shell->webViewReady_, kWait);
+        QVERIFY(!shell->diagnosticStrip->isVisible());
+        QCOMPARE(shell->diagnosticsShortcut->key(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
         shell->ToggleDiagnostics();
-        QVERIFY(shell->Strip->isVisible());
-        QCOMPARE(shell->WebView->contextMenuPolicy(), Qt::DefaultContextMenu);
+        QVERIFY(shell->diagnosticStrip->isVisible());
+        QCOMPARE(shell->webView->contextMenuPolicy(), Qt::DefaultContextMenu);
         shell->ToggleDiagnostics();
-        QVERIFY(!shell->Strip->isVisible());
-        QCOMPARE(shell->WebView->contextMenuPolicy(), Qt::NoContextMenu);
+        QVERIFY(!shell->diagnosticStrip->isVisible());
+        QCOMPARE(shell->webView->contextMenuPolicy(), Qt::NoContextMenu);
 
         sink_->answer = false;
         shell->close();
@@ -373,24 +373,24 @@ private slots:
     // Last: the service does not come back in this run.
     void aStoppedServiceShowsTheOfflineWindowWithItsReason() {
         auto shell = openShell();
-        QSignalSpy loads(shell->WebView, &QWebEngineView::loadFinished);
+        QSignalSpy loads(shell->webView, &QWebEngineView::loadFinished);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
         offline_->hide();
         service_->service().stop();
-        shell->RetryButton->click();
+        shell->retryButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(offline_->isVisible(), kWait);
         QVERIFY2(offline_->reason() == QStringLiteral("Cannot connect") ||
                      offline_->reason() == QStringLiteral("Connection reset") ||
                      offline_->reason().startsWith(QStringLiteral("WebErrorStatus=")),
                  qPrintable(offline_->reason()));
-        QCOMPARE(shell->StatusLabel->text(), QStringLiteral("Offline: ") + offline_->reason());
+        QCOMPARE(shell->statusLabel->text(), QStringLiteral("Offline: ") + offline_->reason());
         qInfo() << "offline reason:" << offline_->reason();
         // The offline window's retry tries again and fails again the same way.
         offline_->hide();
-        offline_->RetryButton->click();
+        offline_->retryButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(offline_->isVisible(), kWait);
-        QVERIFY(shell->StatusLabel->text().startsWith(QStringLiteral("Offline: ")));
+        QVERIFY(shell->statusLabel->text().startsWith(QStringLiteral("Offline: ")));
     }
 };
 

@@ -1,18 +1,18 @@
 // Every window of the desk and its dialogs says what it is in Persian in its title bar (an empty
 // title shows the program's file name there).
-#include "common/ui/ToastFrm.h"
-#include "desk/ui/MainFrm.h"
-#include "desk/ui/StuffListEditFrm.h"
-#include "desk/ui/TempNameFrm.h"
+#include "common/ui/Toast.h"
+#include "desk/ui/DeskWindow.h"
+#include "desk/ui/LineEditDialog.h"
+#include "desk/ui/QuickTextDialog.h"
 #include "desk/WorkingLines.h"
-#include "dialogs/ui/NewCustFrm.h"
-#include "dialogs/ui/SearchCusFrm.h"
-#include "dialogs/ui/SearchFactorFrm.h"
-#include "dialogs/ui/SearchStuffFrm.h"
-#include "dialogs/ui/SelectBarcodeFrm.h"
-#include "dialogs/ui/TimeWorkFrm.h"
-#include "printing/ui/PrintSettFrm.h"
-#include "sales/ui/PosFrm.h"
+#include "dialogs/ui/NewCustomerDialog.h"
+#include "dialogs/ui/CustomerSearchDialog.h"
+#include "dialogs/ui/RecentFactorsDialog.h"
+#include "dialogs/ui/GoodsSearchDialog.h"
+#include "dialogs/ui/BarcodeChoiceDialog.h"
+#include "dialogs/ui/WorkingHoursDialog.h"
+#include "printing/ui/PrintSettingsDialog.h"
+#include "sales/ui/SettlementDialog.h"
 #include "store/Database.h"
 #include "store/SettingsCache.h"
 #include "support/TempDb.h"
@@ -61,19 +61,19 @@ void TestWindowTitles::everyWindowHasAPersianTitle() {
     quick.setObjectName(QStringLiteral("Button1"));
 
     const QList<std::pair<const char*, std::function<QWidget*()>>> windows = {
-        {"desk", [] { return new TMainFrm; }},
-        {"line dialog", [&] { return new TStuffListEditFrm(ctx, desk::TaxState{}, line); }},
-        {"quick text", [&] { return new TTempNameFrm(db, &quick); }},
-        {"goods search", [&] { return new TSearchStuffFrm(db); }},
-        {"customer search", [&] { return new TSearchCusFrm(db); }},
-        {"recent factors", [] { return new TSearchFactorFrm(0); }},
-        {"card totals", [] { return new TPosReportFrm({}); }},
-        {"shared barcode", [] { return new TSelectBarcodeFrm({}); }},
-        {"new customer", [] { return new TNewCustFrm; }},
-        {"working hours", [] { return new TTimeWorkFrm; }},
-        {"settlement", [] { return new TPosFrm(0, {}, {}, QString(), QString(), QStringLiteral("(F12) ذخیره"), {}); }},
-        {"print settings", [] { return new TPrintSettFrm; }},
-        {"toast", [] { return new TToastFrm; }},
+        {"desk", [] { return new DeskWindow; }},
+        {"line dialog", [&] { return new LineEditDialog(ctx, desk::TaxState{}, line); }},
+        {"quick text", [&] { return new QuickTextDialog(db, &quick); }},
+        {"goods search", [&] { return new GoodsSearchDialog(db); }},
+        {"customer search", [&] { return new CustomerSearchDialog(db); }},
+        {"recent factors", [] { return new RecentFactorsDialog(0); }},
+        {"card totals", [] { return new CardReaderTotalsDialog({}); }},
+        {"shared barcode", [] { return new BarcodeChoiceDialog({}); }},
+        {"new customer", [] { return new NewCustomerDialog; }},
+        {"working hours", [] { return new WorkingHoursDialog; }},
+        {"settlement", [] { return new SettlementDialog(0, {}, {}, QString(), QString(), QStringLiteral("(F12) ذخیره"), {}); }},
+        {"print settings", [] { return new PrintSettingsDialog; }},
+        {"toast", [] { return new Toast; }},
     };
     for (const auto& [name, make] : windows) {
         std::unique_ptr<QWidget> w(make());

@@ -2,17 +2,17 @@
 
 #include "dayclose/ui/DayReportWindow.h"
 #include "desk/DeskSession.h"
-#include "desk/ui/MainFrm.h"
-#include "dialogs/ui/SearchFactorFrm.h"
-#include "dialogs/ui/TimeWorkFrm.h"
+#include "desk/ui/DeskWindow.h"
+#include "dialogs/ui/RecentFactorsDialog.h"
+#include "dialogs/ui/WorkingHoursDialog.h"
 #include "printing/PrintJob.h"
 #include "printing/ReceiptFill.h"
-#include "printing/ui/PrintSettFrm.h"
+#include "printing/ui/PrintSettingsDialog.h"
 #include "printing/ui/ReportDesigner.h"
-#include "sales/ui/PosFrm.h"
+#include "sales/ui/SettlementDialog.h"
 #include "store/DataModule.h"
 #include "store/SettingsCache.h"
-#include "waiter/FormServer.h"
+#include "waiter/WaiterServerHost.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -24,13 +24,13 @@ namespace {
 
 std::optional<sales::SettlementState> Settle(QWidget* parent, desk::DeskSession& session,
                                              const desk::SettlementInput& input) {
-    TPosFrm::DeskLink link;
+    SettlementDialog::DeskLink link;
     link.mobileChanged = [&session](const QString& t) {
         session.updateMobileAndName(t, session.header().buyerName);
     };
     link.nameChanged = [&session](const QString& t) { session.updateMobileAndName(session.header().mobile, t); };
     link.mobileLookup = [&session] { session.MobileLookup(false); };
-    TPosFrm dlg(input.payable, input.state, input.readers, input.mobile, input.buyerName, input.saveCaption, link,
+    SettlementDialog dlg(input.payable, input.state, input.readers, input.mobile, input.buyerName, input.saveCaption, link,
                 parent);
     dlg.exec();
     if (!dlg.saveRequested()) return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<sales::SettlementState> Settle(QWidget* parent, desk::DeskSession&
 }
 
 void RecentFactors(QWidget* parent, desk::DeskSession& session) {
-    TSearchFactorFrm dlg(Settings().snapshot().VeskTyp, parent);
+    RecentFactorsDialog dlg(Settings().snapshot().VeskTyp, parent);
     dlg.openOnDesk = [&session](qint64 id) { return session.OpenFactor(id).done(); };
     dlg.exec();
 }
@@ -73,7 +73,7 @@ printing::DeskPrintState PrintState(const desk::DeskSession& session) {
 }
 
 void PrintFactor(qint64 factorId, qint64 printId) {
-    if (auto* dm = DataModule1()) dm->printFactor(factorId, printId);
+    if (auto* dm = DataModuleInstance()) dm->printFactor(factorId, printId);
 }
 
 }  // namespace
@@ -83,18 +83,18 @@ void InstallDeskHooks() {
     h.settle = &Settle;
     h.recentFactors = &RecentFactors;
     h.workingHours = [](QWidget* parent) {
-        TTimeWorkFrm dlg(parent);
+        WorkingHoursDialog dlg(parent);
         dlg.exec();
     };
     h.downloadGoods = [](QPushButton* b) {
-        if (auto* dm = DataModule1()) dm->syncStuffs(true, b);
+        if (auto* dm = DataModuleInstance()) dm->syncStuffs(true, b);
     };
     h.downloadCustomers = [](QPushButton* b) {
-        if (auto* dm = DataModule1()) dm->syncCustomers(true, b);
+        if (auto* dm = DataModuleInstance()) dm->syncCustomers(true, b);
     };
     h.printFactor = &PrintFactor;
     h.printSettings = [](QWidget* parent) {
-        TPrintSettFrm dlg(parent);
+        PrintSettingsDialog dlg(parent);
         dlg.exec();
     };
     h.dayReport = [](QWidget* parent) {
@@ -107,7 +107,7 @@ void InstallDeskHooks() {
         env.header = {s.ShopName, s.CurrencyName};
         env.pdfDir = qEnvironmentVariable("TOLKA_PRINT_TO_PDF_DIR");
         env.startUpload = [] {
-            if (auto* dm = DataModule1()) dm->syncFactors();
+            if (auto* dm = DataModuleInstance()) dm->syncFactors();
         };
         DayReportWindow dlg(env, parent);
         dlg.exec();
@@ -136,11 +136,11 @@ void InstallDeskHooks() {
     h.attach = [](desk::DeskSession& session) {
         // A saved factor goes to the online service at once.
         QObject::connect(&session, &desk::DeskSession::factorSaved, &session, [] {
-            if (auto* dm = DataModule1()) dm->syncFactors();
+            if (auto* dm = DataModuleInstance()) dm->syncFactors();
         });
         // Waiters' prices follow the desk's tax switch.
-        if (auto* server = FormServer())
-            QObject::connect(&session, &desk::DeskSession::taxSwitchChanged, server, &TFormServer::setTaxSwitch);
+        if (auto* server = WaiterServerHostInstance())
+            QObject::connect(&session, &desk::DeskSession::taxSwitchChanged, server, &WaiterServerHost::setTaxSwitch);
     };
 }
 

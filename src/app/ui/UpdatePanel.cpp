@@ -1,6 +1,6 @@
 #include "app/ui/UpdatePanel.h"
 
-#include "app/ui/SplashFrm.h"
+#include "app/ui/StartupWindow.h"
 #include "common/ErrorLog.h"
 #include "common/Messages.h"
 #include "common/WaitResponsive.h"
@@ -29,102 +29,102 @@ void Trace(const QString& line) {
 }
 }  // namespace
 
-UpdatePanel::UpdatePanel(TSplashFrm* splash, ServiceAddresses addresses)
+UpdatePanel::UpdatePanel(StartupWindow* splash, ServiceAddresses addresses)
     : QObject(splash), splash_(splash), addresses_(std::move(addresses)) {
-    QWidget* panel = splash->DownloadPanel;
+    QWidget* panel = splash->downloadPanel;
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     auto* progressRow = new QHBoxLayout();
-    Bar = new QProgressBar(panel);
-    Bar->setObjectName(QStringLiteral("UpdateProgress"));
-    Bar->setRange(0, 100);
-    Bar->setTextVisible(false);
-    PercentLabel = new QLabel(panel);
-    PercentLabel->setObjectName(QStringLiteral("UpdatePercent"));
-    PercentLabel->setMinimumWidth(48);
-    progressRow->addWidget(Bar, 1);
-    progressRow->addWidget(PercentLabel);
+    progressBar = new QProgressBar(panel);
+    progressBar->setObjectName(QStringLiteral("updateProgress"));
+    progressBar->setRange(0, 100);
+    progressBar->setTextVisible(false);
+    percentLabel = new QLabel(panel);
+    percentLabel->setObjectName(QStringLiteral("updatePercent"));
+    percentLabel->setMinimumWidth(48);
+    progressRow->addWidget(progressBar, 1);
+    progressRow->addWidget(percentLabel);
     column->addLayout(progressRow);
-    MessageLabel = new QLabel(panel);
-    MessageLabel->setObjectName(QStringLiteral("UpdateMessage"));
-    MessageLabel->setWordWrap(true);
-    MessageLabel->setStyleSheet(QStringLiteral("color: red;"));
-    MessageLabel->hide();
-    column->addWidget(MessageLabel);
+    messageLabel = new QLabel(panel);
+    messageLabel->setObjectName(QStringLiteral("updateMessage"));
+    messageLabel->setWordWrap(true);
+    messageLabel->setStyleSheet(QStringLiteral("color: red;"));
+    messageLabel->hide();
+    column->addWidget(messageLabel);
     auto* buttons = new QHBoxLayout();
-    StopButton = new QPushButton(QStringLiteral("توقف"), panel);
-    StopButton->setObjectName(QStringLiteral("StopButton"));
-    RetryButton = new QPushButton(QStringLiteral("تلاش دوباره"), panel);
-    RetryButton->setObjectName(QStringLiteral("RetryButton"));
-    RetryButton->hide();
-    BackButton = new QPushButton(QStringLiteral("بازگشت"), panel);
-    BackButton->setObjectName(QStringLiteral("BackButton"));
-    BackButton->hide();
-    buttons->addWidget(StopButton);
-    buttons->addWidget(RetryButton);
-    buttons->addWidget(BackButton);
+    stopButton = new QPushButton(QStringLiteral("توقف"), panel);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    retryButton = new QPushButton(QStringLiteral("تلاش دوباره"), panel);
+    retryButton->setObjectName(QStringLiteral("retryButton"));
+    retryButton->hide();
+    backButton = new QPushButton(QStringLiteral("بازگشت"), panel);
+    backButton->setObjectName(QStringLiteral("backButton"));
+    backButton->hide();
+    buttons->addWidget(stopButton);
+    buttons->addWidget(retryButton);
+    buttons->addWidget(backButton);
     column->addLayout(buttons);
 
     endProgram = [] { QCoreApplication::quit(); };
-    connect(StopButton, &QPushButton::clicked, this, &UpdatePanel::StopClick);
-    connect(RetryButton, &QPushButton::clicked, splash_, &TSplashFrm::DownloadClick);
-    connect(BackButton, &QPushButton::clicked, this, &UpdatePanel::showButtons);
+    connect(stopButton, &QPushButton::clicked, this, &UpdatePanel::StopClick);
+    connect(retryButton, &QPushButton::clicked, splash_, &StartupWindow::DownloadClick);
+    connect(backButton, &QPushButton::clicked, this, &UpdatePanel::showButtons);
     connect(&download_, &update::UpdateDownload::progress, this, &UpdatePanel::setPercent);
     connect(&download_, &update::UpdateDownload::finished, this, &UpdatePanel::onFinished);
     armAutomation();
 }
 
 void UpdatePanel::setPercent(int percent) {
-    if (FCancelDownload) return;
-    Bar->setMaximum(100);
-    Bar->setValue(percent);
-    PercentLabel->setText(QString::asprintf("%d%%", percent));
+    if (cancelDownload_) return;
+    progressBar->setMaximum(100);
+    progressBar->setValue(percent);
+    percentLabel->setText(QString::asprintf("%d%%", percent));
     Trace(QStringLiteral("progress %1").arg(percent));
     if (autoStopAt_ >= 0 && percent >= autoStopAt_) {
         autoStopAt_ = -1;
         Trace(QStringLiteral("stop"));
         StopClick();
-        QTimer::singleShot(0, splash_, &TSplashFrm::DownloadClick);
+        QTimer::singleShot(0, splash_, &StartupWindow::DownloadClick);
     }
 }
 
 void UpdatePanel::start() {
-    FCancelDownload = false;
-    MessageLabel->hide();
-    RetryButton->hide();
-    BackButton->hide();
-    StopButton->show();
-    StopButton->setEnabled(true);
+    cancelDownload_ = false;
+    messageLabel->hide();
+    retryButton->hide();
+    backButton->hide();
+    stopButton->show();
+    stopButton->setEnabled(true);
     setPercent(0);
-    splash_->ButtonPanel->hide();
-    splash_->DownloadPanel->show();
+    splash_->buttonPanel->hide();
+    splash_->downloadPanel->show();
     WaitResponsive(500);
-    if (FCancelDownload) return;
+    if (cancelDownload_) return;
     download_.start(update::ArchiveUrl(addresses_), update::DefaultUpdateFiles(QCoreApplication::applicationFilePath()).archive);
 }
 
 void UpdatePanel::StopClick() {
-    FCancelDownload = true;
+    cancelDownload_ = true;
     download_.stop();
     showButtons();
 }
 
 void UpdatePanel::showButtons() {
-    splash_->DownloadPanel->hide();
-    splash_->ButtonPanel->show();
+    splash_->downloadPanel->hide();
+    splash_->buttonPanel->show();
     splash_->LayoutButtons();
 }
 
 void UpdatePanel::showFailure(const QString& text) {
-    MessageLabel->setText(text);
-    MessageLabel->show();
-    StopButton->hide();
-    RetryButton->show();
-    BackButton->show();
+    messageLabel->setText(text);
+    messageLabel->show();
+    stopButton->hide();
+    retryButton->show();
+    backButton->show();
 }
 
 void UpdatePanel::onFinished(bool ok, const QString& error) {
-    if (FCancelDownload) return;
+    if (cancelDownload_) return;
     if (!ok) {
         WriteErrorLog(QStringLiteral("DownloadUpdate> ") + error);
         const QString text = kDownloadFailed + QStringLiteral("\n") + error;
@@ -134,11 +134,11 @@ void UpdatePanel::onFinished(bool ok, const QString& error) {
         if (autoRetry_) {
             autoRetry_ = false;
             Trace(QStringLiteral("retry"));
-            RetryButton->click();
+            retryButton->click();
         }
         return;
     }
-    StopButton->setEnabled(false);
+    stopButton->setEnabled(false);
     Trace(QStringLiteral("apply"));
     update::ApplyOutcome outcome;
     const update::UpdateFiles files = update::DefaultUpdateFiles(QCoreApplication::applicationFilePath());
@@ -163,8 +163,8 @@ void UpdatePanel::armAutomation() {
     auto* watch = new QTimer(this);
     watch->setInterval(100);
     connect(watch, &QTimer::timeout, this, [this, watch] {
-        TDataModule1* dm = DataModule1();
-        if (!splash_->DownloadButton->isVisible() || (dm && dm->LoadFirst)) return;
+        DataModule* dm = DataModuleInstance();
+        if (!splash_->downloadButton->isVisible() || (dm && dm->LoadFirst)) return;
         watch->stop();
         Trace(QStringLiteral("download"));
         splash_->DownloadClick();

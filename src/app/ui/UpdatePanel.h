@@ -15,27 +15,27 @@ class QTimer;
 
 namespace tolka {
 
-class TSplashFrm;
+class StartupWindow;
 
 class UpdatePanel : public QObject {
     Q_OBJECT
 public:
     // Builds the controls inside the window's download panel; the archive comes from the
     // download server of `addresses` (the program's service context's).
-    UpdatePanel(TSplashFrm* splash, ServiceAddresses addresses);
+    UpdatePanel(StartupWindow* splash, ServiceAddresses addresses);
 
     // The download button's work, once the window has let it through.
     void start();
     // The stop button: back to the buttons at once; the transfer ends at its next report.
     void StopClick();
 
-    bool FCancelDownload = false;
-    QProgressBar* Bar = nullptr;
-    QLabel* PercentLabel = nullptr;
-    QLabel* MessageLabel = nullptr;
-    QPushButton* StopButton = nullptr;
-    QPushButton* RetryButton = nullptr;
-    QPushButton* BackButton = nullptr;
+    bool cancelDownload_ = false;
+    QProgressBar* progressBar = nullptr;
+    QLabel* percentLabel = nullptr;
+    QLabel* messageLabel = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* retryButton = nullptr;
+    QPushButton* backButton = nullptr;
 
     // Ends the program after the new version was put in place (the window layer's quit).
     std::function<void()> endProgram;
@@ -47,7 +47,7 @@ private:
     void showFailure(const QString& text);
     void armAutomation();
 
-    TSplashFrm* splash_;
+    StartupWindow* splash_;
     ServiceAddresses addresses_;
     update::UpdateDownload download_;
     // Unattended runs (TOLKA_AUTO_UPDATE, words joined by ','): "download" presses the download

@@ -1,5 +1,7 @@
 #include "common/ui/GridLayout.h"
 
+#include "common/StoredName.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -47,8 +49,8 @@ bool inWindow(const QTableView* grid) { return grid->parentWidget() != nullptr; 
 
 QString GridSectionName(const QTableView* grid) {
     const QWidget* window = grid->window();
-    if (window == grid || window->objectName().isEmpty()) return grid->objectName();
-    return window->objectName() + QLatin1Char('_') + grid->objectName();
+    if (window == grid || StoredName(window).isEmpty()) return StoredName(grid);
+    return StoredName(window) + QLatin1Char('_') + StoredName(grid);
 }
 
 void SaveGridLayout(QTableView* grid, const QString& iniFile) {

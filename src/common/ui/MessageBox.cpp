@@ -85,7 +85,7 @@ bool ShowMessageBoxUi(const QString& text, const QString& caption, bool question
                         QRect(0, kClientHeight - kBarHeight, kClientWidth, kBarHeight));
 
     auto* label = new QLabel(text, middle);
-    label->setObjectName(QStringLiteral("labelMessage"));
+    label->setObjectName(QStringLiteral("messageLabel"));
     label->setLayoutDirection(Qt::RightToLeft);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);

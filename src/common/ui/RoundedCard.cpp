@@ -7,33 +7,33 @@
 
 namespace tolka {
 
-TRoundedCard::TRoundedCard(QWidget* parent) : QWidget(parent) { resize(260, 180); }
+RoundedCard::RoundedCard(QWidget* parent) : QWidget(parent) { resize(260, 180); }
 
-void TRoundedCard::setColor(const QColor& c) {
+void RoundedCard::setColor(const QColor& c) {
     if (c == m_color) return;
     m_color = c;
     update();
 }
 
-void TRoundedCard::setBorderColor(const QColor& c) {
+void RoundedCard::setBorderColor(const QColor& c) {
     if (c == m_borderColor) return;
     m_borderColor = c;
     update();
 }
 
-void TRoundedCard::setBorderWidth(float w) {
+void RoundedCard::setBorderWidth(float w) {
     if (w == m_borderWidth) return;
     m_borderWidth = w;
     update();
 }
 
-void TRoundedCard::setRadius(float r) {
+void RoundedCard::setRadius(float r) {
     if (r == m_radius) return;
     m_radius = r;
     update();
 }
 
-void TRoundedCard::paintEvent(QPaintEvent*) {
+void RoundedCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -67,19 +67,19 @@ void TRoundedCard::paintEvent(QPaintEvent*) {
     }
 }
 
-void TRoundedCard::mousePressEvent(QMouseEvent* event) {
+void RoundedCard::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void TRoundedCard::mouseReleaseEvent(QMouseEvent* event) {
+void RoundedCard::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click) emit clicked();
 }
 
-void TRoundedCard::mouseDoubleClickEvent(QMouseEvent* event) {
+void RoundedCard::mouseDoubleClickEvent(QMouseEvent* event) {
     m_pressed = false;  // the release after a double click is no single click
     event->accept();
     if (event->button() == Qt::LeftButton) emit doubleClicked();

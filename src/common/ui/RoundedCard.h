@@ -7,14 +7,14 @@ namespace tolka {
 
 // Corners outside the rounded outline show whatever the parent painted: the card leaves
 // WA_OpaquePaintEvent off and fills no background of its own, so Qt paints the parent beneath.
-class TRoundedCard : public QWidget {
+class RoundedCard : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ color WRITE setColor)
     Q_PROPERTY(QColor BorderColor READ borderColor WRITE setBorderColor)
     Q_PROPERTY(float BorderWidth READ borderWidth WRITE setBorderWidth)
     Q_PROPERTY(float Radius READ radius WRITE setRadius)
 public:
-    explicit TRoundedCard(QWidget* parent = nullptr);
+    explicit RoundedCard(QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
     QColor borderColor() const { return m_borderColor; }

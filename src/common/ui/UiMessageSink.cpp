@@ -2,7 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/ui/MessageBox.h"
-#include "common/ui/ToastFrm.h"
+#include "common/ui/Toast.h"
 
 #include <QCoreApplication>
 #include <QThread>

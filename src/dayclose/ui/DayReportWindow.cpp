@@ -91,14 +91,14 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent) {
 }  // namespace
 
 DayReportWindow::DayReportWindow(DaySessionEnv env, QWidget* parent) : QDialog(parent), currency_(env.header.currency) {
-    Session = new DayReportSession(std::move(env), this);
+    session_ = new DayReportSession(std::move(env), this);
     setObjectName(QStringLiteral("DayReportWindow"));
     setWindowTitle(QStringLiteral("گزارش روز"));
     setLayoutDirection(Qt::RightToLeft);
     resize(1000, 700);
     setMinimumSize(900, 600);
     build();
-    connect(Session, &DayReportSession::changed, this, &DayReportWindow::render);
+    connect(session_, &DayReportSession::changed, this, &DayReportWindow::render);
 }
 
 DayReportWindow::~DayReportWindow() = default;
@@ -109,174 +109,174 @@ void DayReportWindow::build() {
 
     // The day: its name, bounds and state.
     auto* top = new QHBoxLayout();
-    PrevDayBtn = button(QStringLiteral("(PgUp) روز قبل"), "PrevDayBtn", this);
-    DayDateEdt = new QLineEdit(this);
-    DayDateEdt->setObjectName(QStringLiteral("DayDateEdt"));
-    DayDateEdt->setMaximumWidth(120);
-    DayDateEdt->setAlignment(Qt::AlignCenter);
-    DayDateEdt->setToolTip(QStringLiteral("تاریخ روز کاری، سپس Enter"));
-    KeepEnterMeaning(DayDateEdt);
-    NextDayBtn = button(QStringLiteral("(PgDn) روز بعد"), "NextDayBtn", this);
-    TodayBtn = button(QStringLiteral("روز جاری"), "TodayBtn", this);
-    DayBoundsLbl = new QLabel(this);
-    DayBoundsLbl->setObjectName(QStringLiteral("DayBoundsLbl"));
-    DayStateLbl = new QLabel(this);
-    DayStateLbl->setObjectName(QStringLiteral("DayStateLbl"));
+    prevDayButton = button(QStringLiteral("(PgUp) روز قبل"), "prevDayButton", this);
+    dayDateEdit = new QLineEdit(this);
+    dayDateEdit->setObjectName(QStringLiteral("dayDateEdit"));
+    dayDateEdit->setMaximumWidth(120);
+    dayDateEdit->setAlignment(Qt::AlignCenter);
+    dayDateEdit->setToolTip(QStringLiteral("تاریخ روز کاری، سپس Enter"));
+    KeepEnterMeaning(dayDateEdit);
+    nextDayButton = button(QStringLiteral("(PgDn) روز بعد"), "nextDayButton", this);
+    todayButton = button(QStringLiteral("روز جاری"), "todayButton", this);
+    dayBoundsLabel = new QLabel(this);
+    dayBoundsLabel->setObjectName(QStringLiteral("dayBoundsLabel"));
+    dayStateLabel = new QLabel(this);
+    dayStateLabel->setObjectName(QStringLiteral("dayStateLabel"));
     {
-        QFont f = DayStateLbl->font();
+        QFont f = dayStateLabel->font();
         f.setBold(true);
-        DayStateLbl->setFont(f);
+        dayStateLabel->setFont(f);
     }
     top->addWidget(new QLabel(QStringLiteral("روز کاری:"), this));
-    top->addWidget(DayDateEdt);
-    top->addWidget(PrevDayBtn);
-    top->addWidget(NextDayBtn);
-    top->addWidget(TodayBtn);
+    top->addWidget(dayDateEdit);
+    top->addWidget(prevDayButton);
+    top->addWidget(nextDayButton);
+    top->addWidget(todayButton);
     top->addStretch(1);
     root->addLayout(top);
     auto* state = new QHBoxLayout();
-    state->addWidget(DayBoundsLbl, 1);
-    state->addWidget(DayStateLbl);
+    state->addWidget(dayBoundsLabel, 1);
+    state->addWidget(dayStateLabel);
     root->addLayout(state);
 
-    WarningLbl = new QLabel(this);
-    WarningLbl->setObjectName(QStringLiteral("WarningLbl"));
-    WarningLbl->setWordWrap(true);
-    WarningLbl->setStyleSheet(QStringLiteral("QLabel { background: #FFF4D6; color: #8A5300; border: 1px solid #F0D9A0; padding: 4px; }"));
-    root->addWidget(WarningLbl);
+    warningLabel = new QLabel(this);
+    warningLabel->setObjectName(QStringLiteral("warningLabel"));
+    warningLabel->setWordWrap(true);
+    warningLabel->setStyleSheet(QStringLiteral("QLabel { background: #FFF4D6; color: #8A5300; border: 1px solid #F0D9A0; padding: 4px; }"));
+    root->addWidget(warningLabel);
 
-    ReportTabs = new QTabWidget(this);
-    ReportTabs->setObjectName(QStringLiteral("ReportTabs"));
-    ReportTabs->setFocusPolicy(Qt::NoFocus);
+    reportTabs = new QTabWidget(this);
+    reportTabs->setObjectName(QStringLiteral("reportTabs"));
+    reportTabs->setFocusPolicy(Qt::NoFocus);
 
     // Summary: the factors, payments, channels and the upload.
-    auto* summary = new QWidget(ReportTabs);
+    auto* summary = new QWidget(reportTabs);
     auto* sg = new QGridLayout(summary);
     sg->setContentsMargins(4, 4, 4, 4);
-    FiguresGrid = grid(summary, "FiguresGrid", {QStringLiteral("شرح"), QStringLiteral("مقدار")});
-    PaymentsGrid = grid(summary, "PaymentsGrid", {QStringLiteral("نوع پرداخت"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
-    ChannelsGrid = grid(summary, "ChannelsGrid", {QStringLiteral("ثبت کننده"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
-    UploadGrid = grid(summary, "UploadGrid", {QStringLiteral("وضعیت ارسال"), QStringLiteral("تعداد")});
-    ResendBtn = button(QStringLiteral("ارسال مجدد"), "ResendBtn", summary);
-    ResendBtn->setToolTip(QStringLiteral("ارسال دوباره فاکتورهای ناموفق این روز به حسابداری آنلاین"));
-    sg->addWidget(boxed(QStringLiteral("فاکتورها"), FiguresGrid, summary), 0, 0, 2, 1);
-    sg->addWidget(boxed(QStringLiteral("پرداخت ها"), PaymentsGrid, summary), 0, 1);
-    sg->addWidget(boxed(QStringLiteral("ثبت کننده ها"), ChannelsGrid, summary), 1, 1);
-    sg->addWidget(boxed(QStringLiteral("ارسال به حسابداری آنلاین"), UploadGrid, summary, ResendBtn), 0, 2, 2, 1);
+    figuresGrid = grid(summary, "figuresGrid", {QStringLiteral("شرح"), QStringLiteral("مقدار")});
+    paymentsGrid = grid(summary, "paymentsGrid", {QStringLiteral("نوع پرداخت"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    channelsGrid = grid(summary, "channelsGrid", {QStringLiteral("ثبت کننده"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    uploadGrid = grid(summary, "uploadGrid", {QStringLiteral("وضعیت ارسال"), QStringLiteral("تعداد")});
+    resendButton = button(QStringLiteral("ارسال مجدد"), "resendButton", summary);
+    resendButton->setToolTip(QStringLiteral("ارسال دوباره فاکتورهای ناموفق این روز به حسابداری آنلاین"));
+    sg->addWidget(boxed(QStringLiteral("فاکتورها"), figuresGrid, summary), 0, 0, 2, 1);
+    sg->addWidget(boxed(QStringLiteral("پرداخت ها"), paymentsGrid, summary), 0, 1);
+    sg->addWidget(boxed(QStringLiteral("ثبت کننده ها"), channelsGrid, summary), 1, 1);
+    sg->addWidget(boxed(QStringLiteral("ارسال به حسابداری آنلاین"), uploadGrid, summary, resendButton), 0, 2, 2, 1);
     sg->setColumnStretch(0, 5);
     sg->setColumnStretch(1, 5);
     sg->setColumnStretch(2, 3);
-    ReportTabs->addTab(summary, QStringLiteral("خلاصه"));
+    reportTabs->addTab(summary, QStringLiteral("خلاصه"));
 
     // Goods: by group and the best sellers.
-    auto* goods = new QWidget(ReportTabs);
+    auto* goods = new QWidget(reportTabs);
     auto* gl = new QHBoxLayout(goods);
     gl->setContentsMargins(4, 4, 4, 4);
-    GroupsGrid = grid(goods, "GroupsGrid", {QStringLiteral("گروه کالا"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
-    GoodsGrid = grid(goods, "GoodsGrid", {QStringLiteral("کالا"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
-    gl->addWidget(boxed(QStringLiteral("فروش به تفکیک گروه کالا"), GroupsGrid, goods));
-    gl->addWidget(boxed(QStringLiteral("پرفروش ترین کالاها"), GoodsGrid, goods));
-    ReportTabs->addTab(goods, QStringLiteral("کالاها"));
+    groupsGrid = grid(goods, "groupsGrid", {QStringLiteral("گروه کالا"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    goodsGrid = grid(goods, "goodsGrid", {QStringLiteral("کالا"), QStringLiteral("تعداد"), QStringLiteral("مبلغ")});
+    gl->addWidget(boxed(QStringLiteral("فروش به تفکیک گروه کالا"), groupsGrid, goods));
+    gl->addWidget(boxed(QStringLiteral("پرفروش ترین کالاها"), goodsGrid, goods));
+    reportTabs->addTab(goods, QStringLiteral("کالاها"));
 
     // Charts: sales by hour and the payment split.
-    auto* charts = new QWidget(ReportTabs);
+    auto* charts = new QWidget(reportTabs);
     auto* cl = new QHBoxLayout(charts);
     cl->setContentsMargins(4, 4, 4, 4);
-    HoursChart = new QChartView(charts);
-    HoursChart->setObjectName(QStringLiteral("HoursChart"));
-    HoursChart->setRenderHint(QPainter::Antialiasing);
-    PaymentsChart = new QChartView(charts);
-    PaymentsChart->setObjectName(QStringLiteral("PaymentsChart"));
-    PaymentsChart->setRenderHint(QPainter::Antialiasing);
-    for (QChartView* v : {HoursChart, PaymentsChart}) v->setFocusPolicy(Qt::NoFocus);
-    cl->addWidget(HoursChart, 3);
-    cl->addWidget(PaymentsChart, 2);
-    ReportTabs->addTab(charts, QStringLiteral("نمودارها"));
+    hoursChart = new QChartView(charts);
+    hoursChart->setObjectName(QStringLiteral("hoursChart"));
+    hoursChart->setRenderHint(QPainter::Antialiasing);
+    paymentsChart = new QChartView(charts);
+    paymentsChart->setObjectName(QStringLiteral("paymentsChart"));
+    paymentsChart->setRenderHint(QPainter::Antialiasing);
+    for (QChartView* v : {hoursChart, paymentsChart}) v->setFocusPolicy(Qt::NoFocus);
+    cl->addWidget(hoursChart, 3);
+    cl->addWidget(paymentsChart, 2);
+    reportTabs->addTab(charts, QStringLiteral("نمودارها"));
 
     // Changes to closed days made after their closing.
-    LateGrid = grid(ReportTabs, "LateGrid",
+    lateGrid = grid(reportTabs, "lateGrid",
                     {QStringLiteral("فاکتور"), QStringLiteral("روز فاکتور"), QStringLiteral("زمان ویرایش"), QStringLiteral("مبلغ قبل"),
                      QStringLiteral("مبلغ بعد"), QStringLiteral("تغییر نقد")});
-    ReportTabs->addTab(LateGrid, QStringLiteral("تغییرات پس از بستن"));
-    root->addWidget(ReportTabs, 1);
+    reportTabs->addTab(lateGrid, QStringLiteral("تغییرات پس از بستن"));
+    root->addWidget(reportTabs, 1);
 
     // The drawer and the actions.
     auto* cash = new QGroupBox(QStringLiteral("بستن روز"), this);
     auto* ch = new QHBoxLayout(cash);
-    ExpectedCashLbl = new QLabel(cash);
-    ExpectedCashLbl->setObjectName(QStringLiteral("ExpectedCashLbl"));
-    CountedCashEdt = new MoneyEdit(cash);
-    CountedCashEdt->setObjectName(QStringLiteral("CountedCashEdt"));
-    CountedCashEdt->refuseNegative(QStringLiteral("مبلغ نقد شمارش شده نمی تواند منفی باشد"), 3);
-    CountedCashEdt->setMaximumWidth(180);
-    CountedCashEdt->setToolTip(QStringLiteral("نقد شمارش شده در صندوق، سپس Enter برای بستن روز"));
-    KeepEnterMeaning(CountedCashEdt);
-    DifferenceLbl = new QLabel(cash);
-    DifferenceLbl->setObjectName(QStringLiteral("DifferenceLbl"));
-    CloseDayBtn = button(QStringLiteral("(Enter) بستن روز"), "CloseDayBtn", cash);
+    expectedCashLabel = new QLabel(cash);
+    expectedCashLabel->setObjectName(QStringLiteral("expectedCashLabel"));
+    countedCashEdit = new MoneyEdit(cash);
+    countedCashEdit->setObjectName(QStringLiteral("countedCashEdit"));
+    countedCashEdit->refuseNegative(QStringLiteral("مبلغ نقد شمارش شده نمی تواند منفی باشد"), 3);
+    countedCashEdit->setMaximumWidth(180);
+    countedCashEdit->setToolTip(QStringLiteral("نقد شمارش شده در صندوق، سپس Enter برای بستن روز"));
+    KeepEnterMeaning(countedCashEdit);
+    differenceLabel = new QLabel(cash);
+    differenceLabel->setObjectName(QStringLiteral("differenceLabel"));
+    closeDayButton = button(QStringLiteral("(Enter) بستن روز"), "closeDayButton", cash);
     {
-        QFont f = ExpectedCashLbl->font();
+        QFont f = expectedCashLabel->font();
         f.setBold(true);
         f.setPointSize(f.pointSize() + 1);
-        for (QWidget* w : {static_cast<QWidget*>(ExpectedCashLbl), static_cast<QWidget*>(DifferenceLbl),
-                           static_cast<QWidget*>(CountedCashEdt)})
+        for (QWidget* w : {static_cast<QWidget*>(expectedCashLabel), static_cast<QWidget*>(differenceLabel),
+                           static_cast<QWidget*>(countedCashEdit)})
             w->setFont(f);
     }
     ch->addWidget(new QLabel(QStringLiteral("نقد مورد انتظار:"), cash));
-    ch->addWidget(ExpectedCashLbl);
+    ch->addWidget(expectedCashLabel);
     ch->addSpacing(16);
     ch->addWidget(new QLabel(QStringLiteral("نقد شمارش شده:"), cash));
-    ch->addWidget(CountedCashEdt);
+    ch->addWidget(countedCashEdit);
     ch->addSpacing(16);
     ch->addWidget(new QLabel(QStringLiteral("اختلاف:"), cash));
-    ch->addWidget(DifferenceLbl);
+    ch->addWidget(differenceLabel);
     ch->addStretch(1);
-    ch->addWidget(CloseDayBtn);
+    ch->addWidget(closeDayButton);
     root->addWidget(cash);
 
     auto* bar = new QHBoxLayout();
-    PaperCombo = new QComboBox(this);
-    PaperCombo->setObjectName(QStringLiteral("PaperCombo"));
-    PaperCombo->addItem(QStringLiteral("کاغذ ۸۰ میلی متر"), QLatin1String(kDayReport80));
-    PaperCombo->addItem(QStringLiteral("کاغذ ۵۸ میلی متر"), QLatin1String(kDayReport58));
-    PrintBtn = button(QStringLiteral("(Ctrl+P) چاپ"), "PrintBtn", this);
-    PdfBtn = button(QStringLiteral("(Ctrl+S) ذخیره PDF"), "PdfBtn", this);
-    CloseBtn = button(QStringLiteral("(Esc) بستن"), "CloseBtn", this);
-    bar->addWidget(PaperCombo);
-    bar->addWidget(PrintBtn);
-    bar->addWidget(PdfBtn);
+    paperCombo = new QComboBox(this);
+    paperCombo->setObjectName(QStringLiteral("paperCombo"));
+    paperCombo->addItem(QStringLiteral("کاغذ ۸۰ میلی متر"), QLatin1String(kDayReport80));
+    paperCombo->addItem(QStringLiteral("کاغذ ۵۸ میلی متر"), QLatin1String(kDayReport58));
+    printButton = button(QStringLiteral("(Ctrl+P) چاپ"), "printButton", this);
+    pdfButton = button(QStringLiteral("(Ctrl+S) ذخیره PDF"), "pdfButton", this);
+    closeButton = button(QStringLiteral("(Esc) بستن"), "closeButton", this);
+    bar->addWidget(paperCombo);
+    bar->addWidget(printButton);
+    bar->addWidget(pdfButton);
     bar->addStretch(1);
-    bar->addWidget(CloseBtn);
+    bar->addWidget(closeButton);
     root->addLayout(bar);
 
-    setTabOrder(CountedCashEdt, CloseDayBtn);
-    setTabOrder(CloseDayBtn, PrintBtn);
-    setTabOrder(PrintBtn, PdfBtn);
-    setTabOrder(PdfBtn, PaperCombo);
-    setTabOrder(PaperCombo, ResendBtn);
-    setTabOrder(ResendBtn, DayDateEdt);
-    setTabOrder(DayDateEdt, PrevDayBtn);
-    setTabOrder(PrevDayBtn, NextDayBtn);
-    setTabOrder(NextDayBtn, TodayBtn);
-    setTabOrder(TodayBtn, CloseBtn);
+    setTabOrder(countedCashEdit, closeDayButton);
+    setTabOrder(closeDayButton, printButton);
+    setTabOrder(printButton, pdfButton);
+    setTabOrder(pdfButton, paperCombo);
+    setTabOrder(paperCombo, resendButton);
+    setTabOrder(resendButton, dayDateEdit);
+    setTabOrder(dayDateEdit, prevDayButton);
+    setTabOrder(prevDayButton, nextDayButton);
+    setTabOrder(nextDayButton, todayButton);
+    setTabOrder(todayButton, closeButton);
 
-    connect(PrevDayBtn, &QPushButton::clicked, this, [this] { tell(Session->step(-1)); });
-    connect(NextDayBtn, &QPushButton::clicked, this, [this] { tell(Session->step(1)); });
-    connect(TodayBtn, &QPushButton::clicked, this, [this] { tell(Session->openCurrent()); });
-    connect(DayDateEdt, &QLineEdit::returnPressed, this, &DayReportWindow::openTypedDay);
-    connect(CountedCashEdt, &QLineEdit::returnPressed, this, &DayReportWindow::closeDayClick);
-    connect(CountedCashEdt, &MoneyEdit::valueChanged, this, &DayReportWindow::renderCash);
-    connect(CloseDayBtn, &QPushButton::clicked, this, &DayReportWindow::closeDayClick);
-    connect(PrintBtn, &QPushButton::clicked, this, &DayReportWindow::printClick);
-    connect(PdfBtn, &QPushButton::clicked, this, &DayReportWindow::pdfClick);
-    connect(ResendBtn, &QPushButton::clicked, this, &DayReportWindow::resendClick);
-    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(prevDayButton, &QPushButton::clicked, this, [this] { tell(session_->step(-1)); });
+    connect(nextDayButton, &QPushButton::clicked, this, [this] { tell(session_->step(1)); });
+    connect(todayButton, &QPushButton::clicked, this, [this] { tell(session_->openCurrent()); });
+    connect(dayDateEdit, &QLineEdit::returnPressed, this, &DayReportWindow::openTypedDay);
+    connect(countedCashEdit, &QLineEdit::returnPressed, this, &DayReportWindow::closeDayClick);
+    connect(countedCashEdit, &MoneyEdit::valueChanged, this, &DayReportWindow::renderCash);
+    connect(closeDayButton, &QPushButton::clicked, this, &DayReportWindow::closeDayClick);
+    connect(printButton, &QPushButton::clicked, this, &DayReportWindow::printClick);
+    connect(pdfButton, &QPushButton::clicked, this, &DayReportWindow::pdfClick);
+    connect(resendButton, &QPushButton::clicked, this, &DayReportWindow::resendClick);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     auto key = [this](const QKeySequence& k, auto slot) {
         auto* s = new QShortcut(k, this);
         connect(s, &QShortcut::activated, this, slot);
     };
-    key(QKeySequence(Qt::Key_PageUp), [this] { tell(Session->step(-1)); });
-    key(QKeySequence(Qt::Key_PageDown), [this] { tell(Session->step(1)); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { tell(session_->step(-1)); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { tell(session_->step(1)); });
     key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printClick(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { pdfClick(); });
 }
@@ -285,10 +285,10 @@ void DayReportWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (shownOnce_) return;
     shownOnce_ = true;
-    tell(Session->openCurrent());
+    tell(session_->openCurrent());
     // The paper of the receipt printer, unless the cashier picks the other one.
-    const int at = PaperCombo->findData(Session->receiptPrinter().templateName);
-    if (at >= 0) PaperCombo->setCurrentIndex(at);
+    const int at = paperCombo->findData(session_->receiptPrinter().templateName);
+    if (at >= 0) paperCombo->setCurrentIndex(at);
 }
 
 void DayReportWindow::tell(const DayOutcome& o) {
@@ -303,18 +303,18 @@ void DayReportWindow::tell(const DayOutcome& o) {
 }
 
 void DayReportWindow::render() {
-    const DayReport& r = Session->report();
-    const auto& closing = Session->closing();
-    DayDateEdt->setText(Session->day().date);
-    DayBoundsLbl->setText(QStringLiteral("از %1 تا %2").arg(Session->day().fromText(), Session->day().toText()));
+    const DayReport& r = session_->report();
+    const auto& closing = session_->closing();
+    dayDateEdit->setText(session_->day().date);
+    dayBoundsLabel->setText(QStringLiteral("از %1 تا %2").arg(session_->day().fromText(), session_->day().toText()));
     if (closing) {
-        DayStateLbl->setText(QStringLiteral("بسته شده در %1 ساعت %2 توسط %3%4")
+        dayStateLabel->setText(QStringLiteral("بسته شده در %1 ساعت %2 توسط %3%4")
                                  .arg(closing->closedDate, closing->closedTime.left(5), closing->userName,
                                       closing->early ? QStringLiteral(" (پیش از پایان روز)") : QString()));
-        DayStateLbl->setStyleSheet(QStringLiteral("color: #1F6B3A;"));
+        dayStateLabel->setStyleSheet(QStringLiteral("color: #1F6B3A;"));
     } else {
-        DayStateLbl->setText(Session->hasEnded() ? QStringLiteral("پایان یافته، بسته نشده") : QStringLiteral("روز جاری، باز"));
-        DayStateLbl->setStyleSheet(QStringLiteral("color: #8A5300;"));
+        dayStateLabel->setText(session_->hasEnded() ? QStringLiteral("پایان یافته، بسته نشده") : QStringLiteral("روز جاری، باز"));
+        dayStateLabel->setStyleSheet(QStringLiteral("color: #8A5300;"));
     }
 
     QStringList warnings;
@@ -327,8 +327,8 @@ void DayReportWindow::render() {
                         .arg(r.lateChanges.size())
                         .arg(signedMoney(r.lateNetChange()));
     if (closing) warnings << QStringLiteral("ارقام این روز همان ارقام لحظه بستن است.");
-    WarningLbl->setText(warnings.join(QLatin1Char('\n')));
-    WarningLbl->setVisible(!warnings.isEmpty());
+    warningLabel->setText(warnings.join(QLatin1Char('\n')));
+    warningLabel->setVisible(!warnings.isEmpty());
 
     QList<QStringList> figs{{QStringLiteral("تعداد فاکتور"), money(r.factorCount)},
                             {QStringLiteral("جمع ناخالص"), money(r.gross)},
@@ -341,67 +341,67 @@ void DayReportWindow::render() {
         figs.append({QStringLiteral("تغییر خالص ویرایش ها"),
                      r.editedChangeKnown ? signedMoney(r.editedNetChange) : QStringLiteral("نامعلوم")});
     figs.append({QStringLiteral("فاکتورهای موقت"), money(r.heldCount)});
-    fill(FiguresGrid, figs);
+    fill(figuresGrid, figs);
 
     QList<QStringList> pays{{QStringLiteral("نقد"), money(r.cashCount), money(r.cash)}};
     for (const NamedFigure& rd : r.readers) pays.append({rd.name, money(rd.count), money(rd.sum)});
     pays.append({QStringLiteral("کیف پول"), QString(), money(r.wallet)});
     pays.append({QStringLiteral("پرداخت نشده"), QString(), money(r.unpaid)});
-    fill(PaymentsGrid, pays);
+    fill(paymentsGrid, pays);
 
     QList<QStringList> chans{{r.desk.name, money(r.desk.count), money(r.desk.sum)}};
     for (const NamedFigure& w : r.waiters) chans.append({w.name, money(w.count), money(w.sum)});
     chans.append({r.web.name, money(r.web.count), money(r.web.sum)});
-    fill(ChannelsGrid, chans);
+    fill(channelsGrid, chans);
 
-    fill(UploadGrid, {{QStringLiteral("ارسال شده"), money(r.uploadAccepted)},
+    fill(uploadGrid, {{QStringLiteral("ارسال شده"), money(r.uploadAccepted)},
                       {QStringLiteral("در انتظار ارسال"), money(r.uploadWaiting)},
                       {QStringLiteral("ارسال ناموفق"), money(r.uploadGivenUp)}});
-    ResendBtn->setEnabled(r.uploadGivenUp > 0 || closing.has_value());
+    resendButton->setEnabled(r.uploadGivenUp > 0 || closing.has_value());
 
     QList<QStringList> groups;
     for (const NamedFigure& g : r.groups) groups.append({g.name, qty(g.qty), money(g.sum)});
-    fill(GroupsGrid, groups);
+    fill(groupsGrid, groups);
     QList<QStringList> goods;
     for (const NamedFigure& g : r.topGoods) goods.append({g.name, qty(g.qty), money(g.sum)});
-    fill(GoodsGrid, goods);
+    fill(goodsGrid, goods);
 
     QList<QStringList> late;
     for (const LateChange& c : r.lateChanges)
         late.append({c.fishNo > 0 ? QStringLiteral("فیش %1").arg(c.fishNo) : QStringLiteral("فاکتور %1").arg(c.factorNo), c.factorDay,
                      c.editDate + QStringLiteral(" ساعت ") + c.editTime.left(5), money(c.oldNet), money(c.newNet), signedMoney(c.cashChange)});
-    fill(LateGrid, late);
-    ReportTabs->setTabText(3, r.lateChanges.isEmpty() ? QStringLiteral("تغییرات پس از بستن")
+    fill(lateGrid, late);
+    reportTabs->setTabText(3, r.lateChanges.isEmpty() ? QStringLiteral("تغییرات پس از بستن")
                                                        : QStringLiteral("تغییرات پس از بستن (%1)").arg(r.lateChanges.size()));
 
     // The count box: typed for an open day, the kept count for a closed one.
-    CountedCashEdt->setReadOnly(closing.has_value());
-    CloseDayBtn->setEnabled(!closing.has_value());
-    if (closing) CountedCashEdt->setValue(closing->countedCash);
-    else CountedCashEdt->clear();
+    countedCashEdit->setReadOnly(closing.has_value());
+    closeDayButton->setEnabled(!closing.has_value());
+    if (closing) countedCashEdit->setValue(closing->countedCash);
+    else countedCashEdit->clear();
     renderCash();
     renderCharts();
-    (closing ? static_cast<QWidget*>(DayDateEdt) : static_cast<QWidget*>(CountedCashEdt))->setFocus();
+    (closing ? static_cast<QWidget*>(dayDateEdit) : static_cast<QWidget*>(countedCashEdit))->setFocus();
 }
 
 void DayReportWindow::renderCash() {
-    const qint64 expected = Session->expectedCash();
-    ExpectedCashLbl->setText(money(expected));
-    const bool typed = !CountedCashEdt->text().trimmed().isEmpty();
+    const qint64 expected = session_->expectedCash();
+    expectedCashLabel->setText(money(expected));
+    const bool typed = !countedCashEdit->text().trimmed().isEmpty();
     if (!typed) {
-        DifferenceLbl->setText(QStringLiteral("-"));
-        DifferenceLbl->setStyleSheet(QString());
+        differenceLabel->setText(QStringLiteral("-"));
+        differenceLabel->setStyleSheet(QString());
         return;
     }
-    const qint64 diff = Session->differenceFor(CountedCashEdt->value());
+    const qint64 diff = session_->differenceFor(countedCashEdit->value());
     // The word says over or short; a minus beside Persian text reads on the wrong side.
-    DifferenceLbl->setText(diff == 0 ? QStringLiteral("0 (بدون اختلاف)")
+    differenceLabel->setText(diff == 0 ? QStringLiteral("0 (بدون اختلاف)")
                                      : money(diff < 0 ? -diff : diff) + (diff > 0 ? QStringLiteral(" اضافه") : QStringLiteral(" کسری")));
-    DifferenceLbl->setStyleSheet(diff == 0 ? QStringLiteral("color: #1F6B3A;") : QStringLiteral("color: #B00020;"));
+    differenceLabel->setStyleSheet(diff == 0 ? QStringLiteral("color: #1F6B3A;") : QStringLiteral("color: #B00020;"));
 }
 
 void DayReportWindow::renderCharts() {
-    const DayReport& r = Session->report();
+    const DayReport& r = session_->report();
     const QFont font(HouseFontFamily(), 9);
 
     auto* hours = new QChart();
@@ -442,8 +442,8 @@ void DayReportWindow::renderCharts() {
     hours->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-    QChart* oldHours = HoursChart->chart();
-    HoursChart->setChart(hours);
+    QChart* oldHours = hoursChart->chart();
+    hoursChart->setChart(hours);
     delete oldHours;
 
     auto* split = new QChart();
@@ -460,31 +460,31 @@ void DayReportWindow::renderCharts() {
     slice(QStringLiteral("کیف پول"), r.wallet);
     slice(QStringLiteral("پرداخت نشده"), r.unpaid);
     split->addSeries(pie);
-    QChart* oldSplit = PaymentsChart->chart();
-    PaymentsChart->setChart(split);
+    QChart* oldSplit = paymentsChart->chart();
+    paymentsChart->setChart(split);
     delete oldSplit;
 }
 
-void DayReportWindow::openTypedDay() { tell(Session->openDay(DayDateEdt->text())); }
+void DayReportWindow::openTypedDay() { tell(session_->openDay(dayDateEdit->text())); }
 
 void DayReportWindow::closeDayClick() {
-    if (Session->isClosed()) {
-        tell({DayOutcome::Refused, AlreadyClosedText(Session->day().date)});
+    if (session_->isClosed()) {
+        tell({DayOutcome::Refused, AlreadyClosedText(session_->day().date)});
         return;
     }
-    if (CountedCashEdt->text().trimmed().isEmpty()) {
+    if (countedCashEdit->text().trimmed().isEmpty()) {
         ShowMyToast(4, QStringLiteral("لطفا نقد شمارش شده صندوق را وارد نمایید"));
-        CountedCashEdt->setFocus();
+        countedCashEdit->setFocus();
         return;
     }
-    tell(Session->closeDay(CountedCashEdt->value()));
+    tell(session_->closeDay(countedCashEdit->value()));
 }
 
-QString DayReportWindow::chosenTemplate() const { return PaperCombo->currentData().toString(); }
+QString DayReportWindow::chosenTemplate() const { return paperCombo->currentData().toString(); }
 
 void DayReportWindow::printClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const DayOutcome o = Session->print(chosenTemplate());
+    const DayOutcome o = session_->print(chosenTemplate());
     QApplication::restoreOverrideCursor();
     tell(o);
 }
@@ -493,14 +493,14 @@ void DayReportWindow::pdfClick() {
     QString path = pdfPathOverride;
     if (path.isEmpty()) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("ذخیره گزارش روز"), dir + QLatin1Char('/') + Session->suggestedPdfName(),
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("ذخیره گزارش روز"), dir + QLatin1Char('/') + session_->suggestedPdfName(),
                                             QStringLiteral("PDF (*.pdf)"));
         if (path.isEmpty()) return;
         if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     }
-    tell(Session->exportPdf(path, chosenTemplate()));
+    tell(session_->exportPdf(path, chosenTemplate()));
 }
 
-void DayReportWindow::resendClick() { tell(Session->resendGivenUp()); }
+void DayReportWindow::resendClick() { tell(session_->resendGivenUp()); }
 
 }  // namespace tolka

@@ -26,7 +26,7 @@ public:
     explicit DayReportWindow(dayclose::DaySessionEnv env, QWidget* parent = nullptr);
     ~DayReportWindow() override;
 
-    dayclose::DayReportSession& session() { return *Session; }
+    dayclose::DayReportSession& session() { return *session_; }
     // For tests and screenshots: where the PDF goes instead of asking (empty: ask).
     QString pdfPathOverride;
 
@@ -46,36 +46,36 @@ private:
     void resendClick();
     QString chosenTemplate() const;
 
-    dayclose::DayReportSession* Session = nullptr;
+    dayclose::DayReportSession* session_ = nullptr;
     bool shownOnce_ = false;
     QString currency_;
 
-    QPushButton* PrevDayBtn = nullptr;
-    QLineEdit* DayDateEdt = nullptr;
-    QPushButton* NextDayBtn = nullptr;
-    QPushButton* TodayBtn = nullptr;
-    QLabel* DayBoundsLbl = nullptr;
-    QLabel* DayStateLbl = nullptr;
-    QLabel* WarningLbl = nullptr;
-    QTabWidget* ReportTabs = nullptr;
-    QTableWidget* FiguresGrid = nullptr;
-    QTableWidget* PaymentsGrid = nullptr;
-    QTableWidget* ChannelsGrid = nullptr;
-    QTableWidget* UploadGrid = nullptr;
-    QPushButton* ResendBtn = nullptr;
-    QTableWidget* GroupsGrid = nullptr;
-    QTableWidget* GoodsGrid = nullptr;
-    QTableWidget* LateGrid = nullptr;
-    QChartView* HoursChart = nullptr;
-    QChartView* PaymentsChart = nullptr;
-    QLabel* ExpectedCashLbl = nullptr;
-    MoneyEdit* CountedCashEdt = nullptr;
-    QLabel* DifferenceLbl = nullptr;
-    QPushButton* CloseDayBtn = nullptr;
-    QComboBox* PaperCombo = nullptr;
-    QPushButton* PrintBtn = nullptr;
-    QPushButton* PdfBtn = nullptr;
-    QPushButton* CloseBtn = nullptr;
+    QPushButton* prevDayButton = nullptr;
+    QLineEdit* dayDateEdit = nullptr;
+    QPushButton* nextDayButton = nullptr;
+    QPushButton* todayButton = nullptr;
+    QLabel* dayBoundsLabel = nullptr;
+    QLabel* dayStateLabel = nullptr;
+    QLabel* warningLabel = nullptr;
+    QTabWidget* reportTabs = nullptr;
+    QTableWidget* figuresGrid = nullptr;
+    QTableWidget* paymentsGrid = nullptr;
+    QTableWidget* channelsGrid = nullptr;
+    QTableWidget* uploadGrid = nullptr;
+    QPushButton* resendButton = nullptr;
+    QTableWidget* groupsGrid = nullptr;
+    QTableWidget* goodsGrid = nullptr;
+    QTableWidget* lateGrid = nullptr;
+    QChartView* hoursChart = nullptr;
+    QChartView* paymentsChart = nullptr;
+    QLabel* expectedCashLabel = nullptr;
+    MoneyEdit* countedCashEdit = nullptr;
+    QLabel* differenceLabel = nullptr;
+    QPushButton* closeDayButton = nullptr;
+    QComboBox* paperCombo = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* pdfButton = nullptr;
+    QPushButton* closeButton = nullptr;
 };
 
 }  // namespace tolka

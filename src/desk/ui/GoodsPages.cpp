@@ -127,7 +127,7 @@ void GoodsButtonDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 // ---- One page's grid
 
 GoodsGrid::GoodsGrid(QWidget* parent) : QTableView(parent), model_(new GoodsGridModel(this)) {
-    setObjectName(QStringLiteral("GoodsGrid"));
+    setObjectName(QStringLiteral("goodsGrid"));
     setModel(model_);
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -199,7 +199,7 @@ void GoodsGrid::mouseReleaseEvent(QMouseEvent* e) {
 // ---- The pages
 
 GoodsPages::GoodsPages(QWidget* parent) : QTabWidget(parent) {
-    setObjectName(QStringLiteral("GoodsPages"));
+    setObjectName(QStringLiteral("goodsPages"));
     connect(this, &QTabWidget::currentChanged, this, [this](int index) { buildPage(index); });
 }
 

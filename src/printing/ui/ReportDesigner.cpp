@@ -38,7 +38,7 @@ using printing::ObjectRef;
 using printing::ReportObject;
 
 namespace {
-constexpr double S = TReportDesigner::kScale;
+constexpr double S = ReportDesigner::kScale;
 constexpr double kCaption = 5.0;  // mm of band caption above each band
 constexpr double kResizeHandle = 2.0;
 
@@ -53,7 +53,7 @@ const std::pair<const char*, Qt::Alignment> kAligns[] = {
 // goes to the document on release, one undo step per gesture.
 class DesignObjectItem : public QGraphicsRectItem {
 public:
-    DesignObjectItem(TReportDesigner* d, ObjectRef ref, const ReportObject& o, double bandTop)
+    DesignObjectItem(ReportDesigner* d, ObjectRef ref, const ReportObject& o, double bandTop)
         : QGraphicsRectItem(0, 0, o.w * S, o.h * S), d_(d), ref_(ref), obj_(o), bandTop_(bandTop) {
         setPos(o.x * S, bandTop * S + o.y * S);
         setFlags(ItemIsSelectable | ItemIsMovable);
@@ -111,14 +111,14 @@ protected:
     }
 
 private:
-    TReportDesigner* d_;
+    ReportDesigner* d_;
     ObjectRef ref_;
     ReportObject obj_;
     double bandTop_;
     bool resizing_ = false;
 };
 
-TReportDesigner::TReportDesigner(QWidget* parent) : QMainWindow(parent) {
+ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowTitle(QStringLiteral("طراحی"));
     setLayoutDirection(Qt::RightToLeft);
@@ -126,14 +126,14 @@ TReportDesigner::TReportDesigner(QWidget* parent) : QMainWindow(parent) {
 
     scene_ = new QGraphicsScene(this);
     view_ = new QGraphicsView(scene_, this);
-    view_->setObjectName(QStringLiteral("DesignView"));
+    view_->setObjectName(QStringLiteral("designView"));
     view_->setLayoutDirection(Qt::LeftToRight);  // the page is laid out in millimetres from its left
     view_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     view_->setRenderHint(QPainter::Antialiasing);
     setCentralWidget(view_);
 
     auto* tools = addToolBar(QStringLiteral("طراحی"));
-    tools->setObjectName(QStringLiteral("DesignerTools"));
+    tools->setObjectName(QStringLiteral("designerTools"));
     auto addAction = [&](const char* name, const QString& text, const QKeySequence& key, auto slot) {
         auto* a = tools->addAction(text);
         a->setObjectName(QLatin1String(name));
@@ -145,16 +145,16 @@ TReportDesigner::TReportDesigner(QWidget* parent) : QMainWindow(parent) {
     addAction("ActPreview", QStringLiteral("پیش نمایش"), QKeySequence(), [this] { preview(); });
     addAction("ActPrint", QStringLiteral("چاپ"), QKeySequence::Print, [this] { printReport(); });
     printerBox_ = new QComboBox(this);
-    printerBox_->setObjectName(QStringLiteral("PrinterBox"));
+    printerBox_->setObjectName(QStringLiteral("printerBox"));
     printerBox_->addItems(printing::InstalledPrinters());
     printerBox_->setCurrentText(printing::DefaultPrinterName());
     tools->addWidget(printerBox_);
     tools->addSeparator();
     QAction* undo = doc_.undoStack()->createUndoAction(this, QStringLiteral("برگشت"));
-    undo->setObjectName(QStringLiteral("ActUndo"));
+    undo->setObjectName(QStringLiteral("undoAction"));
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = doc_.undoStack()->createRedoAction(this, QStringLiteral("تکرار"));
-    redo->setObjectName(QStringLiteral("ActRedo"));
+    redo->setObjectName(QStringLiteral("redoAction"));
     redo->setShortcut(QKeySequence::Redo);
     tools->addAction(undo);
     tools->addAction(redo);
@@ -170,7 +170,7 @@ TReportDesigner::TReportDesigner(QWidget* parent) : QMainWindow(parent) {
         selectObject({});
     });
     auto* addBand = new QToolButton(this);
-    addBand->setObjectName(QStringLiteral("ActAddBand"));
+    addBand->setObjectName(QStringLiteral("addBandAction"));
     addBand->setText(QStringLiteral("باند جدید"));
     addBand->setPopupMode(QToolButton::InstantPopup);
     auto* bandMenu = new QMenu(addBand);
@@ -188,38 +188,38 @@ TReportDesigner::TReportDesigner(QWidget* parent) : QMainWindow(parent) {
 
     // The inspector.
     auto* dock = new QDockWidget(QStringLiteral("مشخصات"), this);
-    dock->setObjectName(QStringLiteral("Inspector"));
+    dock->setObjectName(QStringLiteral("inspector"));
     auto* panel = new QWidget(dock);
     auto* form = new QFormLayout(panel);
     auto line = [&](const char* name) {
         auto* e = new QLineEdit(panel);
         e->setObjectName(QLatin1String(name));
-        connect(e, &QLineEdit::editingFinished, this, &TReportDesigner::applyInspector);
+        connect(e, &QLineEdit::editingFinished, this, &ReportDesigner::applyInspector);
         return e;
     };
     auto check = [&](const char* name, const QString& text) {
         auto* c = new QCheckBox(text, panel);
         c->setObjectName(QLatin1String(name));
-        connect(c, &QCheckBox::toggled, this, &TReportDesigner::applyInspector);
+        connect(c, &QCheckBox::toggled, this, &ReportDesigner::applyInspector);
         return c;
     };
     inspName_ = line("InspName");
     inspText_ = line("InspText");
     inspFont_ = line("InspFont");
     inspFontSize_ = new QDoubleSpinBox(panel);
-    inspFontSize_->setObjectName(QStringLiteral("InspFontSize"));
+    inspFontSize_->setObjectName(QStringLiteral("inspFontSize"));
     inspFontSize_->setRange(4, 72);
-    connect(inspFontSize_, &QDoubleSpinBox::editingFinished, this, &TReportDesigner::applyInspector);
+    connect(inspFontSize_, &QDoubleSpinBox::editingFinished, this, &ReportDesigner::applyInspector);
     inspBold_ = check("InspBold", QStringLiteral("پررنگ"));
     inspAlign_ = new QComboBox(panel);
-    inspAlign_->setObjectName(QStringLiteral("InspAlign"));
+    inspAlign_->setObjectName(QStringLiteral("inspAlign"));
     for (const auto& [text, a] : kAligns) inspAlign_->addItem(QString::fromUtf8(text), int(a));
-    connect(inspAlign_, &QComboBox::activated, this, &TReportDesigner::applyInspector);
+    connect(inspAlign_, &QComboBox::activated, this, &ReportDesigner::applyInspector);
     inspFrame_ = check("InspFrame", QStringLiteral("کادر"));
     inspAmount_ = check("InspAmount", QStringLiteral("مبلغ با جداکننده"));
     inspWrap_ = check("InspWrap", QStringLiteral("چند خطی"));
     inspBandHeight_ = new QDoubleSpinBox(panel);
-    inspBandHeight_->setObjectName(QStringLiteral("InspBandHeight"));
+    inspBandHeight_->setObjectName(QStringLiteral("inspBandHeight"));
     inspBandHeight_->setRange(0, 500);
     inspBandHeight_->setSuffix(QStringLiteral(" mm"));
     connect(inspBandHeight_, &QDoubleSpinBox::editingFinished, this, [this] {
@@ -256,7 +256,7 @@ TReportDesigner::TReportDesigner(QWidget* parent) : QMainWindow(parent) {
     });
 }
 
-bool TReportDesigner::openTemplate(const QString& path) {
+bool ReportDesigner::openTemplate(const QString& path) {
     QString error;
     if (!doc_.load(path, &error)) {
         ShowMessageBox(error, QStringLiteral("خطا"), false, false, MsgError);
@@ -267,20 +267,20 @@ bool TReportDesigner::openTemplate(const QString& path) {
     return true;
 }
 
-double TReportDesigner::bandTop(int band) const {
+double ReportDesigner::bandTop(int band) const {
     const auto& t = doc_.report();
     double y = t.marginTop;
     for (int i = 0; i < band && i < t.bands.size(); ++i) y += kCaption + t.bands[i].height;
     return y + kCaption;
 }
 
-QPointF TReportDesigner::scenePosOf(ObjectRef r) const {
+QPointF ReportDesigner::scenePosOf(ObjectRef r) const {
     const ReportObject* o = doc_.object(r);
     if (!o) return {};
     return QPointF(o->x * S, (bandTop(r.band) + o->y) * S);
 }
 
-void TReportDesigner::rebuild() {
+void ReportDesigner::rebuild() {
     scene_->clear();
     const auto& t = doc_.report();
     const double width = t.contentWidth();
@@ -313,13 +313,13 @@ void TReportDesigner::rebuild() {
     fillInspector();
 }
 
-void TReportDesigner::selectObject(ObjectRef r) {
+void ReportDesigner::selectObject(ObjectRef r) {
     selected_ = r;
     if (r.valid()) selectedBand_ = r.band;
     fillInspector();
 }
 
-void TReportDesigner::fillInspector() {
+void ReportDesigner::fillInspector() {
     filling_ = true;
     const ReportObject* o = doc_.object(selected_);
     for (QWidget* w : std::initializer_list<QWidget*>{inspName_, inspText_, inspFont_, inspFontSize_, inspBold_, inspAlign_,
@@ -342,7 +342,7 @@ void TReportDesigner::fillInspector() {
     filling_ = false;
 }
 
-void TReportDesigner::applyInspector() {
+void ReportDesigner::applyInspector() {
     if (filling_) return;
     const ReportObject* o = doc_.object(selected_);
     if (!o) return;
@@ -364,7 +364,7 @@ void TReportDesigner::applyInspector() {
     doc_.setObject(selected_, c, QStringLiteral("Edit ") + c.name);
 }
 
-bool TReportDesigner::paintFilled(QPrinter* printer) {
+bool ReportDesigner::paintFilled(QPrinter* printer) {
     printing::ReportTemplate t = doc_.report();
     if (deskSource_) desk_ = deskSource_();
     printing::FillFromDesk(t, desk_, TodayJalali());
@@ -382,21 +382,21 @@ bool TReportDesigner::paintFilled(QPrinter* printer) {
     return true;
 }
 
-void TReportDesigner::preview() {
+void ReportDesigner::preview() {
     QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("PreviewDlg"));
+    dlg.setObjectName(QStringLiteral("previewDialog"));
     dlg.setWindowTitle(QStringLiteral("پیش نمایش"));
     dlg.resize(600, 800);
     QPrinter printer(QPrinter::HighResolution);
     auto* w = new QPrintPreviewWidget(&printer, &dlg);
-    w->setObjectName(QStringLiteral("PreviewWidget"));
+    w->setObjectName(QStringLiteral("previewWidget"));
     connect(w, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { paintFilled(p); });
     auto* layout = new QVBoxLayout(&dlg);
     layout->addWidget(w);
     dlg.exec();
 }
 
-void TReportDesigner::printReport() {
+void ReportDesigner::printReport() {
     QPrinter printer(QPrinter::HighResolution);
     const QString name = printerBox_->currentText();
     if (!name.isEmpty()) printer.setPrinterName(name);
@@ -410,7 +410,7 @@ void TReportDesigner::printReport() {
     paintFilled(&printer);
 }
 
-bool TReportDesigner::save() {
+bool ReportDesigner::save() {
     QString error;
     if (!doc_.save(&error)) {
         ShowMessageBox(QStringLiteral("عملیات با خطا مواجه شد") + QStringLiteral("\r\r") + error, QStringLiteral("خطا"), false, false, MsgError);
@@ -419,7 +419,7 @@ bool TReportDesigner::save() {
     return true;
 }
 
-void TReportDesigner::closeEvent(QCloseEvent* e) {
+void ReportDesigner::closeEvent(QCloseEvent* e) {
     if (!doc_.undoStack()->isClean() &&
         ShowMessageBox(QStringLiteral("تغییرات ذخیره شود؟"), QStringLiteral("هشدار"), true, false, MsgWarning) && !save()) {
         e->ignore();
@@ -428,8 +428,8 @@ void TReportDesigner::closeEvent(QCloseEvent* e) {
     QMainWindow::closeEvent(e);
 }
 
-TReportDesigner* OpenReportDesigner(const QString& templatePath, std::function<printing::DeskPrintState()> desk, QWidget* parent) {
-    auto* d = new TReportDesigner(parent);
+ReportDesigner* OpenReportDesigner(const QString& templatePath, std::function<printing::DeskPrintState()> desk, QWidget* parent) {
+    auto* d = new ReportDesigner(parent);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowFlag(Qt::Window);
     d->setDeskStateSource(std::move(desk));

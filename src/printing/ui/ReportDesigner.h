@@ -18,10 +18,10 @@ class QPrinter;
 
 namespace tolka {
 
-class TReportDesigner : public QMainWindow {
+class ReportDesigner : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TReportDesigner(QWidget* parent = nullptr);
+    explicit ReportDesigner(QWidget* parent = nullptr);
 
     // Opens a template; false (after the message) when it cannot be read.
     bool openTemplate(const QString& path);
@@ -80,7 +80,7 @@ private:
 
 // Opens the designer on a template, with the desk's state for preview and print (the desk's
 // "طراحی" submenu). The window deletes itself when closed.
-TReportDesigner* OpenReportDesigner(const QString& templatePath, std::function<printing::DeskPrintState()> desk,
+ReportDesigner* OpenReportDesigner(const QString& templatePath, std::function<printing::DeskPrintState()> desk,
                                     QWidget* parent = nullptr);
 
 // Lets printFactor show Qt's print dialog when Ctrl is held at the desk; once, at start.

@@ -34,7 +34,7 @@ QVariant column(const char* column) {
 TEST(SettingsLoad, SuppliedDatabaseLoadsWithItsDefaults) {
     test::TempDb db;
     test::RecordingSink sink;
-    TDataModule1 dm;
+    DataModule dm;
     ASSERT_TRUE(dm.ConnectAndLoadSettings());
     const SettingsValues s = Settings().snapshot();
     EXPECT_EQ(s.UserId, 0);
@@ -75,7 +75,7 @@ TEST(SettingsLoad, ColumnDefaultsAndFatalColumns) {
         test::TempDb db;
         test::RecordingSink sink;
         setColumn(c.column, c.value);
-        TDataModule1 dm;
+        DataModule dm;
         EXPECT_EQ(dm.ConnectAndLoadSettings(), c.loads);
         if (c.loads) {
             c.check(Settings().snapshot());
@@ -114,7 +114,7 @@ TEST(SettingsLoad, BrokenStoresEndWithTheConnectionError) {
         test::TempDb db;
         test::RecordingSink sink;
         breakIt(db.path());
-        TDataModule1 dm;
+        DataModule dm;
         EXPECT_FALSE(dm.ConnectAndLoadSettings());
         ASSERT_EQ(sink.messages().size(), 1);
         EXPECT_TRUE(sink.messages().first().text.startsWith(QStringLiteral("خطا در اتصال به پایگاه داده")));
@@ -126,7 +126,7 @@ TEST(DeviceIdentity, NewComputerGetsAGuidAndMustLogInAgain) {
     test::RecordingSink sink;
     setColumn("spass", QStringLiteral("secret"));
     setColumn("pSid", QStringLiteral("PHPSESSID=abc"));
-    TDataModule1 dm;
+    DataModule dm;
     ASSERT_TRUE(dm.ConnectAndLoadSettings());
     const QString guid = Settings().snapshot().DeviceGUID;
     EXPECT_EQ(guid.size(), 36);
@@ -155,7 +155,7 @@ TEST(DataModule, StoreBesideTheProgramFilesInTheWorkingFolder) {
     test::TempDb db;
     test::RecordingSink sink;
     qputenv("XDG_DATA_HOME", db.dir().toLocal8Bit());
-    TDataModule1 dm;
+    DataModule dm;
     ASSERT_TRUE(dm.DataModuleCreate());
     EXPECT_TRUE(DataDir().startsWith(QDir(db.dir()).absolutePath()));
     EXPECT_EQ(dm.AppUpdNo, 1);
@@ -176,7 +176,7 @@ TEST(DataModule, TheStoreIsUpgradedOrRefusedBeforeAnythingTouchesIt) {
     CloseThreadConnection();
     SetStoreSchemaVersion(db.path(), CurrentSchemaVersion() + 1);
     {
-        TDataModule1 dm;
+        DataModule dm;
         EXPECT_FALSE(dm.DataModuleCreate());
     }
     ASSERT_EQ(sink.messages().size(), 1);
@@ -184,7 +184,7 @@ TEST(DataModule, TheStoreIsUpgradedOrRefusedBeforeAnythingTouchesIt) {
     EXPECT_EQ(StoreSchemaVersion(db.path()), CurrentSchemaVersion() + 1);
 
     SetStoreSchemaVersion(db.path(), 1);
-    TDataModule1 dm;
+    DataModule dm;
     EXPECT_TRUE(dm.DataModuleCreate());
     EXPECT_EQ(StoreSchemaVersion(db.path()), CurrentSchemaVersion());
     EXPECT_TRUE(QFileInfo::exists(db.path() + QStringLiteral(".bak-1")));

@@ -167,20 +167,20 @@ protected:
     test::TempDb db;
     test::RecordingSink sink;
     test::RefServiceFixture service;
-    TDataModule1 dm;
+    DataModule dm;
     void SetUp() override {
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
         service.storeDemoAccount();
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
         InstallSyncRoutines(dm, service.services());
-        SetDataModule1(&dm);
+        SetDataModuleInstance(&dm);
     }
-    void TearDown() override { SetDataModule1(nullptr); }
+    void TearDown() override { SetDataModuleInstance(nullptr); }
 };
 
 TEST_F(DownloadFromService, FirstLoadFillsEveryTable) {
     QStringList reloaded;
-    QObject::connect(&dm, &TDataModule1::tableReloaded, [&](const QString& t) { reloaded << t; });
+    QObject::connect(&dm, &DataModule::tableReloaded, [&](const QString& t) { reloaded << t; });
     dm.LoadFirst = true;
     dm.syncUsers(false);
     dm.syncPosBank(false);
@@ -228,7 +228,7 @@ TEST_F(DownloadFromService, EmptyAnswersKeepTheShopsData) {
     empty.body = "[]";
     service->injectFault(empty);
     QStringList deskTexts;
-    QObject::connect(&dm, &TDataModule1::syncStatus, [&](const QString&, const QString& desk) { deskTexts << desk; });
+    QObject::connect(&dm, &DataModule::syncStatus, [&](const QString&, const QString& desk) { deskTexts << desk; });
     dm.startFirstLoad();
     while (dm.firstLoadRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
@@ -348,7 +348,7 @@ TEST_F(DownloadFromService, OneRecordListsAreStored) {
 // Names travel percent-encoded; a '%', an escape written as text and repeated blanks come through.
 TEST_F(DownloadFromService, NamesWithPercentAndBlanksArriveWhole) {
     std::vector<QString> deskTexts;
-    QObject::connect(&dm, &TDataModule1::syncStatus, [&](const QString&, const QString& desk) { deskTexts.push_back(desk); });
+    QObject::connect(&dm, &DataModule::syncStatus, [&](const QString&, const QString& desk) { deskTexts.push_back(desk); });
     dm.syncCustomers(false);
     EXPECT_EQ(::one(QStringLiteral("select DTD_Name from Customers where ID = 2")).toString(), QStringLiteral("فروشگاه 100% ارگانیک"));
     EXPECT_EQ(::one(QStringLiteral("select DTD_Name from Customers where ID = 3")).toString(), QStringLiteral("شرکت  %D9%85  پارس"));
@@ -363,7 +363,7 @@ TEST(DownloadFromSingleShop, OneReaderAndOneGroupAreStored) {
     refservice::RefService::Options o;
     o.oneReaderOneGroup = true;
     test::RefServiceFixture service(o);
-    TDataModule1 dm;
+    DataModule dm;
     InstallSyncRoutines(dm, service.services());
     service.storeDemoAccount();
     ASSERT_TRUE(dm.ConnectAndLoadSettings());

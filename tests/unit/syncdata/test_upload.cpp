@@ -35,7 +35,7 @@ protected:
 
     void SetUp() override {
         service.storeDemoAccount();
-        TDataModule1 dm;
+        DataModule dm;
         ASSERT_TRUE(dm.ConnectAndLoadSettings());
         id.deviceGuid = QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
         id.userId = 1;

@@ -1,11 +1,11 @@
 // The packaged waiter app: what it carries, how it is unpacked (every entry checked first),
-// and when TFormServer unpacks it and starts the server.
+// and when WaiterServerHost unpacks it and starts the server.
 #include "WaiterFixture.h"
 #include "common/Messages.h"
 #include "store/ConfigIni.h"
 #include "store/DataModule.h"
 #include "store/SettingsCache.h"
-#include "waiter/FormServer.h"
+#include "waiter/WaiterServerHost.h"
 #include "waiter/WebPackage.h"
 
 #include <QCryptographicHash>
@@ -151,9 +151,9 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    std::unique_ptr<TFormServer> create() {
+    std::unique_ptr<WaiterServerHost> create() {
         // No picture host: the copying ends at once.
-        auto fs = std::make_unique<TFormServer>(QStringLiteral("http://127.0.0.1:1"));
+        auto fs = std::make_unique<WaiterServerHost>(QStringLiteral("http://127.0.0.1:1"));
         fs->SetListenHost(QStringLiteral("127.0.0.1"));
         return fs;
     }
