@@ -78,10 +78,12 @@ Fetch FetchInto(const QString& url, const QString& path, const std::atomic<bool>
     req.progress = [&stop](qint64, qint64) { return !stop.load(); };
     req.maxBodyBytes = kMaxPictureBytes;
     const HttpResponse res = PerformHttp(req);
-    if (res.transportOk && res.status == 200 && !res.body.isEmpty()) {
+    // A captive portal or a proxy answers 200 with a page of its own: only bytes that read as a
+    // picture are kept.
+    if (res.transportOk && res.status == 200 && IsPictureData(res.body)) {
         return WriteFileWhole(path, res.body) ? Fetch::Written : Fetch::Failed;
     }
-    // A picture the host does not have leaves nothing behind.
+    // A picture the host does not have (or not as a picture) leaves nothing behind.
     if (QFileInfo::exists(path)) QFile::remove(path);
     return res.transportOk ? Fetch::Missing : Fetch::Failed;
 }

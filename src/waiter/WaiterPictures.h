@@ -27,13 +27,14 @@ void RememberCategoryImage(const QSqlDatabase& db, qint64 groupId, const QString
 
 struct PictureDownloadStats {
     int fetched = 0;   // files written
-    int missing = 0;   // asked for and not there (status other than 200, or an empty body)
+    int missing = 0;   // asked for and not there (status other than 200, or a body that is no picture)
     int failed = 0;    // no answer at all
 };
 
 // Copies the logo ("img/<tolkaId>.png") and every goods picture ("img/stuff/<ID>.jpg" for
 // goods with STF_ImgEx) that the web root lacks from the picture host. Pictures already there
-// are never fetched again; a file is written whole or not at all. Stops early when `stop` is set.
+// are never fetched again; a file is written whole or not at all, and only when its bytes read as a
+// picture (else it counts as missing). Stops early when `stop` is set.
 PictureDownloadStats DownloadStuffImages(const QString& webRoot, qint64 tolkaId, const QString& pictureHost,
                                          const std::atomic<bool>& stop);
 

@@ -3,6 +3,8 @@
 #include "WaiterFixture.h"
 #include "waiter/WaiterPictures.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSet>
 #include <thread>
 
@@ -41,7 +43,19 @@ TEST(CategoryPictures, MatchedByNameAndRemembered) {
     }
 }
 
-// A picture host on loopback: the logo, one goods picture, one missing, one empty.
+// A small picture in `format` ("PNG", "JPG"), filled with `rgb`.
+std::string Picture(const char* format, QRgb rgb) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(rgb);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// A picture host on loopback: the logo, one goods picture, one missing, one empty, and what a
+// captive portal or a broken host answers instead of a picture.
 class PictureHost {
 public:
     PictureHost() {
@@ -50,9 +64,13 @@ public:
                 std::lock_guard l(lock);
                 paths << QString::fromStdString(req.path);
             }
-            if (req.path == "/assets/img/logo/1001.png") return res.set_content("LOGO", "image/png");
-            if (req.path == "/stuffs/img/1001/1.jpg") return res.set_content("PIC1", "image/jpeg");
+            if (req.path == "/assets/img/logo/1001.png") return res.set_content(logo, "image/png");
+            if (req.path == "/stuffs/img/1001/1.jpg") return res.set_content(pic1, "image/jpeg");
             if (req.path == "/stuffs/img/1001/3.jpg") return res.set_content("", "image/jpeg");
+            if (req.path == "/stuffs/img/1001/6.jpg")
+                return res.set_content("<html><body>Log in to the network</body></html>", "text/html");
+            if (req.path == "/stuffs/img/1001/7.jpg") return res.set_content(pic1.substr(0, 8) + "PIC1", "image/jpeg");
+            if (req.path == "/stuffs/img/1001/8.jpg") return res.set_content("PIC1", "image/jpeg");
             res.status = 404;
         });
         port = server.bind_to_any_port("127.0.0.1");
@@ -72,6 +90,8 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
 
     httplib::Server server;
+    const std::string logo = Picture("PNG", qRgb(200, 30, 30));
+    const std::string pic1 = Picture("JPG", qRgb(30, 30, 200));
     std::mutex lock;
     QStringList paths;
     int port = 0;
@@ -87,29 +107,34 @@ TEST(StuffPictures, CopiedOnceAndNeverHalfWritten) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("OLD");
     old.close();
-    Sql(QStringLiteral("insert into Stuff(ID,STF_ImgEx) values (1,'.jpg'),(2,'.jpg'),(3,'.png'),(4,''),(5,'.jpg')"));
+    Sql(QStringLiteral("insert into Stuff(ID,STF_ImgEx) values (1,'.jpg'),(2,'.jpg'),(3,'.png'),(4,''),(5,'.jpg'),"
+                       "(6,'.jpg'),(7,'.jpg'),(8,'.jpg')"));
 
     std::atomic<bool> stop{false};
     const PictureDownloadStats first = DownloadStuffImages(root, 1001, host.url(), stop);
+    const QStringList notPictures{"/stuffs/img/1001/6.jpg", "/stuffs/img/1001/7.jpg", "/stuffs/img/1001/8.jpg"};
     EXPECT_EQ(host.take(), (QStringList{"/assets/img/logo/1001.png", "/stuffs/img/1001/1.jpg", "/stuffs/img/1001/2.jpg",
-                                        "/stuffs/img/1001/3.jpg"}));
+                                        "/stuffs/img/1001/3.jpg"} + notPictures));
     EXPECT_EQ(first.fetched, 2);
-    EXPECT_EQ(first.missing, 2);
+    EXPECT_EQ(first.missing, 5);
     auto content = [&](const QString& rel) {
         QFile f(root + QLatin1Char('/') + rel);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     };
-    EXPECT_EQ(content(QStringLiteral("img/1001.png")), "LOGO");
-    EXPECT_EQ(content(QStringLiteral("img/stuff/1.jpg")), "PIC1");
+    EXPECT_EQ(content(QStringLiteral("img/1001.png")).toStdString(), host.logo);
+    EXPECT_EQ(content(QStringLiteral("img/stuff/1.jpg")).toStdString(), host.pic1);
     EXPECT_EQ(content(QStringLiteral("img/stuff/2.jpg")), "<none>");  // 404
     EXPECT_EQ(content(QStringLiteral("img/stuff/3.jpg")), "<none>");  // 200 with nothing in it
     EXPECT_EQ(content(QStringLiteral("img/stuff/5.jpg")), "OLD");     // never fetched again
+    EXPECT_EQ(content(QStringLiteral("img/stuff/6.jpg")), "<none>");  // a portal's page
+    EXPECT_EQ(content(QStringLiteral("img/stuff/7.jpg")), "<none>");  // a picture's header before garbage
+    EXPECT_EQ(content(QStringLiteral("img/stuff/8.jpg")), "<none>");  // neither
     EXPECT_EQ(QDir(root + QStringLiteral("/img/stuff")).entryList(QDir::Files | QDir::Hidden).size(), 2)
         << "no temporary files left behind";
 
     // The next start asks only for what is still missing.
     DownloadStuffImages(root, 1001, host.url(), stop);
-    EXPECT_EQ(host.take(), (QStringList{"/stuffs/img/1001/2.jpg", "/stuffs/img/1001/3.jpg"}));
+    EXPECT_EQ(host.take(), (QStringList{"/stuffs/img/1001/2.jpg", "/stuffs/img/1001/3.jpg"} + notPictures));
 
     // No host at all: nothing written, nothing thrown.
     QFile::remove(root + QStringLiteral("/img/1001.png"));
