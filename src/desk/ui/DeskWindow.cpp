@@ -1031,6 +1031,12 @@ void DeskWindow::ShowSyncStatus() {
         WriteErrorLog(QStringLiteral("UploadBacklog> ") + e.text());
     }
     connect(dm, &DataModule::uploadBacklog, this, [show](int pending, int failed) { show({pending, failed}); });
+    // Goods or their groups downloaded while the desk is open: the pages are made again from
+    // them (the first page was built when the desk was shown, maybe from an empty store).
+    connect(dm, &DataModule::tableReloaded, this, [this](const QString& table) {
+        if (firstShowDone_ && (table == QLatin1String("Stuff") || table == QLatin1String("StuffDetails")))
+            pagesTimer->start();
+    });
     connect(uploadBacklogButton, &QToolButton::clicked, this, [] {
         if (auto* m = DataModuleInstance(); m && ResendFailedUploads()) m->syncFactors();
     });
