@@ -35,16 +35,18 @@ namespace {
 
 // Qt's print-system plugin is not documented as safe to enter from several threads at once:
 // looking printers up and configuring a QPrinter go one at a time; painting does not.
+// Print threads may still be at work while the program's statics are destroyed at exit (a job
+// in a driver call, the follower between polls): what they touch is made once and never destroyed.
 QMutex& printSystemLock() {
-    static QMutex m;
-    return m;
+    static QMutex* m = new QMutex;
+    return *m;
 }
 
-QMutex g_hookLock;
-PrintDialogHook g_dialogHook;
+QMutex& g_hookLock = *new QMutex;
+PrintDialogHook& g_dialogHook = *new PrintDialogHook;
 
-std::mutex g_jobsLock;
-std::condition_variable g_jobsIdle;
+std::mutex& g_jobsLock = *new std::mutex;
+std::condition_variable& g_jobsIdle = *new std::condition_variable;
 int g_jobs = 0;  // queued jobs not yet read, plus printer parts not yet printed
 
 void jobStarted() {
@@ -88,8 +90,8 @@ struct FollowedJob {
     QElapsedTimer since;
 };
 
-std::mutex g_followLock;
-std::vector<FollowedJob> g_followed;
+std::mutex& g_followLock = *new std::mutex;
+std::vector<FollowedJob>& g_followed = *new std::vector<FollowedJob>;
 bool g_following = false;
 Workers* g_follower = nullptr;
 
