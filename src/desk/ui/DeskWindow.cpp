@@ -13,7 +13,9 @@
 #include "common/ui/InputBox.h"
 #include "common/ui/RoundedCard.h"
 #include "common/ui/ScreenPlacement.h"
+#include "common/ui/TouchSize.h"
 #include "desk/Customers.h"
+#include "desk/DeskFit.h"
 #include "desk/Goods.h"
 #include "desk/WorkingLinesModel.h"
 #include "common/ui/EnterAsTab.h"
@@ -173,7 +175,7 @@ DeskWindow::DeskWindow(QWidget* parent) : QDialog(parent), hooks(DefaultDeskHook
     root->setContentsMargins(4, 4, 4, 0);
     root->setSpacing(4);
     auto* header = new QWidget(this);
-    header->setFixedHeight(159);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     buildHeader(header);
     root->addWidget(header);
     auto* strip = new QWidget(this);
@@ -276,7 +278,7 @@ void DeskWindow::buildHeader(QWidget* header) {
     TuneCustomerBox(customerBox);
     customerBox->setModel(session_->customersModel());
     customerBox->setModelColumn(1);
-    customerBox->setMinimumWidth(220);
+    customerBox->setMinimumWidth(200);
     customerBox->installEventFilter(this);
     customerSearchButton = plainButton(QStringLiteral("جستجو"), QStringLiteral("customerSearchButton"), customerGroup);
     customerSearchButton->setToolTip(QStringLiteral("F5"));
@@ -294,15 +296,22 @@ void DeskWindow::buildHeader(QWidget* header) {
     addressEdit->setPlaceholderText(QStringLiteral("آدرس"));
     addressEdit->installEventFilter(this);
 
+    // Two buttons a row beside the customer and the mobile: the group fits a 1024-wide screen
+    // beside the invoice's.
     auto* cg = new QGridLayout(customerGroup);
     cg->addWidget(customerBox, 0, 0, 1, 2);
     cg->addWidget(customerSearchButton, 0, 2);
     cg->addWidget(newCustomerButton, 0, 3);
-    cg->addWidget(reloadCustomersButton, 0, 4);
-    cg->addWidget(defaultCustomerButton, 0, 5);
     cg->addWidget(mobileEdit, 1, 0);
     cg->addWidget(mobileFindButton, 1, 1);
-    cg->addWidget(addressEdit, 2, 0, 1, 6);
+    cg->addWidget(reloadCustomersButton, 1, 2);
+    cg->addWidget(defaultCustomerButton, 1, 3);
+    cg->addWidget(addressEdit, 2, 0, 1, 4);
+    cg->setColumnStretch(0, 1);
+    FitForTouch({customerSearchButton, newCustomerButton, reloadCustomersButton, defaultCustomerButton, mobileFindButton});
+    for (QWidget* box : {static_cast<QWidget*>(customerBox), static_cast<QWidget*>(mobileEdit),
+                         static_cast<QWidget*>(addressEdit)})
+        box->setMinimumHeight(kTouchPixels);
 
     connect(customerBox, &QComboBox::currentIndexChanged, this, [this](int row) {
         if (!rendering_) Apply(session_->ChooseCustomer(session_->customerIdAt(row)));
@@ -390,6 +399,9 @@ void DeskWindow::buildHeader(QWidget* header) {
     connect(tableNoEdit, &QLineEdit::textChanged, session_, &desk::DeskSession::setTableNo);
     connect(guestCountSpin, &QSpinBox::valueChanged, session_, &desk::DeskSession::setGuestCount);
     connect(sendTypeCombo, &QComboBox::currentIndexChanged, this, [this](int i) { session_->setSendType(i + 1); });
+    for (QWidget* box : serviceRow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<QLabel*>(box)) box->setMinimumHeight(kTouchPixels);
+    for (QWidget* box : {buyerNameEdit, descriptionEdit}) box->setMinimumHeight(kTouchPixels);
     auto* ig = new QVBoxLayout(invoiceGroup);
     ig->addWidget(buyerNameEdit);
     ig->addWidget(descriptionEdit);
@@ -399,7 +411,9 @@ void DeskWindow::buildHeader(QWidget* header) {
     logoLabel->setObjectName(QStringLiteral("logoLabel"));
     logoLabel->setText(QStringLiteral("تولکا"));
     logoLabel->setAlignment(Qt::AlignCenter);
-    logoLabel->setMinimumWidth(120);
+    // The logo takes what the panels leave; on a narrow screen it gives way (ShowLogo).
+    logoLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    logoLabel->installEventFilter(this);
     QFont logoFont = logoLabel->font();
     logoFont.setPointSize(20);
     logoFont.setBold(true);
@@ -407,8 +421,7 @@ void DeskWindow::buildHeader(QWidget* header) {
 
     row->addWidget(customerGroup, 3);
     row->addWidget(invoiceGroup, 3);
-    row->addStretch(1);
-    row->addWidget(logoLabel);
+    row->addWidget(logoLabel, 1);
 }
 
 void DeskWindow::buildEntryStrip(QWidget* strip) {
@@ -416,6 +429,9 @@ void DeskWindow::buildEntryStrip(QWidget* strip) {
     g->setContentsMargins(0, 0, 0, 0);
     goodsNameLabel = new QLabel(strip);
     goodsNameLabel->setObjectName(QStringLiteral("goodsNameLabel"));
+    // A long name is shortened with an ellipsis rather than widening the desk past the screen.
+    goodsNameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    goodsNameLabel->installEventFilter(this);
     partCountLabel = new QLabel(desk::PlainPartLabel(), strip);
     partCountLabel->setObjectName(QStringLiteral("partCountLabel"));
     boxCountLabel = new QLabel(desk::PlainBoxLabel(), strip);
@@ -450,6 +466,16 @@ void DeskWindow::buildEntryStrip(QWidget* strip) {
     addButton->setToolTip(QStringLiteral("Enter"));
     deleteButton = plainButton(QStringLiteral("حذف"), QStringLiteral("deleteButton"), strip);
     deleteButton->setToolTip(QStringLiteral("Del"));
+    // A line is edited by a tap too (a double tap is no touch gesture): select it, then this.
+    editLineButton = plainButton(QStringLiteral("ویرایش"), QStringLiteral("editLineButton"), strip);
+    editLineButton->setToolTip(QStringLiteral("Enter"));
+    FitForTouch({goodsSearchButton, reloadGoodsButton, addButton, deleteButton, editLineButton});
+    for (QWidget* box : {static_cast<QWidget*>(barcodeEdit), static_cast<QWidget*>(countEdit),
+                         static_cast<QWidget*>(boxCountEdit), static_cast<QWidget*>(priceEdit)}) {
+        box->setMinimumHeight(kTouchPixels);
+        box->setMinimumWidth(60);
+    }
+    barcodeEdit->setMinimumWidth(140);
 
     g->addWidget(goodsNameLabel, 0, 0, 1, 3);
     g->addWidget(partCountLabel, 0, 3);
@@ -463,7 +489,9 @@ void DeskWindow::buildEntryStrip(QWidget* strip) {
     g->addWidget(priceEdit, 1, 5);
     g->addWidget(addButton, 1, 6);
     g->addWidget(deleteButton, 1, 7);
+    g->addWidget(editLineButton, 1, 8);
     g->setColumnStretch(0, 3);
+    for (int c = 3; c <= 5; ++c) g->setColumnStretch(c, 1);
 
     connect(goodsSearchButton, &QPushButton::clicked, this, &DeskWindow::GoodsSearch);
     connect(reloadGoodsButton, &QPushButton::clicked, this, [this] {
@@ -474,6 +502,7 @@ void DeskWindow::buildEntryStrip(QWidget* strip) {
     });
     connect(addButton, &QPushButton::clicked, this, &DeskWindow::AddSelected);
     connect(deleteButton, &QPushButton::clicked, this, &DeskWindow::DeleteCurrentLine);
+    connect(editLineButton, &QPushButton::clicked, this, &DeskWindow::EditCurrentLine);
 }
 
 void DeskWindow::buildMiddle() {
@@ -636,6 +665,13 @@ void DeskWindow::buildButtonBar(QWidget* bar) {
     busyIndicator->setRange(0, 0);
     busyIndicator->setMaximumWidth(120);
     busyIndicator->hide();
+    FitForTouch({saveButton, factorsButton, newButton, holdButton, operationsButton});
+    for (QWidget* b : {static_cast<QWidget*>(saveButton), static_cast<QWidget*>(factorsButton),
+                       static_cast<QWidget*>(newButton), static_cast<QWidget*>(holdButton),
+                       static_cast<QWidget*>(operationsButton)})
+        b->setMinimumWidth(110);
+    // The drop-down part of the hold button is a fingertip wide too.
+    holdButton->setStyleSheet(QStringLiteral("QToolButton::menu-button { width: %1px; }").arg(kTouchPixels - 8));
     l->addWidget(saveButton);
     l->addWidget(factorsButton);
     l->addWidget(newButton);
@@ -689,7 +725,13 @@ void DeskWindow::buildMenus() {
     designMenu->setObjectName(QStringLiteral("designMenu"));
     connect(operationsMenu, &QMenu::aboutToShow, this, &DeskWindow::FillOperationsMenu);
     connect(printAfterSaveAction, &QAction::toggled, this, [this](bool on) { Apply(session_->SetPrintAfterSave(on)); });
-    connect(operationsButton, &QPushButton::clicked, this, [this] { operationsMenu->popup(QCursor::pos()); });
+    // The menu opens just above its button, its right edge on the button's (a tap leaves no
+    // pointer to open it at).
+    connect(operationsButton, &QPushButton::clicked, this, [this] {
+        const QSize size = operationsMenu->sizeHint();
+        const QPoint corner = operationsButton->mapToGlobal(QPoint(operationsButton->width(), 0));
+        operationsMenu->popup(QPoint(corner.x() - size.width(), corner.y() - size.height()));
+    });
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------------
@@ -712,8 +754,8 @@ void DeskWindow::FormShow() {
     const bool shop = s.VeskTyp == 0;
     serviceRow->setVisible(shop);
     for (QLabel* l : currencyLabels) l->setText(s.CurrencyName);
-    setPagesWidth(width() / 2);
     LoadGridLayout(linesGrid);
+    setPagesWidth(defaultPagesWidth());
     Apply(session_->Show());
     if (hooks.openCardReaders) hooks.openCardReaders(*session_);
     groupPages->setVisible(shop);
@@ -733,7 +775,7 @@ void DeskWindow::changeEvent(QEvent* e) {
 void DeskWindow::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
     if (building_) return;
-    setPagesWidth(static_cast<int>(RoundAmount(width() / 2.0L)));
+    setPagesWidth(defaultPagesWidth());
     LayoutCards();
     writeWindowState();
 }
@@ -771,6 +813,18 @@ void DeskWindow::LayoutCards() {
     const auto slots_ = SplitButtonRow(totalsPanel->width(), static_cast<int>(visible.size()));
     for (int i = 0; i < visible.size(); ++i)
         visible[i]->setGeometry(slots_[i].x, 0, slots_[i].width, totalsPanel->height());
+}
+
+int DeskWindow::defaultPagesWidth() const {
+    // The grid wants its amounts whole and a name column a cashier reads; the pages take the rest.
+    constexpr int kNameColumn = 220;
+    const desk::WorkingLinesModel* lines = session_->linesModel();
+    int wants = kNameColumn + 2 * linesGrid->frameWidth() + linesGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                2 * linesGroup->contentsMargins().left() + linesSplitter->handleWidth();
+    for (int c = 0; c < lines->columnCount(); ++c)
+        if (!linesGrid->isColumnHidden(c) && c != lines->columnOf(QStringLiteral("StuffName")))
+            wants += linesGrid->columnWidth(c);
+    return desk::GoodsPagesWidth(linesSplitter->width(), wants);
 }
 
 void DeskWindow::setPagesWidth(int w) {
@@ -999,7 +1053,7 @@ void DeskWindow::FillOperationsMenu() {
     designMenu->clear();
     const bool savedFactor = session_->marks().FactorID != 0;
     printMenu->menuAction()->setVisible(savedFactor && hooks.fillPrintMenu);
-    Apply(session_->Guard("printMenu", [&] {
+    Apply(session_->Guard("PrintMenu", [&] {
         if (savedFactor && hooks.fillPrintMenu) hooks.fillPrintMenu(*session_, printMenu);
         if (hooks.fillDesignMenu) hooks.fillDesignMenu(this, *session_, designMenu);
         return desk::DeskOutcome{};
@@ -1104,12 +1158,22 @@ void DeskWindow::ShowSelected(bool withBarcode) {
     const desk::SelectedStuff& s = session_->selected();
     if (withBarcode) barcodeEdit->setText(s.barcode);
     priceEdit->setValue(s.price);
-    goodsNameLabel->setText(s.name);
+    goodsNameLabel->setProperty("fullText", s.name);
+    ShowLongTexts();
     partCountLabel->setText(s.partLabel);
     boxCountLabel->setText(s.boxLabel);
     countEdit->setText(countText(s.count));
     boxCountEdit->setText(QString::number(s.boxes));
     boxCountEdit->setEnabled(s.countInBox != 0);
+}
+
+void DeskWindow::ShowLongTexts() {
+    if (!goodsNameLabel || !logoLabel) return;
+    const QString name = goodsNameLabel->property("fullText").toString();
+    goodsNameLabel->setText(goodsNameLabel->fontMetrics().elidedText(name, Qt::ElideRight, goodsNameLabel->width()));
+    goodsNameLabel->setToolTip(goodsNameLabel->text() != name ? name : QString());
+    const QString logo = QStringLiteral("تولکا");
+    logoLabel->setText(logoLabel->fontMetrics().horizontalAdvance(logo) <= logoLabel->width() ? logo : QString());
 }
 
 void DeskWindow::ReadPanel() {
@@ -1245,6 +1309,7 @@ bool DeskWindow::handleDeskKey(QKeyEvent* k) {
 bool DeskWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == totalsPanel && type == QEvent::Resize) LayoutCards();
+    if ((watched == logoLabel || watched == goodsNameLabel) && type == QEvent::Resize) ShowLongTexts();
     if (watched == heldMenu && type == QEvent::Show) PlaceHeldMenu();
     if ((watched == taxTitle) && type == QEvent::MouseButtonRelease) TaxSwitchClick();
     if ((watched == invoiceDiscountTitle) && type == QEvent::MouseButtonRelease) PercentConversion();

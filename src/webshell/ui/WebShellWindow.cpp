@@ -121,7 +121,7 @@ WebShellWindow::WebShellWindow(const sync::ServiceContext& services, QWidget* pa
     profile = new QWebEngineProfile(QStringLiteral("TolkaVeskWeb"), this);
     if (!DataDir().isEmpty()) {
         const QDir data(DataDir());
-        profile->setPersistentStoragePath(data.filePath(QStringLiteral("webView")));
+        profile->setPersistentStoragePath(data.filePath(QStringLiteral("WebView")));
         profile->setCachePath(data.filePath(QStringLiteral("WebView/cache")));
     }
     webView = new QWebEngineView(this);
