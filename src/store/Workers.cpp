@@ -104,6 +104,14 @@ bool Workers::shutDown(int timeoutMs) {
     return done;
 }
 
+std::deque<std::function<void()>> Workers::takeQueued() {
+    std::deque<std::function<void()>> out;
+    std::lock_guard l(s_->lock);
+    out.swap(s_->queue);
+    if (s_->running == 0) s_->idle.notify_all();
+    return out;
+}
+
 void Workers::reopen() {
     std::lock_guard l(s_->lock);
     s_->closed = false;

@@ -33,6 +33,9 @@ public:
     // No new jobs; runs the queued ones, then ends the threads and awaits them. With a time-out,
     // threads still busy when it passes are left to end by themselves (returns false).
     bool shutDown(int timeoutMs = -1);
+    // Takes the jobs still queued (none started) out of the queue, in order, for the caller to
+    // run or answer otherwise; the running ones go on.
+    std::deque<std::function<void()>> takeQueued();
     // Takes jobs again after shutDown (for tests).
     void reopen();
 

@@ -17,10 +17,15 @@
 #include <mutex>
 #include <optional>
 #include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace tolka::waiter {
@@ -105,15 +110,9 @@ QString PeerOf(struct MHD_Connection* c) {
 
 void FreeBody(void* body) { delete static_cast<std::string*>(body); }
 
-// The body is handed to the server as it is, not copied again.
-MHD_Result Send(struct MHD_Connection* c, unsigned status, std::string body, const char* type,
-                std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
-    auto* owned = new std::string(std::move(body));
-    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(owned->size(), owned->data(), &FreeBody, owned);
-    if (!r) {
-        delete owned;
-        return MHD_NO;
-    }
+using Headers = std::initializer_list<std::pair<const char*, const char*>>;
+
+MHD_Result Queue(struct MHD_Connection* c, unsigned status, MHD_Response* r, const char* type, Headers headers) {
     MHD_add_response_header(r, "Access-Control-Allow-Origin", "*");
     MHD_add_response_header(r, "Access-Control-Allow-Methods", "GET, POST, OPTIONS");
     MHD_add_response_header(r, "Access-Control-Allow-Headers", "Content-Type, Authorization, X-Requested-With");
@@ -122,6 +121,35 @@ MHD_Result Send(struct MHD_Connection* c, unsigned status, std::string body, con
     const MHD_Result ok = MHD_queue_response(c, status, r);
     MHD_destroy_response(r);
     return ok;
+}
+
+// The body is handed to the server as it is, not copied again.
+MHD_Result Send(struct MHD_Connection* c, unsigned status, std::string body, const char* type, Headers headers = {}) {
+    auto* owned = new std::string(std::move(body));
+    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(owned->size(), owned->data(), &FreeBody, owned);
+    if (!r) {
+        delete owned;
+        return MHD_NO;
+    }
+    return Queue(c, status, r, type, headers);
+}
+
+// A file goes from disk to the socket as the client takes it: nothing of it is held per
+// connection, however many ask for it and however slowly they read. The server closes `fd`.
+MHD_Result SendFile(struct MHD_Connection* c, int fd, quint64 size, const char* type, Headers headers) {
+    MHD_Response* r = MHD_create_response_from_fd64(size, fd);
+    if (!r) {
+        ::close(fd);
+        return MHD_NO;
+    }
+    return Queue(c, MHD_HTTP_OK, r, type, headers);
+}
+
+// Busy: the phone sends the same again in a moment (the server is stopping, or the bodies in
+// flight fill their budget).
+MHD_Result Busy(struct MHD_Connection* c) {
+    ApiReply busy = WaiterApi::StoreBusy();
+    return Send(c, MHD_HTTP_SERVICE_UNAVAILABLE, std::move(busy.body), kJson, {{"Cache-Control", "no-store"}, {"Retry-After", "1"}});
 }
 
 MHD_Result PlainText(struct MHD_Connection* c, unsigned status, const QString& text, const char* allow = nullptr) {
@@ -219,13 +247,66 @@ StaticTarget ResolveStaticPath(const QString& canonicalRoot, const QString& requ
 }
 
 
+struct WaiterServer::Open {
+    int fd = -1;
+    bool arriving = true;  // the request is still arriving, and must have arrived by `due`
+    std::chrono::steady_clock::time_point due;
+};
+
 // What libmicrohttpd calls: one request's state lives from its headers to its answer.
 struct WaiterServerGlue {
     struct Request {
-        std::string body;
-        size_t dropped = 0;  // bytes past the limit, read and thrown away
+        QByteArray body;
+        size_t charged = 0;  // of the shared body budget, given back when the request ends
+        size_t dropped = 0;  // bytes past the limit (or the budget), read and thrown away
+        bool overBudget = false;
         std::optional<ApiReply> reply;  // made by a store worker while the connection was suspended
     };
+
+    // Takes `bytes` more of the shared body budget; false (nothing taken) when it would pass it.
+    static bool charge(WaiterServer* self, Request& r, size_t bytes) {
+        size_t held = self->bodyBytes_.load();
+        do {
+            if (held + bytes > self->options_.bodyBudgetBytes) return false;
+        } while (!self->bodyBytes_.compare_exchange_weak(held, held + bytes));
+        r.charged += bytes;
+        return true;
+    }
+    static void discharge(WaiterServer* self, Request& r) {
+        self->bodyBytes_ -= r.charged;
+        r.charged = 0;
+    }
+
+    // The deadline keeper's view of a connection: its request is in (answering now), or the
+    // next one is awaited from now on.
+    static void arrived(WaiterServer* self, struct MHD_Connection* c) {
+        std::lock_guard l(self->openLock_);
+        const auto it = self->open_->find(c);
+        if (it != self->open_->end()) it->second.arriving = false;
+    }
+    static void awaitNext(WaiterServer* self, struct MHD_Connection* c) {
+        std::lock_guard l(self->openLock_);
+        const auto it = self->open_->find(c);
+        if (it == self->open_->end()) return;
+        it->second.arriving = true;
+        it->second.due = std::chrono::steady_clock::now() + std::chrono::seconds(self->options_.requestSeconds);
+    }
+    static void onConnection(void* cls, struct MHD_Connection* c, void**, enum MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<WaiterServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+            if (!info) return;
+            WaiterServer::Open o;
+            o.fd = info->connect_fd;
+            o.due = std::chrono::steady_clock::now() + std::chrono::seconds(self->options_.requestSeconds);
+            std::lock_guard l(self->openLock_);
+            (*self->open_)[c] = o;
+        } else {
+            // Told before the socket is closed: the keeper never touches a socket number reused.
+            std::lock_guard l(self->openLock_);
+            self->open_->erase(c);
+        }
+    }
     // A body a little over the limit is read and thrown away, so that the client, still
     // writing, gets the refusal; far beyond it the connection simply ends.
     static size_t discardLimit(const WaiterServerOptions& o) { return 8 * o.maxBodyBytes; }
@@ -246,18 +327,38 @@ struct WaiterServerGlue {
             // makes the server close the connection instead of keeping it alive.
             if (std::strcmp(method, "POST") != 0) return MHD_YES;
             const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-            if (length && std::strtoull(length, nullptr, 10) > discardLimit(o))
-                return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
+            const unsigned long long declared = length ? std::strtoull(length, nullptr, 10) : 0;
+            if (declared > discardLimit(o)) return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
+            // A declared body within the limit is paid for at once, before a byte of it comes.
+            if (declared > 0 && declared <= o.maxBodyBytes) {
+                Request& r = *static_cast<Request*>(*state);
+                if (!charge(self, r, size_t(declared))) {
+                    logOverBudget(self, c);
+                    return Busy(c);
+                }
+                r.body.reserve(qsizetype(declared));
+            }
             return MHD_YES;  // the body comes first
         }
         Request& r = *static_cast<Request*>(*state);
         // Resumed: the worker's answer is ready.
         if (r.reply) return Send(c, unsigned(r.reply->status), std::move(r.reply->body), kJson, {{"Cache-Control", "no-store"}});
         if (*uploadSize > 0) {
-            if (r.dropped > 0 || r.body.size() + *uploadSize > o.maxBodyBytes) {
+            const size_t wanted = size_t(r.body.size()) + *uploadSize;
+            if (r.dropped == 0 && wanted <= o.maxBodyBytes && wanted > r.charged) {
+                // A body of unknown length pays as it grows, doubling up to the limit.
+                const size_t grown = std::min(o.maxBodyBytes, std::max(wanted, 2 * r.charged));
+                if (charge(self, r, grown - r.charged)) {
+                    r.body.reserve(qsizetype(r.charged));
+                } else {
+                    logOverBudget(self, c);
+                    r.overBudget = true;
+                }
+            }
+            if (r.dropped > 0 || r.overBudget || wanted > o.maxBodyBytes) {
                 r.dropped += *uploadSize;
-                r.body.clear();
-                r.body.shrink_to_fit();
+                r.body = QByteArray();
+                discharge(self, r);
                 *uploadSize = 0;
                 if (r.dropped > discardLimit(o)) {
                     WriteErrorLog(QStringLiteral("WaiterServer> a body over %1 bytes from %2 refused").arg(o.maxBodyBytes).arg(PeerOf(c)));
@@ -265,19 +366,36 @@ struct WaiterServerGlue {
                 }
                 return MHD_YES;
             }
-            r.body.append(upload, *uploadSize);
+            r.body.append(upload, qsizetype(*uploadSize));
             *uploadSize = 0;
             return MHD_YES;
         }
+        arrived(self, c);
+        if (r.overBudget) return Busy(c);
         if (r.dropped > 0) return TooLarge(c, MHD_HTTP_PAYLOAD_TOO_LARGE);
         QueryScan scan;
         MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, &CollectParam, &scan);
         return serve(self, c, url, method, scan, r);
     }
 
-    static void onCompleted(void*, struct MHD_Connection*, void** state, enum MHD_RequestTerminationCode) {
-        delete static_cast<Request*>(*state);
+    static void onCompleted(void* cls, struct MHD_Connection* c, void** state, enum MHD_RequestTerminationCode) {
+        auto* self = static_cast<WaiterServer*>(cls);
+        if (auto* r = static_cast<Request*>(*state)) {
+            discharge(self, *r);
+            delete r;
+        }
         *state = nullptr;
+        awaitNext(self, c);
+    }
+
+    static void logOverBudget(WaiterServer* self, struct MHD_Connection* c) {
+        static std::atomic<qint64> lastMs{0};
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        qint64 last = lastMs.load();
+        if (nowMs - last < 60000 || !lastMs.compare_exchange_strong(last, nowMs)) return;
+        WriteErrorLog(QStringLiteral("WaiterServer> request bodies in flight fill their %1 bytes; a body from %2 refused busy")
+                          .arg(self->options_.bodyBudgetBytes)
+                          .arg(PeerOf(c)));
     }
 
     static MHD_Result answerLater(WaiterServer* self, struct MHD_Connection* c, Request& r, ApiRequest a);
@@ -299,7 +417,7 @@ struct WaiterServerGlue {
             ApiRequest a;
             a.method = QByteArray::fromStdString(m);
             a.params = scan.params;
-            if (m == "POST") a.body = QByteArray::fromStdString(r.body);
+            if (m == "POST") a.body = std::move(r.body);  // shared, not copied; paid for until the answer is sent
             a.authorization = QByteArray(MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION));
             a.peer = PeerOf(c);
             return answerLater(self, c, r, std::move(a));
@@ -315,19 +433,26 @@ struct WaiterServerGlue {
         case StaticTarget::File:
             break;
         }
-        QFile f(t.path);
-        if (!f.open(QIODevice::ReadOnly)) return PlainText(c, MHD_HTTP_NOT_FOUND, QStringLiteral("File Not Found: ") + t.fileName);
+        // Opened once and described by what was opened: a picture replaced meanwhile (written
+        // beside and renamed over) is served whole, the old or the new.
+        const int fd = ::open(QFile::encodeName(t.path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            return PlainText(c, MHD_HTTP_NOT_FOUND, QStringLiteral("File Not Found: ") + t.fileName);
+        }
         // Validators: a phone asks again with them and gets "not modified" while the file is the
         // same, so the app's files and the pictures cross the Wi-Fi once per version.
-        const QFileInfo info(t.path);
-        const QDateTime modified = info.lastModified().toUTC();
-        const std::string etag = FileTag(info.size(), modified);
+        const QDateTime modified =
+            QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, QTimeZone::utc());
+        const std::string etag = FileTag(qint64(st.st_size), modified);
         const std::string lastModified = HttpDate(modified);
-        const std::initializer_list<std::pair<const char*, const char*>> validators = {
-            {"ETag", etag.c_str()}, {"Last-Modified", lastModified.c_str()}, {"Cache-Control", "no-cache"}};
-        if (NotModified(c, etag, modified)) return Send(c, MHD_HTTP_NOT_MODIFIED, std::string(), nullptr, validators);
-        const QByteArray data = f.readAll();
-        return Send(c, MHD_HTTP_OK, data.toStdString(), MimeTypeOf(t.path).toUtf8().constData(), validators);
+        const Headers validators = {{"ETag", etag.c_str()}, {"Last-Modified", lastModified.c_str()}, {"Cache-Control", "no-cache"}};
+        if (NotModified(c, etag, modified)) {
+            ::close(fd);
+            return Send(c, MHD_HTTP_NOT_MODIFIED, std::string(), nullptr, validators);
+        }
+        return SendFile(c, fd, quint64(st.st_size), MimeTypeOf(t.path).toUtf8().constData(), validators);
     }
 };
 
@@ -341,10 +466,18 @@ MHD_Result WaiterServerGlue::answerLater(WaiterServer* self, struct MHD_Connecti
     const auto queued = std::chrono::steady_clock::now();
     const int deadlineMs = self->options_.writeQueueDeadlineMs;
     std::shared_ptr<WaiterApi> api = self->api_;
-    const bool posted = pool && pool->post([api, c, &r, a = std::move(a), writes, queued, deadlineMs] {
+    std::shared_ptr<std::atomic<bool>> stopping = self->stopping_;
+    const bool posted = pool && pool->post([api, c, &r, a = std::move(a), writes, queued, deadlineMs, stopping] {
         const auto waited = std::chrono::steady_clock::now() - queued;
-        if (writes && waited > std::chrono::milliseconds(deadlineMs)) r.reply = WaiterApi::StoreBusy();
-        else r.reply = api->HandleApiRequest(a);
+        if (stopping->load()) {
+            // Not tried: the server is stopping, and the phone sends it again to the next one.
+            r.reply = WaiterApi::StoreBusy();
+            r.reply->status = MHD_HTTP_SERVICE_UNAVAILABLE;
+        } else if (writes && waited > std::chrono::milliseconds(deadlineMs)) {
+            r.reply = WaiterApi::StoreBusy();
+        } else {
+            r.reply = api->HandleApiRequest(a);
+        }
         MHD_resume_connection(c);
     });
     if (!posted) {
@@ -357,7 +490,86 @@ MHD_Result WaiterServerGlue::answerLater(WaiterServer* self, struct MHD_Connecti
 }
 
 WaiterServer::WaiterServer(WaiterServerOptions options, std::shared_ptr<WaiterApi> api)
-    : options_(std::move(options)), api_(std::move(api)) {}
+    : options_(std::move(options)), api_(std::move(api)), open_(std::make_unique<std::map<void*, Open>>()) {}
+
+namespace {
+
+// Descriptors kept for everything but the phones' connections: the store, printing, the
+// online service, the desk's own files.
+constexpr rlim_t kSpareDescriptors = 512;
+
+// The connections the process's descriptors allow, raising its soft limit toward the hard one
+// when `wanted` needs it (every event loop of the program waits with poll or epoll, never select).
+unsigned ConnectionsAllowed(unsigned wanted) {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return wanted;
+    const rlim_t need = rlim_t(wanted) + kSpareDescriptors;
+    if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < need) {
+        rlimit raised = rl;
+        raised.rlim_cur = rl.rlim_max == RLIM_INFINITY ? need : std::min(need, rl.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+    }
+    if (rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= need) return wanted;
+    const rlim_t left = rl.rlim_cur > 2 * kSpareDescriptors ? rl.rlim_cur - kSpareDescriptors : rl.rlim_cur / 2;
+    WriteErrorLog(QStringLiteral("WaiterServer> the descriptor limit %1 allows %2 connections, not %3")
+                      .arg(qulonglong(rl.rlim_cur))
+                      .arg(qulonglong(left))
+                      .arg(wanted));
+    return unsigned(left);
+}
+
+}  // namespace
+
+int WaiterServer::openConnections() const {
+    std::lock_guard l(openLock_);
+    return int(open_->size());
+}
+
+int WaiterServer::commandsPending() const {
+    return (readers_ ? readers_->pending() : 0) + (writers_ ? writers_->pending() : 0);
+}
+
+// Cuts the connections whose request has not arrived by its deadline (shutting the socket down
+// wakes its event thread, which closes it), and gives memory back to the system after a flood.
+void WaiterServer::keepDeadlines() {
+    int cut = 0;
+    auto logWindow = std::chrono::steady_clock::now();
+    size_t connectionPeak = 0;
+    size_t bodyPeak = 0;
+    std::unique_lock l(openLock_);
+    while (!keeperEnd_) {
+        openWake_.wait_for(l, std::chrono::milliseconds(200));
+        if (keeperEnd_) break;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [c, o] : *open_) {
+            if (o.arriving && o.due < now) {
+                ::shutdown(o.fd, SHUT_RDWR);
+                o.arriving = false;
+                ++cut;
+            }
+        }
+        const size_t connections = open_->size();
+        l.unlock();
+        if (cut > 0 && now - logWindow > std::chrono::minutes(1)) {
+            WriteErrorLog(QStringLiteral("WaiterServer> %1 connections cut: their request did not arrive within %2 s")
+                              .arg(cut)
+                              .arg(options_.requestSeconds));
+            cut = 0;
+            logWindow = now;
+        }
+        // Freed memory stays with the allocator unless it is handed back: after many connections
+        // or bodies have gone, it is.
+        const size_t bodies = bodyBytes_.load();
+        connectionPeak = std::max(connectionPeak, connections);
+        bodyPeak = std::max(bodyPeak, bodies);
+        if ((connectionPeak >= 256 && connections < connectionPeak / 4) || (bodyPeak >= (8u << 20) && bodies < bodyPeak / 4)) {
+            malloc_trim(0);
+            connectionPeak = connections;
+            bodyPeak = bodies;
+        }
+        l.lock();
+    }
+}
 
 WaiterServer::~WaiterServer() { stop(); }
 
@@ -397,6 +609,8 @@ bool WaiterServer::start(QString* error) {
 
     readers_ = std::make_unique<Workers>("waiter-read", qMax(1, options_.storeReaders));
     writers_ = std::make_unique<Workers>("waiter-write", qMax(1, options_.storeWriters));
+    *stopping_ = false;
+    const unsigned maxConnections = ConnectionsAllowed(unsigned(qMax(1, options_.maxConnections)));
     daemon_ = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
         &WaiterServerGlue::onRequest, this,
@@ -404,11 +618,12 @@ bool WaiterServer::start(QString* error) {
         MHD_OPTION_EXTERNAL_LOGGER, &LogServer, nullptr,
         MHD_OPTION_LISTEN_SOCKET, fd,
         MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned int>(qMax(1, options_.threads)),
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(options_.maxConnections),
+        MHD_OPTION_CONNECTION_LIMIT, maxConnections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned int>(options_.connectionsPerAddress),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(options_.keepAliveSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.headerBytes,
         MHD_OPTION_NOTIFY_COMPLETED, &WaiterServerGlue::onCompleted, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &WaiterServerGlue::onConnection, this,
         MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscaped, nullptr,
         MHD_OPTION_END);
     if (!daemon_) {
@@ -418,14 +633,34 @@ bool WaiterServer::start(QString* error) {
         return fail(QStringLiteral("Could not start the server on %1:%2").arg(options_.host).arg(options_.port));
     }
     port_ = ntohs(addr.sin_port);
+    keeperEnd_ = false;
+    keeper_ = std::thread([this] {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "waiter-deadline");
+#endif
+        keepDeadlines();
+    });
     return true;
 }
 
 void WaiterServer::stop() {
-    // Every suspended connection is resumed before the daemon stops: the queued commands are
-    // answered, and those that come meanwhile are refused at once.
+    // Every suspended connection is resumed before the daemon stops: the commands still queued
+    // are answered busy at once, without waiting for a store another writer may hold; those
+    // running finish within the store's deadline; those that come meanwhile are refused at once.
+    *stopping_ = true;
+    for (Workers* pool : {readers_.get(), writers_.get()})
+        if (pool)
+            for (auto& job : pool->takeQueued()) job();
     if (readers_) readers_->shutDown();
     if (writers_) writers_->shutDown();
+    if (keeper_.joinable()) {
+        {
+            std::lock_guard l(openLock_);
+            keeperEnd_ = true;
+        }
+        openWake_.notify_all();
+        keeper_.join();
+    }
     if (daemon_) MHD_stop_daemon(daemon_);  // closes the listening socket too
     daemon_ = nullptr;
     readers_.reset();

@@ -230,3 +230,59 @@ TEST_F(StoreHeld, AnOrderPastTheDeadlineIsBusyAndSavedWhenSentAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program quits while orders wait for a held store: those still queued for a writer are
+// answered busy at once (the phone sends them again to the next start), none of them is tried,
+// and quitting waits only for the ones already running.
+TEST_F(StoreHeld, StoppingAnswersQueuedOrdersBusyWithoutTryingThem) {
+    constexpr int kOrders = 8;
+    const int running = WaiterServerOptions().storeWriters;
+    hold();
+    std::atomic<int> answered{0};
+    std::vector<std::pair<int, std::string>> answers(kOrders);
+    std::vector<std::thread> phones;
+    for (int i = 0; i < kOrders; ++i)
+        phones.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", server->port());
+            c.set_read_timeout(60, 0);
+            httplib::Headers h{{"Authorization", "Bearer " + me.token.toStdString()}};
+            const std::string key = "stop-" + std::to_string(i);
+            auto r = c.Post(("/?cmd=sendBasket&gId=" + std::to_string(me.id)).c_str(), h, order(key.c_str()), "application/json");
+            answers[i] = r ? std::make_pair(r->status, r->body) : std::make_pair(0, std::string("no answer"));
+            ++answered;
+        });
+    std::thread stopper;
+    const auto done = [&] {
+        release();
+        for (auto& t : phones)
+            if (t.joinable()) t.join();
+        if (stopper.joinable()) stopper.join();
+    };
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } atExit{done};
+    for (int i = 0; i < 2000 && server->commandsPending() < kOrders; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server->commandsPending(), kOrders);
+
+    stopper = std::thread([&] { server->stop(); });
+    // The queued ones are answered while the store is still held (well before its own deadline
+    // could answer anything).
+    for (int i = 0; i < 800 && answered < kOrders - running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(answered.load(), kOrders - running) << "queued orders waited for the held store";
+    done();
+
+    int busy = 0;
+    for (const auto& [status, body] : answers) {
+        const auto d = Json(body);
+        if (status == 503 && Str(d, "retry") == QLatin1String("1") && Str(d, "result") == QLatin1String("0")) ++busy;
+    }
+    EXPECT_GE(busy, kOrders - running);
+    EXPECT_LE(Count(QStringLiteral("Factor")), running) << "a queued order was tried after the stop";
+    EXPECT_LE(Count(QStringLiteral("WaiterOrderKeys")), running);
+}
+
+}  // namespace

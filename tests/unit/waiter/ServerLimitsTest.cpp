@@ -5,7 +5,9 @@
 #include "common/ErrorLog.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -145,6 +147,110 @@ TEST_F(ServerLimits, SlowSendersFromOneAddressNeitherHoldThePhonesNorPassTheCap)
                 ms.back());
     for (int fd : slow)
         if (fd >= 0) ::close(fd);
+}
+
+// A hostile device with many addresses opens a thousand sockets and trickles their requests a
+// byte at a time. The server takes them all (the total is far above one address's cap), a phone
+// that is not attacking gets every answer meanwhile, and each slow socket is cut once its request
+// has not arrived by the deadline, however busy it keeps its socket.
+TEST_F(ServerLimits, ThousandSlowSocketsFromSixtyAddressesLeaveThePhoneItsAnswers) {
+    constexpr int kAddresses = 60;
+    constexpr int kSlow = 1000;
+    // Both ends of every socket live in this process.
+    rlimit rl{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+    if (rl.rlim_cur < rlim_t(3 * kSlow)) {
+        rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 4 * kSlow);
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    ASSERT_GE(rl.rlim_cur, rlim_t(2 * kSlow + 200)) << "too few descriptors for the test";
+    stopServer();
+    tune = [](WaiterServerOptions& o) { o.requestSeconds = 4; };
+    startServer();
+
+    struct Slow {
+        int fd = -1;
+        bool headSent = false;
+        bool cut = false;
+    };
+    std::vector<Slow> slow(kSlow);
+    for (int i = 0; i < kSlow; ++i) {
+        const std::string source = "127.0.1." + std::to_string(1 + i % kAddresses);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(server->port()));
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        // Not waited for: a server that stops accepting leaves it pending.
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        slow[i].fd = fd;
+    }
+    std::atomic<bool> stopTrickle{false};
+    std::atomic<int> cut{0};
+    std::thread trickle([&] {
+        const std::string head = "GET /index.html HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+        while (!stopTrickle) {
+            for (Slow& s : slow) {
+                if (s.cut) continue;
+                char buf[256];
+                const ssize_t n = ::recv(s.fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
+                    s.cut = true;
+                    ++cut;
+                    continue;
+                }
+                const std::string piece = s.headSent ? std::string("a") : head;
+                if (::send(s.fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(piece.size()))
+                    s.headSent = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    });
+    const auto finish = [&] {
+        stopTrickle = true;
+        if (trickle.joinable()) trickle.join();
+        for (Slow& s : slow) ::close(s.fd);
+    };
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } atExit{finish};
+
+    // All of them are taken: no slot is left for the phone otherwise.
+    int open = 0;
+    for (int i = 0; i < 400 && (open = server->openConnections()) < kSlow; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_GE(open, kSlow) << "the server took only " << open << " of the slow sockets";
+
+    // A phone that is not attacking, on fresh connections as after a Wi-Fi hand-over.
+    int answered = 0;
+    constexpr int kAsks = 10;
+    for (int i = 0; i < kAsks; ++i) {
+        httplib::Client phone("127.0.0.1", server->port());
+        phone.set_connection_timeout(10, 0);
+        phone.set_read_timeout(10, 0);
+        httplib::Headers h{{"Authorization", "Bearer " + me.token.toStdString()}};
+        const auto r = i % 2 ? phone.Get("/index.html")
+                             : phone.Post(("/?cmd=viewShop&gId=" + std::to_string(me.id)).c_str(), h, "\"[]\"", "application/json");
+        // The shop's answer (this shop has no goods groups yet), or the app's page.
+        if (r && r->status == 200 && (i % 2 ? r->body == "<html>index</html>" : Str(Json(r->body), "result") == QLatin1String("0")))
+            ++answered;
+        else
+            std::printf("ask %d: %s\n", i, r ? (std::to_string(r->status) + " " + r->body.substr(0, 80)).c_str() : httplib::to_string(r.error()).c_str());
+    }
+    EXPECT_EQ(answered, kAsks);
+
+    // Every slow socket is cut while it still trickles (bounded wait, not a measure).
+    for (int i = 0; i < 300 && cut < kSlow; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(cut.load(), kSlow) << "slow sockets still open past their deadline";
+    finish();
+    // And the server is as before.
+    EXPECT_EQ(Str(Json(asWaiter(me, "cmd=sendBasket", order(1))), "result"), QStringLiteral("1"));
 }
 
 TEST_F(ServerLimits, OversizedBodiesAndHeadersAreRefusedBeforeTheyAreKept) {

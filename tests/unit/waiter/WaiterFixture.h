@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QSqlQuery>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
@@ -122,6 +123,7 @@ protected:
         o.port = 0;
         o.threads = eventThreads;
         o.keepAliveSeconds = 1;
+        if (tune) tune(o);
         server = std::make_unique<WaiterServer>(o, api);
         QString error;
         ASSERT_TRUE(server->start(&error)) << error.toStdString();
@@ -192,6 +194,7 @@ protected:
     std::atomic<qint64> monotonic{1000};
     int menuCacheMs = 0;  // tests see every change at once, but the one about the cache
     int eventThreads = 4;
+    std::function<void(WaiterServerOptions&)> tune;  // a test's own limits, before the server starts
     HookLog hooks;
     std::shared_ptr<WaiterApi> api;
     std::unique_ptr<WaiterServer> server;
