@@ -6,6 +6,7 @@
 #include "dialogs/GoodsSearch.h"
 #include "store/Database.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -23,61 +24,93 @@ constexpr int kShown = 3;
 }  // namespace
 
 CustomerSearchModel::CustomerSearchModel(QSqlDatabase db, QObject* parent)
-    : QAbstractTableModel(parent), db_(std::move(db)) {
-    connect(&rows_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(&rows_, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-    connect(&rows_, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
-    connect(&rows_, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    : QAbstractTableModel(parent), db_(std::move(db)) {}
+
+void CustomerSearchModel::load() {
+    allIds_.clear();
+    names_.clear();
+    mobiles_.clear();
+    nameStart_ = {0};
+    mobileStart_ = {0};
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, DTD_Name, mobile FROM Customers ORDER BY ID"))) throw DbError(q.lastError().text());
+    while (q.next()) {
+        allIds_.append(q.value(0).toLongLong());
+        // Folded once here: a keystroke folds only what was typed. A name without a value
+        // contains nothing, as an empty one.
+        AppendFolded(q.value(1).toString(), names_);
+        nameStart_.append(names_.size());
+        mobiles_ += q.value(2).toString();
+        mobileStart_.append(mobiles_.size());
+    }
+    ++loads_;
 }
 
 void CustomerSearchModel::search(const QString& text) {
     // The folded text in the folded name: "علي" finds "علی", "09" finds "۰۹".
     const QString t = Folded(text);
-    if (!t.isEmpty()) RegisterFoldFunction(db_);
     // Digits alone are a mobile number (or a part of one) as well as a name.
     const bool digits = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const QString where = t.isEmpty() ? QString()
-                          : digits    ? QStringLiteral(" WHERE tolka_contains(DTD_Name, :p) OR instr(mobile, :m) > 0")
-                                      : QStringLiteral(" WHERE tolka_contains(DTD_Name, :p)");
-    auto bind = [&](QSqlQuery& q) {
-        if (!t.isEmpty()) q.bindValue(QStringLiteral(":p"), t);
-        if (digits) q.bindValue(QStringLiteral(":m"), t);
-    };
-    QSqlQuery count = Prepare(db_, QStringLiteral("SELECT count(*) FROM Customers") + where);
-    bind(count);
-    ExecPrepared(count);
-    count_ = count.next() ? static_cast<int>(count.value(0).toLongLong()) : 0;
-
-    QSqlQuery q = Prepare(db_, QStringLiteral("SELECT ID, DTD_Name, RemainAcc, mobile FROM Customers") + where);
-    bind(q);
-    ExecPrepared(q);
-    rows_.setQuery(std::move(q));
+    // A customer added or removed since the read (a download) is read again.
+    QSqlQuery state = Exec(db_, QStringLiteral("SELECT count(*), coalesce(max(ID), 0) FROM Customers"));
+    const qint64 count = state.next() ? state.value(0).toLongLong() : 0;
+    const qint64 newest = state.value(1).toLongLong();
+    if (count != loadedCount_ || newest != loadedNewest_) {
+        load();
+        loadedCount_ = count;
+        loadedNewest_ = newest;
+    }
+    QVector<qint64> found;
+    if (t.isEmpty()) {
+        found = allIds_;
+    } else {
+        const QStringView names(names_), mobiles(mobiles_);
+        for (qsizetype i = 0; i < allIds_.size(); ++i) {
+            if (names.mid(nameStart_[i], nameStart_[i + 1] - nameStart_[i]).contains(t) ||
+                (digits && mobiles.mid(mobileStart_[i], mobileStart_[i + 1] - mobileStart_[i]).contains(t)))
+                found.append(allIds_[i]);
+        }
+    }
+    beginResetModel();
+    ids_ = std::move(found);
+    count_ = static_cast<int>(ids_.size());
+    cache_.clear();
+    endResetModel();
 }
 
-qint64 CustomerSearchModel::idAt(int row) const {
-    if (row < 0 || row >= rows_.rowCount()) return -1;
-    const QVariant v = rows_.data(rows_.index(row, 0));
-    bool ok = false;
-    const qint64 id = v.toLongLong(&ok);
-    return ok && !v.isNull() ? id : -1;
-}
+qint64 CustomerSearchModel::idAt(int row) const { return row >= 0 && row < ids_.size() ? ids_.at(row) : -1; }
 
-int CustomerSearchModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.rowCount(); }
+int CustomerSearchModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(ids_.size()); }
 
 int CustomerSearchModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kShown; }
 
-bool CustomerSearchModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && rows_.canFetchMore();
-}
-
-void CustomerSearchModel::fetchMore(const QModelIndex& parent) {
-    if (!parent.isValid()) rows_.fetchMore();
+const QVector<QVariant>& CustomerSearchModel::rowAt(int row) const {
+    const qint64 id = idAt(row);
+    if (auto it = cache_.constFind(id); it != cache_.constEnd()) return it.value();
+    // The page around the row in one statement; the grid asks row by row as it paints.
+    if (cache_.size() > 4096) cache_.clear();
+    constexpr int kPage = 64;
+    const int first = (row / kPage) * kPage;
+    const int last = std::min<int>(first + kPage, static_cast<int>(ids_.size()));
+    QStringList marks;
+    for (int i = first; i < last; ++i) marks.append(QStringLiteral(":i%1").arg(i - first));
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT ID, DTD_Name, RemainAcc, mobile FROM Customers WHERE ID IN (") +
+              marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (int i = first; i < last; ++i) q.bindValue(QStringLiteral(":i%1").arg(i - first), ids_.at(i));
+    if (q.exec())
+        while (q.next()) cache_.insert(q.value(0).toLongLong(), {q.value(1), q.value(2), q.value(3)});
+    // A customer gone from the store since the search shows as an empty row.
+    auto it = cache_.constFind(id);
+    if (it == cache_.constEnd()) it = cache_.insert(id, QVector<QVariant>(kShown));
+    return it.value();
 }
 
 QVariant CustomerSearchModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= kShown) return {};
-    const QVariant v = rows_.data(rows_.index(index.row(), index.column() + 1));
+    if (index.row() >= ids_.size()) return {};
+    const QVariant v = rowAt(index.row()).at(index.column());
     if (role == Qt::EditRole) return v;
     if (role != Qt::DisplayRole) return {};
     if (index.column() == 1) return desk::FormatAmount(v);

@@ -294,6 +294,36 @@ TEST_F(SearchTest, CustomerSearchMatchesTheWholeTextInTheName) {
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("مانده"));
 }
 
+// The customers are read once for the searches of a dialog, and again only when one was added
+// or removed; what the store holds at the keystroke is what is found.
+TEST_F(SearchTest, CustomerSearchReadsTheCustomersAgainOnlyWhenTheyChanged) {
+    CustomerSearchModel model(db);
+    struct Step {
+        const char* what;
+        const char* sql;  // run before the search; none: nothing changes
+        const char16_t* text;
+        QList<qint64> ids;
+        int loads;
+    };
+    const Step steps[] = {
+        {"first search", nullptr, u"", {1, 2, 3, 4}, 1},
+        {"a keystroke", nullptr, u"\u0631\u0636\u0627", {1, 2}, 1},
+        {"another keystroke", nullptr, u"\u0631\u0636\u0627\u06CC", {1}, 1},
+        {"a customer added", "insert into Customers(ID,DTD_Name,mobile) values(9,'\u0631\u0636\u0627\u06CC\u06CC','0935')",
+         u"\u0631\u0636\u0627\u06CC", {1, 9}, 2},
+        {"a customer removed", "delete from Customers where ID=1", u"\u0631\u0636\u0627\u06CC", {9}, 3},
+        {"unchanged again", nullptr, u"0935", {9}, 3},
+    };
+    for (const Step& s : steps) {
+        if (s.sql) Exec(db, QString::fromUtf8(s.sql));
+        model.search(QString::fromUtf16(s.text));
+        QList<qint64> ids;
+        for (int r = 0; r < model.rowCount(); ++r) ids.append(model.idAt(r));
+        EXPECT_EQ(ids, s.ids) << s.what;
+        EXPECT_EQ(model.loads(), s.loads) << s.what;
+    }
+}
+
 // Customers from the online service in Arabic letters and digits are found by their Persian
 // spelling and the reverse; the text and the names are folded alike, and shown as stored.
 TEST_F(SearchTest, CustomerSearchFoldsLettersDigitsAndBlanks) {
