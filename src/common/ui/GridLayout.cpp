@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tolka {
 namespace {
@@ -145,12 +146,49 @@ void ShowColumnMenu(QTableView* grid, QWidget* placeAt, const QString& iniFile) 
 
 namespace tolka {
 
+namespace {
+
+// The widest cell of a column is among the rows in view and the rows with the longest texts of
+// the thousand around them (the rows Qt's own column hint measures): laying out the text of a
+// thousand rows per column was most of the time a grid of thousands of rows took to fill, and
+// of every scan on a long invoice.
+int widestCell(QTableView* grid, int column) {
+    const QAbstractItemModel* m = grid->model();
+    const int rows = m->rowCount(grid->rootIndex());
+    if (rows == 0) return 0;
+    constexpr int kRange = 1000, kLongest = 3;
+    int top = std::max(0, grid->rowAt(0));
+    int bottom = grid->rowAt(grid->viewport()->height());
+    if (bottom < 0) bottom = std::min(rows - 1, top + 60);  // a grid not laid out yet, or not filled
+    const int first = std::clamp(top - (kRange - (bottom - top + 1)) / 2, 0, std::max(0, rows - kRange));
+    const int last = std::min(rows - 1, first + kRange - 1);
+    std::vector<std::pair<qsizetype, int>> longest;  // (length, row), longest first
+    for (int r = first; r <= last; ++r) {
+        if (grid->isRowHidden(r)) continue;
+        const qsizetype len = m->data(m->index(r, column, grid->rootIndex())).toString().size();
+        if (longest.size() == kLongest && len <= longest.back().first) continue;
+        auto at = std::find_if(longest.begin(), longest.end(), [len](const auto& e) { return len > e.first; });
+        longest.insert(at, {len, r});
+        if (longest.size() > kLongest) longest.pop_back();
+    }
+    int widest = 0;
+    auto measure = [&](int r) {
+        if (r < 0 || r >= rows || grid->isRowHidden(r)) return;
+        widest = std::max(widest, grid->sizeHintForIndex(m->index(r, column, grid->rootIndex())).width());
+    };
+    for (int r = top; r <= bottom; ++r) measure(r);
+    for (const auto& e : longest) measure(e.second);
+    return widest + (grid->showGrid() ? 1 : 0);
+}
+
+}  // namespace
+
 void WidenColumnsToContent(QTableView* grid) {
     if (!grid || !grid->model()) return;
     QHeaderView* header = grid->horizontalHeader();
     for (int c = 0; c < columnCount(grid); ++c) {
         if (grid->isColumnHidden(c)) continue;
-        const int wanted = std::max(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c), header->sectionSizeHint(c));
+        const int wanted = std::max(widestCell(grid, c), header->sectionSizeHint(c));
         if (grid->columnWidth(c) < wanted) grid->setColumnWidth(c, wanted);
     }
 }
