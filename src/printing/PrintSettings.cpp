@@ -1,7 +1,9 @@
 #include "printing/PrintSettings.h"
 
 #include "printing/ReportTemplate.h"
+#include "store/ConfigIni.h"
 #include "store/Database.h"
+#include "store/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,5 +67,15 @@ AddRowOutcome AddPrinterRow(const QString& printer, int copies, const QString& p
 }
 
 void DeletePrinterRow(qint64 id) { Exec(Db(), QStringLiteral("delete from printers where ID=:ID"), {{"ID", id}}); }
+
+namespace {
+const QString kLatinDigitsKey = QStringLiteral("PrintLatinDigits");
+}
+
+bool PrintLatinDigits() { return ReadConfigBool(kLatinDigitsKey, false); }
+
+void SetPrintLatinDigits(bool latin) {
+    WriteConfigValue(ConfigIniPath(), kLatinDigitsKey, latin ? QStringLiteral("1") : QStringLiteral("0"));
+}
 
 }  // namespace tolka::printing

@@ -35,4 +35,9 @@ AddRowOutcome AddPrinterRow(const QString& printer, int copies, const QString& p
                             qint64 groupId, const QString& reportsDir);
 void DeletePrinterRow(qint64 id);
 
+// Receipts print their numbers in Persian digits unless this print setting (Config.ini
+// "PrintLatinDigits", beside the program's other settings) asks for Latin ones.
+bool PrintLatinDigits();
+void SetPrintLatinDigits(bool latin);
+
 }  // namespace tolka::printing

@@ -27,6 +27,10 @@ void setText(ReportTemplate& t, const char* name, const QString& text) {
     }
 }
 
+// A label and its value in one object: nothing at all when there is no value, so that the object
+// hides when its template says so.
+QString labelled(const QString& label, const QString& value) { return value.trimmed().isEmpty() ? QString() : label + value.trimmed(); }
+
 }  // namespace
 
 QString SendTypeName(int sendType) {
@@ -43,7 +47,7 @@ QString SendTypeName(int sendType) {
 
 void FillFromFactor(ReportTemplate& t, const QSqlRecord& f, const SettingsValues& s) {
     if (!textCol(f, "FC_DateModified").isEmpty()) setText(t, "Memo33", QStringLiteral("فاکتور اصلاحی"));
-    setText(t, "CellPhone", QStringLiteral("شماره همراه: ") + textCol(f, "FC_Mobile").trimmed());
+    setText(t, "CellPhone", labelled(QStringLiteral("شماره همراه: "), textCol(f, "FC_Mobile")));
     setText(t, "DiscountPrice", groupedCol(f, "FC_SumPriceDis"));
     setText(t, "TaxPrice", groupedCol(f, "FC_SumPriceTax"));
     setText(t, "FishNo", textCol(f, "FC_FishNo"));
@@ -97,7 +101,7 @@ void FillFromDesk(ReportTemplate& t, const DeskPrintState& d, const QString& tod
     setText(t, "Usernamefamily", s.UserNameFamily);
     setText(t, "CurrencyName", s.CurrencyName);
     setText(t, "CurrencyText", QStringLiteral("کلیه مبالغ به ") + s.CurrencyName + QStringLiteral(" می باشد"));
-    setText(t, "CellPhone", QStringLiteral("شماره همراه: ") + d.mobile.trimmed());
+    setText(t, "CellPhone", labelled(QStringLiteral("شماره همراه: "), d.mobile));
     setText(t, "DiscountPrice", grouped(d.lineDiscount));
     setText(t, "DiscountPriceRow", grouped(d.lineDiscount));
     if (d.veskTyp != 0) setText(t, "FactorNo", QStringLiteral("شماره فاکتور: ") + d.factorNo);

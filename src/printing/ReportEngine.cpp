@@ -1,6 +1,7 @@
 #include "printing/ReportEngine.h"
 
 #include "common/Amounts.h"
+#include "printing/PrintSettings.h"
 #include "store/Paths.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 
 namespace tolka::printing {
 
@@ -130,51 +132,106 @@ double grownHeight(const ReportObject& o, const QString& text, QPaintDevice* dev
 
 struct BandPlaces {
     QList<QRectF> objects;  // mm, within the band; invalid for a hidden object
+    QStringList texts;      // as printed, in the paper's digits
     double height = 0;
 };
 
-// Where each object of the band lands for this row: a text that wraps grows, and whatever was
-// designed wholly below it moves down by as much, so nothing prints over it.
-BandPlaces placeBand(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device) {
-    BandPlaces out;
-    out.objects.resize(b.objects.size());
-    QList<int> order;
-    QStringList texts;
-    for (int i = 0; i < b.objects.size(); ++i) {
-        const ReportObject& o = b.objects[i];
-        texts << (o.visible ? EvaluateText(o.text, data, b.dataSet, row, o.amount) : QString());
-        if (o.visible && !(o.hideWhenEmpty && texts.last().trimmed().isEmpty())) order << i;
+// An optional field with nothing to say: blank, or a number that is zero ("0", "0.00", "۰").
+bool emptyField(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool zeroOrBlank = u == u'0' || u == 0x06F0 || u == 0x0660 || c.isSpace() || u == u',' || u == u'.' || u == 0x066B || u == 0x066C;
+        if (!zeroOrBlank) return false;
     }
+    return true;
+}
+
+using Spans = QList<QPair<double, double>>;
+
+// `spans` less [a, b).
+void cut(Spans& spans, double a, double b) {
+    Spans out;
+    for (const auto& [s, e] : spans) {
+        if (b <= s || a >= e) {
+            out.append({s, e});
+            continue;
+        }
+        if (a > s) out.append({s, a});
+        if (b < e) out.append({b, e});
+    }
+    spans = out;
+}
+
+// Where each object of the band lands for this row: a hidden optional field (and its label) takes
+// its row away when nothing else prints there, and a text that wraps grows; whatever was designed
+// wholly below moves up or down by as much, so nothing prints over it and no empty row is left.
+BandPlaces placeBand(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device, bool latin) {
+    BandPlaces out;
+    const int n = int(b.objects.size());
+    out.objects.resize(n);
+    out.texts.resize(n);
+    QList<bool> shown(n, false);
+    for (int i = 0; i < n; ++i) {
+        const ReportObject& o = b.objects[i];
+        if (!o.visible) continue;
+        out.texts[i] = PaperDigitsText(EvaluateText(o.text, data, b.dataSet, row, o.amount), latin);
+        shown[i] = !(o.hideWhenEmpty && emptyField(out.texts[i]));
+    }
+    for (int i = 0; i < n; ++i) {
+        const QString& field = b.objects[i].labelFor;
+        if (field.isEmpty() || !shown[i]) continue;
+        for (int j = 0; j < n; ++j)
+            if (j != i && b.objects[j].name == field) shown[i] = shown[j];
+    }
+    // Rows that only hidden objects held.
+    Spans gone;
+    for (int i = 0; i < n; ++i)
+        if (b.objects[i].visible && !shown[i]) gone.append({b.objects[i].y, b.objects[i].y + b.objects[i].h});
+    if (!gone.isEmpty()) {
+        for (int i = 0; i < n; ++i)
+            if (shown[i]) cut(gone, b.objects[i].y, b.objects[i].y + b.objects[i].h);
+        std::sort(gone.begin(), gone.end());
+        Spans merged;
+        for (const auto& sp : gone) {
+            if (!merged.isEmpty() && sp.first <= merged.last().second) merged.last().second = std::max(merged.last().second, sp.second);
+            else merged.append(sp);
+        }
+        gone = merged;
+    }
+    const auto closedAbove = [&gone](double y) {
+        double up = 0;
+        for (const auto& [s, e] : gone)
+            if (s < y + 0.01) up += std::min(e, y) - s;
+        return std::max(0.0, up);
+    };
+
+    QList<int> order;
+    for (int i = 0; i < n; ++i)
+        if (shown[i]) order << i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int c) { return b.objects[a].y < b.objects[c].y; });
-    QList<double> growth(b.objects.size(), 0.0), shift(b.objects.size(), 0.0);
+    QList<double> growth(n, 0.0), shift(n, 0.0);
     double extra = 0;
-    for (int n = 0; n < order.size(); ++n) {
-        const ReportObject& o = b.objects[order[n]];
+    for (int k = 0; k < order.size(); ++k) {
+        const ReportObject& o = b.objects[order[k]];
         double down = 0;
-        for (int m = 0; m < n; ++m) {
+        for (int m = 0; m < k; ++m) {
             const ReportObject& above = b.objects[order[m]];
             if (above.y + above.h <= o.y + 0.01) down = std::max(down, shift[order[m]] + growth[order[m]]);
         }
-        const double h = grownHeight(o, texts[order[n]], device);
-        shift[order[n]] = down;
-        growth[order[n]] = h - o.h;
-        out.objects[order[n]] = QRectF(o.x, o.y + down, o.w, h);
-        extra = std::max(extra, down + growth[order[n]]);
+        const double h = grownHeight(o, out.texts[order[k]], device);
+        shift[order[k]] = down;
+        growth[order[k]] = h - o.h;
+        out.objects[order[k]] = QRectF(o.x, o.y - closedAbove(o.y) + down, o.w, h);
+        extra = std::max(extra, down + growth[order[k]]);
     }
-    out.height = b.height + extra;
+    out.height = b.height - closedAbove(b.height) + extra;
     for (const QRectF& r : out.objects)
         if (r.isValid()) out.height = std::max(out.height, r.bottom());
     return out;
 }
 
-double bandHeight(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device) {
-    return placeBand(b, data, row, device).height;
-}
-
-void paintBand(QPainter& p, const ReportTemplate& t, const ReportBand& b, const ReportData& data, int row, double top,
-               double height) {
+void paintBand(QPainter& p, const ReportTemplate& t, const ReportBand& b, const BandPlaces& places, double top) {
     const double k = pxPerMm(p.device());
-    const BandPlaces places = placeBand(b, data, row, p.device());
     for (int i = 0; i < b.objects.size(); ++i) {
         const ReportObject& o = b.objects[i];
         const QRectF& at = places.objects[i];
@@ -183,13 +240,12 @@ void paintBand(QPainter& p, const ReportTemplate& t, const ReportBand& b, const 
         if (o.background.isValid()) p.fillRect(r, o.background);
         p.setFont(fontOf(o));
         p.setPen(o.color);
-        p.drawText(r, EvaluateText(o.text, data, b.dataSet, row, o.amount), optionOf(o));
+        p.drawText(r, places.texts[i], optionOf(o));
         if (o.frame) {
             p.setPen(QPen(Qt::black, 0.2 * k));
             p.drawRect(r);
         }
     }
-    Q_UNUSED(height);
 }
 
 int rowCount(const ReportBand& b, const ReportData& data) {
@@ -197,20 +253,23 @@ int rowCount(const ReportBand& b, const ReportData& data) {
     return ds == data.constEnd() ? 0 : int(ds->rows.size());
 }
 
-}  // namespace
+bool latinFor(PaperDigits d) { return d == PaperDigits::Setting ? PrintLatinDigits() : d == PaperDigits::Latin; }
 
-QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device) {
-    return placeBand(b, data, row, device).objects;
-}
-
-ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device) {
+// The layout, and what each placed band prints (`places`, one per placed band) when asked.
+ReportLayout layoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device, bool latin,
+                          QList<BandPlaces>* places) {
     ReportLayout L;
     const bool roll = t.isRoll();
     const double usable = roll ? 1e9 : t.pageHeight - t.marginTop - t.marginBottom;
+    auto placeOf = [&](int band, int row) { return placeBand(t.bands[band], data, row, device, latin); };
+    auto append = [&](int band, int row, int page, double top, BandPlaces&& at) {
+        L.bands.append({band, row, page, top, at.height});
+        if (places) places->append(std::move(at));
+    };
     // Page footers sit at the bottom of every sheet; on a roll they close the receipt.
     double footerHeight = 0;
     for (int i = 0; i < t.bands.size(); ++i)
-        if (t.bands[i].visible && t.bands[i].kind == BandKind::Footer) footerHeight += bandHeight(t.bands[i], data, 0, device);
+        if (t.bands[i].visible && t.bands[i].kind == BandKind::Footer) footerHeight += placeOf(i, 0).height;
 
     int page = 0;
     double y = t.marginTop;
@@ -218,19 +277,21 @@ ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPage
         for (int i = 0; i < t.bands.size(); ++i) {
             const ReportBand& b = t.bands[i];
             if (!b.visible || b.kind != BandKind::Header) continue;
-            const double h = bandHeight(b, data, 0, device);
-            L.bands.append({i, -1, page, y, h});
+            BandPlaces at = placeOf(i, 0);
+            const double h = at.height;
+            append(i, -1, page, y, std::move(at));
             y += h;
         }
     };
     auto place = [&](int i, int row) {
-        const double h = bandHeight(t.bands[i], data, row, device);
+        BandPlaces at = placeOf(i, row);
+        const double h = at.height;
         if (!roll && y + h > t.marginTop + usable - footerHeight && y > t.marginTop) {
             ++page;
             y = t.marginTop;
             placeHeaders();
         }
-        L.bands.append({i, row, page, y, h});
+        append(i, row, page, y, std::move(at));
         y += h;
     };
 
@@ -257,8 +318,9 @@ ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPage
             double fy = t.pageHeight - t.marginBottom - footerHeight;
             for (int i = 0; i < t.bands.size(); ++i) {
                 if (!t.bands[i].visible || t.bands[i].kind != BandKind::Footer) continue;
-                const double h = bandHeight(t.bands[i], data, 0, device);
-                L.bands.append({i, -1, p, fy, h});
+                BandPlaces at = placeOf(i, 0);
+                const double h = at.height;
+                append(i, -1, p, fy, std::move(at));
                 fy += h;
             }
         }
@@ -266,11 +328,52 @@ ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPage
     return L;
 }
 
+}  // namespace
+
+QString PaperDigitsText(const QString& text, bool latin) {
+    const auto digit = [](char16_t u) -> int {
+        if (u >= u'0' && u <= u'9') return u - u'0';
+        if (u >= 0x06F0 && u <= 0x06F9) return u - 0x06F0;
+        if (u >= 0x0660 && u <= 0x0669) return u - 0x0660;
+        return -1;
+    };
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        char16_t to = u;
+        if (const int d = digit(u); d >= 0) {
+            to = latin ? char16_t(u'0' + d) : char16_t(0x06F0 + d);
+        } else if (i > 0 && i + 1 < n && digit(text[i - 1].unicode()) >= 0 && digit(text[i + 1].unicode()) >= 0) {
+            // Separators between digits follow the digits' set.
+            if (latin && u == 0x066C) to = u',';
+            else if (latin && u == 0x066B) to = u'.';
+            else if (!latin && u == u',') to = 0x066C;
+            else if (!latin && u == u'.') to = 0x066B;
+        }
+        if (to != u && out.isEmpty()) out = text;  // copied only when something changes
+        if (!out.isEmpty()) out[i] = QChar(to);
+    }
+    return out.isEmpty() ? text : out;
+}
+
+bool PrintLatinDigitsFor(PaperDigits digits) { return latinFor(digits); }
+
+QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device, PaperDigits digits) {
+    return placeBand(b, data, row, device, latinFor(digits)).objects;
+}
+
+ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device) {
+    return layoutReport(t, data, device, latinFor(t.digits), nullptr);
+}
+
 bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* printer, QString* error, int repeat,
                  QString* notice) {
     EnsureReportFonts();
     printer->setFullPage(true);
-    ReportLayout L = LayoutReport(t, data, printer);
+    const bool latin = latinFor(t.digits);
+    QList<BandPlaces> places;
+    ReportLayout L = layoutReport(t, data, printer, latin, &places);
     const QPageSize size(QSizeF(t.pageWidth, L.pageHeight), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     const double pageMm = printer->pageLayout().fullRect(QPageLayout::Millimeter).height();
@@ -278,14 +381,17 @@ bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* prin
     if (t.isRoll() && pageMm + 0.5 < L.pageHeight && pageMm > t.marginTop + t.marginBottom + 10) {
         ReportTemplate paged = t;
         paged.pageHeight = pageMm;
-        L = LayoutReport(paged, data, printer);
+        places.clear();
+        L = layoutReport(paged, data, printer, latin, &places);
         if (notice)
             *notice = QStringLiteral("the printer has no %1 mm page; the receipt continues on %2 pages of %3 mm")
                           .arg(qRound(size.size(QPageSize::Millimeter).height()))
                           .arg(L.pages)
                           .arg(qRound(pageMm));
     }
-    std::stable_sort(L.bands.begin(), L.bands.end(), [](const PlacedBand& a, const PlacedBand& b) { return a.page < b.page; });
+    QList<int> order(L.bands.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&L](int a, int b) { return L.bands[a].page < L.bands[b].page; });
     QPainter p;
     if (!p.begin(printer)) {
         if (error) *error = QStringLiteral("the printer refused the job");
@@ -295,12 +401,13 @@ bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* prin
     for (int copy = 0; copy < std::max(1, repeat); ++copy) {
         if (copy > 0) printer->newPage();
         int page = 0;
-        for (const PlacedBand& pb : L.bands) {
+        for (int i : order) {
+            const PlacedBand& pb = L.bands[i];
             while (pb.page > page) {
                 printer->newPage();
                 ++page;
             }
-            paintBand(p, t, t.bands[pb.band], data, pb.row, pb.top, pb.height);
+            paintBand(p, t, t.bands[pb.band], places[i], pb.top);
         }
     }
     if (!p.end()) {

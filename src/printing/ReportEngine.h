@@ -32,6 +32,12 @@ QString EvaluateText(const QString& text, const ReportData& data, const QString&
 // grouped with "," when `amount` (whole part only, as amounts are whole).
 QString FormatValue(const QVariant& v, bool amount);
 
+// The text with every digit in one set, Persian ("۰".."۹", "٬" and "٫" between digits) or Latin,
+// whichever set the digits came in (data, the cashier's keyboard).
+QString PaperDigitsText(const QString& text, bool latin);
+// Whether a paper printed with `digits` shows Latin digits (`Setting` reads the print setting).
+bool PrintLatinDigitsFor(PaperDigits digits);
+
 // Where each band lands, in millimetres from the top of its page.
 struct PlacedBand {
     int band = 0;  // index into the template's bands
@@ -48,8 +54,10 @@ struct ReportLayout {
 };
 
 // Where each object of a band lands for `row` (mm within the band; an invalid rect for a hidden
-// object): a wrapping text grows, and what was designed below it moves down as much.
-QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device);
+// object): a wrapping text grows, and what was designed below it moves down as much; an optional
+// field hidden when empty takes its label along, and its row when nothing else prints there.
+QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device,
+                               PaperDigits digits = PaperDigits::Setting);
 
 // Lays out against `device` (its resolution measures wrapped texts).
 ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device);

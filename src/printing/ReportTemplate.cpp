@@ -69,6 +69,7 @@ QJsonObject objectToJson(const ReportObject& o) {
     j[QStringLiteral("frame")] = o.frame;
     if (o.wordWrap) j[QStringLiteral("wordWrap")] = true;
     if (o.hideWhenEmpty) j[QStringLiteral("hideWhenEmpty")] = true;
+    if (!o.labelFor.isEmpty()) j[QStringLiteral("labelFor")] = o.labelFor;
     if (o.amount) j[QStringLiteral("amount")] = true;
     if (o.color != QColor(Qt::black)) j[QStringLiteral("color")] = o.color.name();
     if (o.background.isValid()) j[QStringLiteral("background")] = o.background.name();
@@ -93,6 +94,7 @@ ReportObject objectFromJson(const QJsonObject& j) {
     o.frame = j.value(QStringLiteral("frame")).toBool();
     o.wordWrap = j.value(QStringLiteral("wordWrap")).toBool();
     o.hideWhenEmpty = j.value(QStringLiteral("hideWhenEmpty")).toBool();
+    o.labelFor = j.value(QStringLiteral("labelFor")).toString();
     o.amount = j.value(QStringLiteral("amount")).toBool();
     if (j.contains(QStringLiteral("color"))) o.color = QColor(j.value(QStringLiteral("color")).toString());
     if (j.contains(QStringLiteral("background"))) o.background = QColor(j.value(QStringLiteral("background")).toString());

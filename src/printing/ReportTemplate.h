@@ -13,6 +13,10 @@ inline constexpr char kTemplateExt[] = ".tfr";
 
 enum class BandKind { Title, Header, MasterData, Summary, Footer };
 
+// The digits every number of a printed paper comes out in: one set per paper, whatever the data
+// or the cashier's keyboard gave. `Setting` is the print setting of this installation.
+enum class PaperDigits { Setting, Persian, Latin };
+
 struct ReportObject {
     QString name;
     QString text;  // literal text with "[DataSet.Column]" expressions
@@ -24,7 +28,8 @@ struct ReportObject {
     bool rtl = true;
     bool frame = false;
     bool wordWrap = false;    // long texts wrap and the band grows
-    bool hideWhenEmpty = false;  // an empty text takes no room (a line's note, an optional field)
+    bool hideWhenEmpty = false;  // an empty text (or a zero) takes no room (a line's note, an optional field)
+    QString labelFor;            // a label: the field of its band it names, and hides with
     bool amount = false;      // numbers grouped with ","
     QColor color = Qt::black;
     QColor background;        // invalid: transparent
@@ -48,6 +53,8 @@ struct ReportTemplate {
     double pageHeight = 0;   // mm; 0 is a roll whose length follows the content
     double marginLeft = 2, marginTop = 2, marginRight = 2, marginBottom = 2;
     QList<ReportBand> bands;
+    // Chosen by whoever prints; not part of the file.
+    PaperDigits digits = PaperDigits::Setting;
 
     bool isRoll() const { return pageHeight <= 0; }
     ReportBand* band(const QString& bandName);

@@ -2,10 +2,13 @@
 #include "../unit/printing/PrintQueues.h"
 #include "printing/PrintSettings.h"
 #include "printing/ui/PrintSettingsDialog.h"
+#include "store/ConfigIni.h"
 #include "store/Database.h"
+#include "store/Paths.h"
 #include "support/TempDb.h"
 #include "support/WhenModal.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,7 @@ private slots:
     void refusalsThenRowsAdded();
     void deleteAsksAndReturnsToAddMode();
     void enterOnTheCloseButtonCloses();
+    void latinDigitsAreAPrintSetting();
 
 private:
     struct Ui {
@@ -160,6 +164,25 @@ void TestPrintSett::deleteAsksAndReturnsToAddMode() {
     }
     // The newest row is listed first, so the counter row went.
     QCOMPARE(printing::LoadPrinterRows().first().printerName, QStringLiteral("kitchen"));
+}
+
+// Persian digits until the cashier ticks Latin ones; the choice is kept with the terminal's
+// settings (Config.ini) and shown again the next time, and Space on the box toggles it.
+void TestPrintSett::latinDigitsAreAPrintSetting() {
+    QVERIFY(!printing::PrintLatinDigits());
+    for (bool latin : {true, false}) {
+        PrintSettingsDialog f;
+        open(f);
+        auto* box = f.findChild<QCheckBox*>(QStringLiteral("latinDigitsCheck"));
+        QVERIFY(box);
+        QCOMPARE(box->isChecked(), !latin);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QCOMPARE(printing::PrintLatinDigits(), latin);
+        QCOMPARE(ReadConfigValue(ConfigIniPath(), QStringLiteral("PrintLatinDigits")), latin ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(printing::LoadPrinterRows().size(), 0);  // no routing row for it
+        f.close();
+    }
 }
 
 QTEST_MAIN(TestPrintSett)

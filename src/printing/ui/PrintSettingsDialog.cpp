@@ -9,6 +9,7 @@
 #include "printing/ReceiptFill.h"
 #include "store/Database.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -54,12 +56,19 @@ PrintSettingsDialog::PrintSettingsDialog(QWidget* parent) : QDialog(parent) {
     goodsGroupCombo->setObjectName(QStringLiteral("goodsGroupCombo"));
     goodsGroupCombo->installEventFilter(this);
 
+    // Applies to every paper of this terminal at once, as the routing rows do.
+    latinDigitsCheck = new QCheckBox(QStringLiteral("چاپ اعداد با ارقام لاتین"), this);
+    latinDigitsCheck->setObjectName(QStringLiteral("latinDigitsCheck"));
+    latinDigitsCheck->setToolTip(QStringLiteral("خالی = ارقام فارسی در همه چاپ ها"));
+    connect(latinDigitsCheck, &QCheckBox::toggled, this, [](bool latin) { printing::SetPrintLatinDigits(latin); });
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("چاپگر:"), printerCombo);
     form->addRow(QStringLiteral("تعداد:"), copiesSpin);
     form->addRow(QStringLiteral("نام فایل:"), templateFileEdit);
     form->addRow(QStringLiteral("نام چاپ:"), printNameEdit);
     form->addRow(QStringLiteral("گروه کالا:"), goodsGroupCombo);
+    form->addRow(latinDigitsCheck);
 
     addDeleteButton = new QPushButton(this);
     addDeleteButton->setObjectName(QStringLiteral("addDeleteButton"));
@@ -110,6 +119,10 @@ void PrintSettingsDialog::FormShow() {
         WriteErrorLog(QStringLiteral("TPrintSettFrm.FormShow> ") + e.text());
     }
     goodsGroupCombo->setCurrentIndex(-1);
+    {
+        const QSignalBlocker quiet(latinDigitsCheck);
+        latinDigitsCheck->setChecked(printing::PrintLatinDigits());
+    }
     reloadRows();
     routingGrid->setColumnWidth(0, 320);
 }

@@ -2,6 +2,7 @@
 // PrintSettingsDialog: the print routing rows (printer, copies, template, print name, goods group).
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,7 @@ private:
     QLineEdit* templateFileEdit;
     QLineEdit* printNameEdit;
     QComboBox* goodsGroupCombo;
+    QCheckBox* latinDigitsCheck;
     QPushButton* addDeleteButton;
     QPushButton* closeButton;
     QTableWidget* routingGrid;

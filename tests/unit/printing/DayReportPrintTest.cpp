@@ -122,17 +122,17 @@ TEST_F(DayReportPrint, PrintsOnTheReceiptPrinterAndReadsBack) {
     EXPECT_EQ(chosen.templateName, QLatin1String(kDayReport80));
     ASSERT_FALSE(text.isEmpty()) << pdf.toStdString();
     for (const QString& word :
-         {QStringLiteral("کافه نارنج"), QStringLiteral("گزارش بستن روز"), QStringLiteral("1403/05/10"), QStringLiteral("زهرا محمدی"),
-          QStringLiteral("225,520"), QStringLiteral("230,000"), QStringLiteral("2,520"), QStringLiteral("ملت"), QStringLiteral("20,520"),
-          QStringLiteral("علی"), QStringLiteral("پیش نویس وب"), QStringLiteral("نوشیدنی"), QStringLiteral("148,000"), QStringLiteral("چای"),
-          QStringLiteral("ارسال ناموفق"), QStringLiteral("فروش ساعتی"), QStringLiteral("40,000"), QStringLiteral("+7,500"),
-          QStringLiteral("177,500"), QStringLiteral("177,000"), QStringLiteral("-500")})
+         {QStringLiteral("کافه نارنج"), QStringLiteral("گزارش بستن روز"), test::Fa("1403/05/10"), QStringLiteral("زهرا محمدی"),
+          test::Fa("225,520"), test::Fa("230,000"), test::Fa("2,520"), QStringLiteral("ملت"), test::Fa("20,520"),
+          QStringLiteral("علی"), QStringLiteral("پیش نویس وب"), QStringLiteral("نوشیدنی"), test::Fa("148,000"), QStringLiteral("چای"),
+          QStringLiteral("ارسال ناموفق"), QStringLiteral("فروش ساعتی"), test::Fa("40,000"), test::Fa("+7,500"),
+          test::Fa("177,500"), test::Fa("177,000"), test::Fa("-500")})
         EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n" << text.toStdString();
     // The hours in order, each with its own sales.
-    const qsizetype at8 = text.indexOf(QStringLiteral("08")), at9 = text.indexOf(QStringLiteral("09"), at8),
-                    at11 = text.indexOf(QStringLiteral("11"), at9);
+    const qsizetype at8 = text.indexOf(test::Fa("08")), at9 = text.indexOf(test::Fa("09"), at8),
+                    at11 = text.indexOf(test::Fa("11"), at9);
     EXPECT_TRUE(at8 >= 0 && at9 > at8 && at11 > at9) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("10,000")));
+    EXPECT_TRUE(text.contains(test::Fa("10,000")));
 
     // The PDF file the window saves: the same report on paper of its width.
     const QString file = QDir(AppDir()).filePath(QStringLiteral("day.pdf"));
@@ -141,7 +141,7 @@ TEST_F(DayReportPrint, PrintsOnTheReceiptPrinterAndReadsBack) {
                                    {QStringLiteral("کافه نارنج"), QStringLiteral("ریال")}, file, &error))
         << error.toStdString();
     EXPECT_NEAR(pageWidthMm(file), 80, 1);
-    EXPECT_TRUE(test::PrintQueues::pdfText(file).contains(QStringLiteral("225,520")));
+    EXPECT_TRUE(test::PrintQueues::pdfText(file).contains(test::Fa("225,520")));
     test::PrintQueues::pdfToPng(file, QStringLiteral(TOLKA_SAMPLES_DIR "/day-report-80"));
 }
 
@@ -157,7 +157,7 @@ TEST_F(DayReportPrint, ANarrowReceiptPrinterGetsTheFiftyEightMillimetreReport) {
     ReceiptPrinter chosen;
     const QString text = printOnReceiptPrinter(r, std::nullopt, &chosen);
     EXPECT_EQ(chosen.templateName, QLatin1String(kDayReport58));
-    for (const QString& word : {QStringLiteral("گزارش روز"), QStringLiteral("225,520"), QStringLiteral("سامان"), QStringLiteral("170,000")})
+    for (const QString& word : {QStringLiteral("گزارش روز"), test::Fa("225,520"), QStringLiteral("سامان"), test::Fa("170,000")})
         EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("نقد شمارش شده"))) << "an open day has no count";
     const QString file = QDir(AppDir()).filePath(QStringLiteral("day58.pdf"));

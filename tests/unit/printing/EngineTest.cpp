@@ -5,6 +5,7 @@
 #include "printing/ReportEngine.h"
 
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,141 @@ TEST(ReportEngine, TemplateFileRoundTripAndRefusals) {
     }
 }
 
+// Every number of a paper in one digit set, whatever set the data or the cashier's keyboard used:
+// amounts, counts, dates, times, numbers inside typed texts; separators between digits follow.
+TEST(ReportEngine, OneDigitSetPerPaper) {
+    struct Case {
+        const char* in;
+        const char* persian;
+        const char* latin;
+    };
+    const Case cases[] = {
+        {"1,250,000", "۱٬۲۵۰٬۰۰۰", "1,250,000"},
+        {"۱٬۲۵۰٬۰۰۰", "۱٬۲۵۰٬۰۰۰", "1,250,000"},
+        {"1.5", "۱٫۵", "1.5"},
+        {"تاریخ: 1405/09/23", "تاریخ: ۱۴۰۵/۰۹/۲۳", "تاریخ: 1405/09/23"},
+        {"ساعت: 19:42", "ساعت: ۱۹:۴۲", "ساعت: 19:42"},
+        {"میز ۱2 و ٣ نفر", "میز ۱۲ و ۳ نفر", "میز 12 و 3 نفر"},
+        {"سلام، خوش آمدید. tolkavesk.ir", "سلام، خوش آمدید. tolkavesk.ir", "سلام، خوش آمدید. tolkavesk.ir"},
+        {"2 ← 3", "۲ ← ۳", "2 ← 3"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PaperDigitsText(QString::fromUtf8(c.in), false), QString::fromUtf8(c.persian)) << c.in;
+        EXPECT_EQ(PaperDigitsText(QString::fromUtf8(c.in), true), QString::fromUtf8(c.latin)) << c.in;
+    }
+
+    // On paper: a line's amount and count, a date, a typed Persian number; nothing of the other set.
+    EnsureReportFonts();
+    ReportTemplate t;
+    ReportBand title{QStringLiteral("ReportTitle1"), BandKind::Title, {}, 12, true, {}};
+    ReportObject date;
+    date.text = QStringLiteral("تاریخ: 1405/09/23");
+    date.w = t.contentWidth();
+    ReportObject typed = date;
+    typed.text = QStringLiteral("میز ۱۲");
+    typed.y = 6;
+    title.objects << date << typed;
+    ReportBand lines{QStringLiteral("MasterData1"), BandKind::MasterData, QStringLiteral("Factor"), 6, true, {}};
+    ReportObject sum;
+    sum.text = QStringLiteral("[Factor.Sum]");
+    sum.amount = true;
+    sum.w = 30;
+    ReportObject count = sum;
+    count.text = QStringLiteral("[Factor.Count]");
+    count.amount = false;
+    count.x = 40;
+    lines.objects << sum << count;
+    ReportBand footer{QStringLiteral("Footer1"), BandKind::Footer, {}, 2, true, {}};
+    t.bands = {title, lines, footer};
+    ReportData data;
+    data.insert(QStringLiteral("Factor"), DataSet{{QStringLiteral("Sum"), QStringLiteral("Count")}, {{qint64(1250000), 1.5}}});
+    const QRegularExpression latinDigit(QStringLiteral("[0-9]")), persianDigit(QStringLiteral("[\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669}]"));
+    for (const PaperDigits digits : {PaperDigits::Persian, PaperDigits::Latin}) {
+        t.digits = digits;
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("d.pdf")));
+        QString error;
+        ASSERT_TRUE(PrintReport(t, data, &printer, &error)) << error.toStdString();
+        const QString text = tolka::test::PrintQueues::pdfText(printer.outputFileName());
+        const bool latin = digits == PaperDigits::Latin;
+        for (const QString& word : latin ? QStringList{QStringLiteral("1,250,000"), QStringLiteral("1.5"), QStringLiteral("1405/09/23"), QStringLiteral("12")}
+                                         : QStringList{QStringLiteral("۱٬۲۵۰٬۰۰۰"), QStringLiteral("۱٫۵"), QStringLiteral("۱۴۰۵/۰۹/۲۳"), QStringLiteral("۱۲")})
+            EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(latin ? persianDigit : latinDigit)) << "one digit set per paper\n" << text.toStdString();
+    }
+}
+
+// An optional field hidden when empty (or zero) takes its label and, when nothing else prints on
+// its row, the row itself: what follows moves up and the band is shorter by as much.
+TEST(ReportEngine, EmptyOptionalFieldsHideWithTheirLabels) {
+    ReportBand b{QStringLiteral("ReportSummary1"), BandKind::Summary, {}, 20, true, {}};
+    auto object = [](const char* name, double x, double y, const char* text) {
+        ReportObject o;
+        o.name = QLatin1String(name);
+        o.text = QString::fromUtf8(text);
+        o.x = x;
+        o.y = y;
+        o.w = 30;
+        return o;
+    };
+    // Row 0: wallet and its label; row 5: remainder beside a total that always prints; row 10:
+    // the mobile (a label and its value in one object); row 15: the cashier.
+    b.objects << object("PanelPriceLabel", 40, 0, "کیف پول:") << object("PanelPrice", 0, 0, "") << object("RemainPriceLabel", 40, 5, "مانده:")
+              << object("RemainPrice", 0, 5, "") << object("Total", 70, 5, "جمع") << object("CellPhone", 0, 10, "")
+              << object("Cashier", 0, 15, "صندوقدار");
+    b.objects[0].labelFor = QStringLiteral("PanelPrice");
+    b.objects[2].labelFor = QStringLiteral("RemainPrice");
+    for (int i : {1, 3, 5}) b.objects[i].hideWhenEmpty = true;
+
+    QTemporaryDir dir;
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
+    struct Case {
+        const char* wallet;
+        const char* remain;
+        const char* mobile;
+        QList<bool> shown;  // per object
+        double cashierY;
+    };
+    const Case cases[] = {
+        {"5,000", "2,000", "شماره همراه: 0912", {true, true, true, true, true, true, true}, 15},
+        {"0", "0", "", {false, false, false, false, true, false, true}, 5},  // rows 0 and 10 close up
+        {"", "۰", "", {false, false, false, false, true, false, true}, 5},
+        {"5,000", "0", "", {true, true, false, false, true, false, true}, 10},
+        {"0", "3,000", "شماره همراه: 0912", {false, false, true, true, true, true, true}, 10},
+    };
+    for (const Case& c : cases) {
+        ReportBand filled = b;
+        filled.objects[1].text = QString::fromUtf8(c.wallet);
+        filled.objects[3].text = QString::fromUtf8(c.remain);
+        filled.objects[5].text = QString::fromUtf8(c.mobile);
+        const QList<QRectF> at = PlaceBandObjects(filled, ReportData(), 0, &device, PaperDigits::Latin);
+        for (int i = 0; i < at.size(); ++i)
+            EXPECT_EQ(at[i].isValid(), c.shown[i]) << filled.objects[i].name.toStdString() << " with " << c.wallet << "|" << c.remain;
+        EXPECT_DOUBLE_EQ(at[6].y(), c.cashierY) << c.wallet << "|" << c.remain << "|" << c.mobile;
+    }
+
+    // The supplied receipts hide the optional fields, each label tied to its field, and a template
+    // of the earlier format (no labelFor) still reads.
+    ReportTemplate t;
+    ASSERT_TRUE(LoadTemplate(QStringLiteral(TOLKA_REPORTS_SRC "/FactorFish.tfr"), &t, nullptr));
+    for (const char* field : {"CellPhone", "PanelPrice", "RemainPrice"}) EXPECT_TRUE(t.object(QLatin1String(field))->hideWhenEmpty) << field;
+    EXPECT_EQ(t.object(QStringLiteral("PanelPriceLabel"))->labelFor, QStringLiteral("PanelPrice"));
+    EXPECT_EQ(t.object(QStringLiteral("RemainPriceLabel"))->labelFor, QStringLiteral("RemainPrice"));
+    ReportTemplate back;
+    ASSERT_TRUE(ParseTemplate(SerializeTemplate(t), &back, nullptr));
+    EXPECT_EQ(back.object(QStringLiteral("RemainPriceLabel"))->labelFor, QStringLiteral("RemainPrice"));
+    ReportTemplate old;
+    ASSERT_TRUE(ParseTemplate(R"({"format":"tolka-report","version":1,"page":{"width":80},"bands":[{"name":"S","kind":"summary",)"
+                              R"("objects":[{"name":"RemainPriceLabel","text":"مانده:","hideWhenEmpty":true}]}]})",
+                              &old, nullptr));
+    EXPECT_TRUE(old.object(QStringLiteral("RemainPriceLabel"))->labelFor.isEmpty());
+}
+
 // A receipt of n lines on the paper the template names; the page count and size from the PDF.
 struct Printed {
     int pages = 0;
@@ -131,13 +267,13 @@ TEST(ReportEngine, PaperFollowsTheTemplate) {
     EXPECT_EQ(roll80long.pages, 1) << "a roll never breaks into pages";
     // 50 more lines of 6 mm each.
     EXPECT_NEAR(roll80long.sizeMm.height() - roll80.sizeMm.height(), 300, 1.5);
-    EXPECT_TRUE(roll80long.text.contains(QStringLiteral("ردیف 60"))) << roll80long.text.toStdString();
+    EXPECT_TRUE(roll80long.text.contains(QStringLiteral("ردیف ") + tolka::test::Fa("60"))) << roll80long.text.toStdString();
 
     const Printed a5 = printLines(148, 210, 60);
     EXPECT_NEAR(a5.sizeMm.width(), 148, 0.5);
     EXPECT_NEAR(a5.sizeMm.height(), 210, 0.5);
     EXPECT_GE(a5.pages, 2) << "60 lines of 6 mm do not fit one A5 sheet";
-    for (int i : {1, 30, 60}) EXPECT_TRUE(a5.text.contains(QStringLiteral("ردیف %1").arg(i))) << i;
+    for (int i : {1, 30, 60}) EXPECT_TRUE(a5.text.contains(QStringLiteral("ردیف ") + tolka::test::Fa(QByteArray::number(i).constData()))) << i;
     // The footer closes every sheet.
     EXPECT_EQ(a5.text.count(QStringLiteral("tolkavesk.ir")), a5.pages);
 }

@@ -3,6 +3,7 @@
 #include "common/CodePage.h"
 #include "common/ErrorLog.h"
 #include "printing/PrintJob.h"
+#include "printing/PrintSettings.h"
 #include "printing/ReceiptFill.h"
 #include "store/Database.h"
 #include "store/Paths.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -104,16 +106,61 @@ TEST_F(PrintFactorTest, KitchenGetsItsGroupAndCounterEveryLine) {
     const QString kitchen = text(QStringLiteral("kitchen"));
     EXPECT_TRUE(kitchen.contains(QStringLiteral("کباب کوبیده"))) << kitchen.toStdString();
     EXPECT_FALSE(kitchen.contains(QStringLiteral("دوغ محلی"))) << kitchen.toStdString();
-    EXPECT_FALSE(kitchen.contains(QStringLiteral("1,250,000"))) << "the kitchen ticket has no prices";
+    EXPECT_FALSE(kitchen.contains(test::Fa("1,250,000"))) << "the kitchen ticket has no prices";
 
     const QString counter = text(QStringLiteral("counter"));
     for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("دوغ محلی"), QStringLiteral("مهمان گرامی"),
-                                QStringLiteral("کلیه مبالغ به ریال می باشد"), QStringLiteral("1,250,000"),
-                                QStringLiteral("2,500,000"), QStringLiteral("3,525,000"), QStringLiteral("45,000")})
+                                QStringLiteral("کلیه مبالغ به ریال می باشد"), test::Fa("1,250,000"),
+                                test::Fa("2,500,000"), test::Fa("3,525,000"), test::Fa("45,000")})
         EXPECT_TRUE(counter.contains(word)) << word.toStdString() << "\n" << counter.toStdString();
     EXPECT_EQ(test::PrintQueues::pdfPages(queues->pdfPath(QStringLiteral("counter"))), 1) << "a roll is one page";
     EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("counter")), QStringLiteral(TOLKA_SAMPLES_DIR "/receipt")));
     EXPECT_TRUE(test::PrintQueues::pdfToPng(queues->pdfPath(QStringLiteral("kitchen")), QStringLiteral(TOLKA_SAMPLES_DIR "/kitchen-ticket")));
+}
+
+// One digit set on the whole receipt, Persian unless the print setting asks for Latin, including a
+// mobile and a note typed on either keyboard; the mobile, wallet and remainder print only when
+// they say something, each with its label.
+TEST_F(PrintFactorTest, DigitsFollowThePrintSettingAndEmptyOptionalFieldsHide) {
+    printer(QStringLiteral("counter"), 1, 0);
+    const qint64 id = factor({{1, 2}});
+    exec(QStringLiteral("update Factor set FC_Mobile = '۰۹۱۲۳۴۵۶۷۸۹', FC_Des = 'بدون نمک، تا ساعت 8', FC_TimeCreated = '19:42:10', "
+                        "FC_WalletSum = 0, FC_Mande = 0 where ID = %1").arg(id));
+    const QRegularExpression latinDigit(QStringLiteral("[0-9]")), persianDigit(QStringLiteral("[\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669}]"));
+    struct Case {
+        bool latinSetting;
+        QStringList words;
+        const QRegularExpression* otherSet;
+    };
+    const Case cases[] = {
+        {false, {test::Fa("1,250,000"), test::Fa("2,500,000"), test::Fa("1405/09/23"), test::Fa("09123456789"), test::Fa("17"),
+                 QStringLiteral("ساعت ") + test::Fa("8")},
+         &latinDigit},
+        {true, {QStringLiteral("1,250,000"), QStringLiteral("2,500,000"), QStringLiteral("1405/09/23"), QStringLiteral("09123456789"),
+                QStringLiteral("17"), QStringLiteral("ساعت 8")},
+         &persianDigit},
+    };
+    for (const Case& c : cases) {
+        SetPrintLatinDigits(c.latinSetting);
+        queues->clearOutputs();
+        ASSERT_TRUE(print(id).printers.value(0).printed);
+        const QString t = text(QStringLiteral("counter"));
+        for (const QString& w : c.words) EXPECT_TRUE(t.contains(w)) << w.toStdString() << "\n" << t.toStdString();
+        EXPECT_FALSE(t.contains(*c.otherSet)) << "latin setting " << c.latinSetting << "\n" << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("شماره همراه")));
+        EXPECT_FALSE(t.contains(QStringLiteral("کیف پول")) || t.contains(QStringLiteral("مانده"))) << t.toStdString();
+    }
+    SetPrintLatinDigits(false);
+    EXPECT_FALSE(PrintLatinDigits());
+
+    // No mobile; something in the wallet and left to pay.
+    exec(QStringLiteral("update Factor set FC_Mobile = '', FC_WalletSum = 5000, FC_Mande = 2000 where ID = %1").arg(id));
+    queues->clearOutputs();
+    ASSERT_TRUE(print(id).printers.value(0).printed);
+    const QString t = text(QStringLiteral("counter"));
+    EXPECT_FALSE(t.contains(QStringLiteral("شماره همراه"))) << t.toStdString();
+    for (const QString& w : {QStringLiteral("کیف پول"), test::Fa("5,000"), QStringLiteral("مانده"), test::Fa("2,000")})
+        EXPECT_TRUE(t.contains(w)) << w.toStdString() << "\n" << t.toStdString();
 }
 
 // The cashier changed the price at the desk, or the catalogue changed since: the receipt shows
@@ -124,9 +171,9 @@ TEST_F(PrintFactorTest, UnitPriceIsThePriceChargedAndAReprintKeepsTheFirst) {
     exec(QStringLiteral("update StuffList set UnitPrice = 1100000, SumPriceBeforeDis = 2200000"));
     ASSERT_TRUE(print(id).printers.value(0).printed);
     const QString counter = text(QStringLiteral("counter"));
-    EXPECT_TRUE(counter.contains(QStringLiteral("1,100,000"))) << counter.toStdString();
-    EXPECT_TRUE(counter.contains(QStringLiteral("2,200,000"))) << counter.toStdString();
-    EXPECT_FALSE(counter.contains(QStringLiteral("1,250,000"))) << counter.toStdString();
+    EXPECT_TRUE(counter.contains(test::Fa("1,100,000"))) << counter.toStdString();
+    EXPECT_TRUE(counter.contains(test::Fa("2,200,000"))) << counter.toStdString();
+    EXPECT_FALSE(counter.contains(test::Fa("1,250,000"))) << counter.toStdString();
 
     if (queues->pdfDir().isEmpty()) return;  // a CUPS queue: its device keeps one file
     ASSERT_TRUE(print(id).printers.value(0).printed);
@@ -202,7 +249,7 @@ TEST_F(PrintFactorTest, AnEditSendsTheKitchenOnlyWhatChanged) {
     ASSERT_TRUE(first.printers.value(0).printed) << first.printers.value(0).error.toStdString();
     QString kitchen = text(QStringLiteral("kitchen"));
     EXPECT_TRUE(kitchen.contains(QStringLiteral("کباب کوبیده")) && kitchen.contains(QStringLiteral("علی گارسون")) &&
-                kitchen.contains(QStringLiteral("19:42")))
+                kitchen.contains(test::Fa("19:42")))
         << kitchen.toStdString();
     EXPECT_FALSE(kitchen.contains(QStringLiteral("تغییر سفارش")));
 
@@ -251,8 +298,8 @@ TEST_F(PrintFactorTest, FiftyEightMillimetreRollsHoldTheWholeReceipt) {
     ASSERT_TRUE(r.printers.value(0).printed && r.printers.value(1).printed);
     const QString counter = text(QStringLiteral("counter"));
     for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("جوجه کباب"), QStringLiteral("دوغ محلی"),
-                                QStringLiteral("بدون پیاز"), QStringLiteral("1,250,000"), QStringLiteral("2,500,000"),
-                                QStringLiteral("3,525,000"), QStringLiteral("مهمان گرامی"), QStringLiteral("کلیه مبالغ به ریال می باشد")})
+                                QStringLiteral("بدون پیاز"), test::Fa("1,250,000"), test::Fa("2,500,000"),
+                                test::Fa("3,525,000"), QStringLiteral("مهمان گرامی"), QStringLiteral("کلیه مبالغ به ریال می باشد")})
         EXPECT_TRUE(counter.contains(word)) << word.toStdString() << "\n" << counter.toStdString();
     const QString kitchen = text(QStringLiteral("kitchen"));
     for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("جوجه کباب"), QStringLiteral("بدون پیاز")})
@@ -339,7 +386,7 @@ TEST_F(PrintFactorTest, MissingTemplateUsesTheDefaultReceipt) {
     EXPECT_TRUE(r.printers[0].printed) << r.printers[0].error.toStdString();
     const QString t = text(QStringLiteral("counter"));
     EXPECT_TRUE(t.contains(QStringLiteral("دوغ محلی")));
-    EXPECT_TRUE(t.contains(QStringLiteral("180,000"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(test::Fa("180,000"))) << t.toStdString();
 }
 
 TEST_F(PrintFactorTest, FactorWithoutLinesPrintsNothing) {

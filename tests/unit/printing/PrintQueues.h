@@ -51,4 +51,16 @@ private:
     QString error_;
 };
 
+// A number as receipts print it unless the print setting asks for Latin digits: Persian digits,
+// "٬" between thousands ("1,250,000" → "۱٬۲۵۰٬۰۰۰"); other characters as they are.
+inline QString Fa(const char* latin) {
+    QString out;
+    for (const char* c = latin; *c; ++c) {
+        if (*c >= '0' && *c <= '9') out += QChar(char16_t(0x06F0 + (*c - '0')));
+        else if (*c == ',') out += QChar(0x066C);
+        else out += QLatin1Char(*c);
+    }
+    return out;
+}
+
 }  // namespace tolka::test
