@@ -13,6 +13,18 @@ qint64 LineEditUnitsMilli(const LineEditValues& v) {
     return FinalCountMilli(v.count, v.countInBox != 0 ? v.boxes : 0, v.countInBox);
 }
 
+LineEditValues StepLineCount(const LineEditValues& v, LineCountField field, bool up) {
+    constexpr double kMostParts = 99999999;
+    constexpr int kMostBoxes = 999999;
+    LineEditValues out = v;
+    if (field == LineCountField::Parts)
+        out.count = up ? std::min(v.count + 1, kMostParts) : std::max(v.count - 1, 0.0);
+    else if (v.countInBox != 0)
+        out.boxes = up ? std::min(v.boxes + 1, kMostBoxes) : std::max(v.boxes - 1, 0);
+    if (!up && LineEditUnitsMilli(out) <= 0) return v;
+    return out;
+}
+
 double CapLinePercent(double percent) { return std::min(percent, 100.0); }
 
 qint64 LineDiscountFromPercent(const LineEditValues& v, double percent) {

@@ -21,6 +21,12 @@ struct LineEditValues {
 // Units in milli-units: packs × parts per pack + single parts (packs count only with a tag).
 qint64 LineEditUnitsMilli(const LineEditValues& v);
 
+// The dialog's +/− buttons: one single part or one pack more (`up`) or less. A count never drops
+// below zero, and a step down that would leave the line without any unit is not taken (the
+// values come back unchanged); the boxes' bounds are those of typing.
+enum class LineCountField { Parts, Boxes };
+LineEditValues StepLineCount(const LineEditValues& v, LineCountField field, bool up);
+
 // A typed percentage above 100 is taken as 100.
 double CapLinePercent(double percent);
 // RoundAmount(units × unit price × percent / 100), with the percent capped.

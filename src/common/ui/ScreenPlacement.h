@@ -8,4 +8,8 @@ namespace tolka {
 // alone, so the window also takes the primary screen's free area itself.
 void OpenMaximised(QWidget* window);
 
+// Makes the window no larger than the free area of the screen it opens on (a 1024×768 screen
+// takes a window designed larger whole).
+void FitOnScreen(QWidget* window);
+
 }  // namespace tolka

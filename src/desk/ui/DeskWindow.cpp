@@ -540,9 +540,14 @@ void DeskWindow::buildMiddle() {
     linesSplitter = new QSplitter(Qt::Horizontal, linesGroup);
     linesSplitter->setObjectName(QStringLiteral("linesSplitter"));
     linesSplitter->setChildrenCollapsible(false);
-    linesSplitter->addWidget(groupPages);  // right to left: the pages stand at the right
+    // The pages stand at the right. Laid out left to right (a right-to-left splitter places its
+    // children a pixel past its right edge); the grid and the pages stay right to left.
+    linesSplitter->setLayoutDirection(Qt::LeftToRight);
     linesSplitter->addWidget(linesGrid);
-    linesSplitter->setStretchFactor(1, 1);
+    linesSplitter->addWidget(groupPages);
+    linesGrid->setLayoutDirection(Qt::RightToLeft);
+    groupPages->setLayoutDirection(Qt::RightToLeft);
+    linesSplitter->setStretchFactor(0, 1);
     connect(linesSplitter, &QSplitter::splitterMoved, this, [this] {
         WriteConfigValue(ConfigIniPath(), QStringLiteral("splitter"), QString::number(groupPages->width()));
         pagesTimer->start();
@@ -820,7 +825,7 @@ int DeskWindow::defaultPagesWidth() const {
     constexpr int kNameColumn = 220;
     const desk::WorkingLinesModel* lines = session_->linesModel();
     int wants = kNameColumn + 2 * linesGrid->frameWidth() + linesGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                2 * linesGroup->contentsMargins().left() + linesSplitter->handleWidth();
+                linesSplitter->handleWidth();
     for (int c = 0; c < lines->columnCount(); ++c)
         if (!linesGrid->isColumnHidden(c) && c != lines->columnOf(QStringLiteral("StuffName")))
             wants += linesGrid->columnWidth(c);
@@ -831,7 +836,7 @@ void DeskWindow::setPagesWidth(int w) {
     const int total = linesSplitter->width();
     if (total <= 0) return;
     w = std::clamp(w, 0, total);
-    linesSplitter->setSizes({w, std::max(0, total - w - linesSplitter->handleWidth())});
+    linesSplitter->setSizes({std::max(0, total - w - linesSplitter->handleWidth()), w});
 }
 
 void DeskWindow::SetBusy(bool busy) {

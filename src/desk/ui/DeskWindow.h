@@ -123,6 +123,8 @@ private:
     qint64 CurrentLineId() const;
     bool handleDeskKey(QKeyEvent* key);
     void setPagesWidth(int width);
+    int defaultPagesWidth() const;
+    void ShowLongTexts();           // the goods' name and the logo as their room allows
     void writeWindowState();
 
     void fetchScrollBoxBtns();
@@ -185,6 +187,7 @@ private:
     MoneyEdit* priceEdit = nullptr;
     QPushButton* addButton = nullptr;
     QPushButton* deleteButton = nullptr;
+    QPushButton* editLineButton = nullptr;
 
     QGroupBox* linesGroup = nullptr;
     QSplitter* linesSplitter = nullptr;

@@ -4,11 +4,17 @@
 #include "common/ErrorLog.h"
 #include "store/Database.h"
 #include "common/ui/EnterAsTab.h"
+#include "common/ui/TouchSize.h"
+#include "desk/DeskFit.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QStyleOptionButton>
 
 namespace tolka {
@@ -34,6 +40,14 @@ void GoodsGridModel::setGroup(const QSqlDatabase& db, qint64 groupId, int perRow
     groupId_ = groupId;
     perRow_ = std::max(1, perRow);
     goods_ = readPart(0);
+    endResetModel();
+}
+
+void GoodsGridModel::setPerRow(int perRow) {
+    perRow = std::max(1, perRow);
+    if (perRow == perRow_) return;
+    beginResetModel();
+    perRow_ = perRow;
     endResetModel();
 }
 
@@ -92,6 +106,22 @@ GoodsButtonDelegate::GoodsButtonDelegate(const desk::GoodsButtonGrid& grid, QObj
     noteHeight_ = QFontMetrics(note_).height();
 }
 
+QString GoodsButtonDelegate::fitCaption(const QString& name, const QRect& area) const {
+    // A name longer than the button shows its first words and an ellipsis, never half a line.
+    const QFontMetrics fm(caption_);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    auto fits = [&](const QString& t) { return fm.boundingRect(area, flags, t).height() <= area.height() &&
+                                               fm.boundingRect(area, flags, t).width() <= area.width(); };
+    if (fits(name)) return name;
+    QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (words.size() > 1) {
+        words.removeLast();
+        const QString shorter = words.join(QLatin1Char(' ')) + QStringLiteral("…");
+        if (fits(shorter)) return shorter;
+    }
+    return fm.elidedText(name, Qt::ElideRight, area.width());
+}
+
 void GoodsButtonDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (!(index.flags() & Qt::ItemIsEnabled)) return;  // the empty end of the last row
     const QWidget* view = option.widget;
@@ -116,7 +146,8 @@ void GoodsButtonDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QRect area = option.rect.adjusted(4, 4, -4, -4);
     p->setPen(option.palette.color(QPalette::ButtonText));
     p->setFont(caption_);
-    p->drawText(area.adjusted(0, 0, 0, -noteHeight_), Qt::AlignCenter | Qt::TextWordWrap, index.data().toString());
+    const QRect captionArea = area.adjusted(0, 0, 0, -noteHeight_);
+    p->drawText(captionArea, Qt::AlignCenter | Qt::TextWordWrap, fitCaption(index.data().toString(), captionArea));
     p->setFont(note_);
     p->setPen(QColor(0x17, 0x67, 0xB0));
     p->drawText(QRect(area.left(), area.bottom() - noteHeight_, area.width(), noteHeight_), Qt::AlignCenter,
@@ -147,14 +178,23 @@ GoodsGrid::GoodsGrid(QWidget* parent) : QTableView(parent), model_(new GoodsGrid
     KeepEnterMeaning(this);  // Enter picks the current goods here, as Space does
 }
 
-void GoodsGrid::setGroup(const QSqlDatabase& db, qint64 groupId, const desk::GoodsButtonGrid& grid) {
+void GoodsGrid::useButtons(const desk::GoodsButtonGrid& grid) {
     auto* old = delegate_;
     delegate_ = new GoodsButtonDelegate(grid, this);
     setItemDelegate(delegate_);
     delete old;
     horizontalHeader()->setDefaultSectionSize(grid.size);
     verticalHeader()->setDefaultSectionSize(grid.size);
+}
+
+void GoodsGrid::setGroup(const QSqlDatabase& db, qint64 groupId, const desk::GoodsButtonGrid& grid) {
+    useButtons(grid);
     model_->setGroup(db, groupId, grid.perRow);
+}
+
+void GoodsGrid::setButtons(const desk::GoodsButtonGrid& grid) {
+    useButtons(grid);
+    model_->setPerRow(grid.perRow);
 }
 
 void GoodsGrid::pick(const QModelIndex& cell) {
@@ -198,8 +238,39 @@ void GoodsGrid::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- The pages
 
+namespace {
+
+// Group tabs a fingertip high and wide, and so are the arrows that bring the hidden ones.
+class GroupTabBar : public QTabBar {
+public:
+    explicit GroupTabBar(QWidget* parent) : QTabBar(parent) {
+        setObjectName(QStringLiteral("groupTabs"));
+        auto* style = new TouchTabStyle;
+        style->setParent(this);
+        setStyle(style);
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        const QSize s = QTabBar::tabSizeHint(index);
+        return {std::max(s.width(), kTouchPixels + 16), std::max(s.height(), kTouchPixels)};
+    }
+
+private:
+    class TouchTabStyle : public QProxyStyle {
+    public:
+        int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override {
+            if (m == PM_TabBarScrollButtonWidth) return kTouchPixels;
+            return QProxyStyle::pixelMetric(m, o, w);
+        }
+    };
+};
+
+}  // namespace
+
 GoodsPages::GoodsPages(QWidget* parent) : QTabWidget(parent) {
     setObjectName(QStringLiteral("goodsPages"));
+    setTabBar(new GroupTabBar(this));
     connect(this, &QTabWidget::currentChanged, this, [this](int index) { buildPage(index); });
 }
 
@@ -230,13 +301,29 @@ void GoodsPages::buildAllPages() {
     for (int i = 0; i < count(); ++i) buildPage(i);
 }
 
+desk::GoodsButtonGrid GoodsPages::buttonLayout() const {
+    // The page's client width is that of the page control, whichever page is in view; its list
+    // keeps room for a scroll bar so no row is cut.
+    const int clientWidth = std::max(0, contentsRect().width() - 4);
+    return desk::FitGoodsButtons(clientWidth, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
 void GoodsPages::buildPage(int index) {
     if (!isBuilt(index) && index >= 0 && index < built_.size()) {
         built_[index] = true;
-        // The page's client width is that of the page control, whichever page is in view.
-        const int clientWidth = std::max(0, contentsRect().width() - 4);
-        gridOf(index)->setGroup(db_, groups_[index].ID, desk::GoodsButtonLayout(clientWidth));
+        laidOutWidth_ = width();
+        gridOf(index)->setGroup(db_, groups_[index].ID, buttonLayout());
     }
+}
+
+void GoodsPages::resizeEvent(QResizeEvent* e) {
+    QTabWidget::resizeEvent(e);
+    // The pages already made keep their goods and take rows that fit the new width.
+    if (laidOutWidth_ < 0 || width() == laidOutWidth_) return;
+    laidOutWidth_ = width();
+    const desk::GoodsButtonGrid grid = buttonLayout();
+    for (int i = 0; i < count(); ++i)
+        if (isBuilt(i)) gridOf(i)->setButtons(grid);
 }
 
 }  // namespace tolka

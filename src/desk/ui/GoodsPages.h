@@ -27,6 +27,8 @@ public:
     explicit GoodsGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     // Reads the group's first part.
     void setGroup(const QSqlDatabase& db, qint64 groupId, int perRow);
+    // The same goods in rows of another length.
+    void setPerRow(int perRow);
     bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && !complete_; }
     void fetchMore(const QModelIndex& parent) override;
 
@@ -62,6 +64,7 @@ public:
     QPersistentModelIndex pressed;
 
 private:
+    QString fitCaption(const QString& name, const QRect& area) const;
     desk::GoodsButtonGrid grid_;
     QFont caption_;
     QFont note_;
@@ -74,6 +77,8 @@ class GoodsGrid : public QTableView {
 public:
     explicit GoodsGrid(QWidget* parent = nullptr);
     void setGroup(const QSqlDatabase& db, qint64 groupId, const desk::GoodsButtonGrid& grid);
+    // Lays the goods it has out again (the page's width changed).
+    void setButtons(const desk::GoodsButtonGrid& grid);
     GoodsGridModel* goods() const { return model_; }
     // The on-screen square of the i-th goods (in the viewport's coordinates).
     QRect goodsRect(int i) const { return visualRect(model_->cellOf(i)); }
@@ -88,6 +93,7 @@ protected:
 
 private:
     void pick(const QModelIndex& cell);
+    void useButtons(const desk::GoodsButtonGrid& grid);
     GoodsGridModel* model_;
     GoodsButtonDelegate* delegate_ = nullptr;
 };
@@ -104,12 +110,18 @@ public:
     // The grid of page `index`; it holds no goods until the page was first shown.
     GoodsGrid* gridOf(int index) const { return qobject_cast<GoodsGrid*>(widget(index)); }
     bool isBuilt(int index) const { return index >= 0 && index < built_.size() && built_[index]; }
+    // The goods buttons of a page as wide as this control is now.
+    desk::GoodsButtonGrid buttonLayout() const;
 
     // FastFoodBtnClick: the goods button pressed, by its key.
     std::function<void(qint64 goodsId)> onGoodsPressed;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void buildPage(int index);
+    int laidOutWidth_ = -1;
 
     QSqlDatabase db_;
     QList<desk::GoodsGroup> groups_;

@@ -7,6 +7,7 @@
 #include "desk/LineEdit.h"
 #include "desk/StoreFailure.h"
 #include "common/ui/MoneyEdit.h"
+#include "common/ui/TouchSize.h"
 #include "common/ui/TypingLimit.h"
 #include "desk/ui/QuickTextDialog.h"
 
@@ -34,7 +35,7 @@ QString countText(double v) { return QString::number(v, 'g', 12); }
 // Four buttons sharing a row by the desk's row rule.
 class QuickRow : public QWidget {
 public:
-    explicit QuickRow(QWidget* parent) : QWidget(parent) { setMinimumHeight(40); }
+    explicit QuickRow(QWidget* parent) : QWidget(parent) { setMinimumHeight(kTouchPixels); }
     QList<QPushButton*> buttons;
 
 protected:
@@ -87,11 +88,49 @@ LineEditDialog::LineEditDialog(desk::DeskContext ctx, desk::TaxState tax, desk::
     noteEdit->setObjectName(QStringLiteral("noteEdit"));
     noteEdit->setMaximumHeight(70);
 
+    // The counts change by touch too: a box between its + and − buttons.
+    auto stepper = [this](QLineEdit* box, const QString& name, desk::LineCountField field, QPushButton** up,
+                          QPushButton** down) {
+        *up = new QPushButton(QStringLiteral("+"), this);
+        *down = new QPushButton(QStringLiteral("−"), this);
+        (*up)->setObjectName(name + QStringLiteral("UpButton"));
+        (*down)->setObjectName(name + QStringLiteral("DownButton"));
+        for (QPushButton* b : {*up, *down}) {
+            b->setAutoDefault(false);
+            b->setFocusPolicy(Qt::NoFocus);  // Enter and Tab keep walking the boxes
+            b->setFixedWidth(kTouchPixels);
+            b->setMinimumHeight(kTouchPixels);
+            QFont f = b->font();
+            f.setBold(true);
+            f.setPointSize(f.pointSize() + 4);
+            b->setFont(f);
+        }
+        connect(*up, &QPushButton::clicked, this, [this, field] { stepCount(field, true); });
+        connect(*down, &QPushButton::clicked, this, [this, field] { stepCount(field, false); });
+        box->setMinimumHeight(kTouchPixels);
+        box->setAlignment(Qt::AlignCenter);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(2);
+        row->addWidget(*up);
+        row->addWidget(box, 1);
+        row->addWidget(*down);
+        return row;
+    };
     auto* boxes = new QGridLayout;
     boxes->addWidget(new QLabel(QStringLiteral("تعداد جزء"), this), 0, 0);
-    boxes->addWidget(countEdit, 1, 0);
+    boxes->addLayout(stepper(countEdit, QStringLiteral("count"), desk::LineCountField::Parts, &countUpButton,
+                             &countDownButton),
+                     1, 0);
     boxes->addWidget(new QLabel(QStringLiteral("تعداد کل"), this), 0, 1);
-    boxes->addWidget(boxCountEdit, 1, 1);
+    boxes->addLayout(stepper(boxCountEdit, QStringLiteral("boxCount"), desk::LineCountField::Boxes, &boxCountUpButton,
+                             &boxCountDownButton),
+                     1, 1);
+    boxes->setColumnStretch(0, 3);
+    boxes->setColumnStretch(1, 3);
+    boxes->setColumnStretch(2, 2);
+    boxes->setColumnStretch(3, 2);
+    discountEdit->setMinimumHeight(kTouchPixels);
+    discountPercentEdit->setMinimumHeight(kTouchPixels);
     boxes->addWidget(new QLabel(QStringLiteral("%تخفیف"), this), 0, 2);
     boxes->addWidget(discountPercentEdit, 1, 2);
     boxes->addWidget(new QLabel(QStringLiteral("تخفیف"), this), 0, 3);
@@ -134,6 +173,7 @@ LineEditDialog::LineEditDialog(desk::DeskContext ctx, desk::TaxState tax, desk::
     cancelButton->setAutoDefault(false);
     connect(confirmButton, &QPushButton::clicked, this, &LineEditDialog::ConfirmClick);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    FitForTouch({confirmButton, cancelButton});
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(confirmButton);
     buttons->addWidget(cancelButton);
@@ -176,7 +216,10 @@ void LineEditDialog::FormShow() {
             for (QPushButton* b : quickButtons)
                 if (StoredName(b) == t.btnName) SetQuickButton(b, t.tempName);
     });
-    if (boxCountEdit->property("tag").toInt() != 0) {
+    const bool packs = boxCountEdit->property("tag").toInt() != 0;
+    boxCountUpButton->setEnabled(packs);
+    boxCountDownButton->setEnabled(packs);
+    if (packs) {
         boxCountEdit->setEnabled(true);
         boxCountEdit->setFocus();
         boxCountEdit->selectAll();
@@ -196,6 +239,13 @@ desk::LineEditValues LineEditDialog::values() const {
     v.countInBox = boxCountEdit->property("tag").toInt();
     v.note = noteEdit->toPlainText();
     return v;
+}
+
+void LineEditDialog::stepCount(desk::LineCountField field, bool up) {
+    const desk::LineEditValues v = desk::StepLineCount(values(), field, up);
+    // Shown as typed, so the percent and the confirmation read them alike.
+    if (v.count != values().count) countEdit->setText(countText(v.count));
+    if (v.boxes != values().boxes) boxCountEdit->setText(QString::number(v.boxes));
 }
 
 void LineEditDialog::DiscountPercentChange() {

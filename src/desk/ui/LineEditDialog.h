@@ -30,6 +30,11 @@ public:
     QLineEdit* discountPercentEdit = nullptr;
     QLineEdit* countEdit = nullptr;
     QLineEdit* boxCountEdit = nullptr;  // its "tag" property holds countInBox
+    // One more or one less by touch (countUpButton, countDownButton, boxCountUpButton...).
+    QPushButton* countUpButton = nullptr;
+    QPushButton* countDownButton = nullptr;
+    QPushButton* boxCountUpButton = nullptr;
+    QPushButton* boxCountDownButton = nullptr;
     QPlainTextEdit* noteEdit = nullptr;
     QPushButton* confirmButton = nullptr;  // confirm
     QPushButton* cancelButton = nullptr;  // cancel
@@ -51,6 +56,7 @@ protected:
 
 private:
     desk::LineEditValues values() const;
+    void stepCount(desk::LineCountField field, bool up);
     void quickClicked(QPushButton* b);
     void defaultOpenTempName(QPushButton* b, bool filled);
 

@@ -1,4 +1,5 @@
 #include "dialogs/ui/RecentFactorsDialog.h"
+#include "common/ui/ScreenPlacement.h"
 #include "common/StoredName.h"
 
 #include "common/DisplayFormat.h"
@@ -88,6 +89,8 @@ RecentFactorsDialog::RecentFactorsDialog(int veskTyp, QWidget* parent) : QDialog
     setWindowTitle(QStringLiteral("فاکتورهای اخیر"));
     setLayoutDirection(Qt::RightToLeft);
     resize(1100, 640);
+    // Over the desk it takes no more than the desk's screen (a 1024×768 terminal shows it whole).
+    if (parent) FitOnScreen(this);
 
     auto* root = new QVBoxLayout(this);
     auto* filters = new QGridLayout();

@@ -4,6 +4,7 @@
 #include "common/ButtonRow.h"
 #include "common/Messages.h"
 #include "common/ui/MoneyEdit.h"
+#include "common/ui/TouchSize.h"
 #include "common/ui/TypingLimit.h"
 #include "store/ConfigIni.h"
 #include "store/Paths.h"
@@ -33,7 +34,7 @@ SettlementDialog::SettlementDialog(qint64 payable, const sales::SettlementState&
     setWindowTitle(QStringLiteral("تسویه فاکتور"));
     setLayoutDirection(Qt::RightToLeft);
     setModal(true);
-    resize(560, 420);
+    resize(600, 480);
 
     auto* root = new QVBoxLayout(this);
     auto* form = new QFormLayout();
@@ -78,7 +79,7 @@ SettlementDialog::SettlementDialog(qint64 payable, const sales::SettlementState&
 
     for (int r = 0; r < 2; ++r) {
         readerRows_[r] = new QWidget(this);
-        readerRows_[r]->setFixedHeight(44);
+        readerRows_[r]->setFixedHeight(kTouchPixels + 8);
         readerRows_[r]->setLayoutDirection(Qt::LeftToRight);
         root->addWidget(readerRows_[r]);
     }
@@ -103,6 +104,19 @@ SettlementDialog::SettlementDialog(qint64 payable, const sales::SettlementState&
     bar->addWidget(saveButton);
     bar->addWidget(cancelButton);
     root->addLayout(bar);
+    // Amounts and buttons a fingertip high, the amounts in a larger type.
+    for (QLineEdit* e : {mobileEdit, nameEdit, static_cast<QLineEdit*>(invoiceAmountEdit),
+                         static_cast<QLineEdit*>(remainingEdit), static_cast<QLineEdit*>(cashEdit),
+                         static_cast<QLineEdit*>(cardEdit)})
+        e->setMinimumHeight(kTouchPixels);
+    for (MoneyEdit* e : {invoiceAmountEdit, remainingEdit, cashEdit, cardEdit}) {
+        QFont f = e->font();
+        f.setPointSize(f.pointSize() + 2);
+        f.setBold(true);
+        e->setFont(f);
+    }
+    FitForTouch({allCashButton, allCardButton, sendButton, saveButton, cancelButton});
+    form->setVerticalSpacing(8);
 
     const sales::SplitBoxes open = sales::OpeningSplit(payable, state_);
     invoiceAmountEdit->setValue(open.invoice);

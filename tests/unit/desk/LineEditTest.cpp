@@ -38,6 +38,40 @@ TEST_F(LineEditTest, PercentBecomesADiscountOfAllUnits) {
     EXPECT_EQ(LineDiscountFromPercent({333, 0, 1, 0, 0, {}}, 50), 167);  // 166.5, half away from zero
 }
 
+TEST_F(LineEditTest, PlusAndMinusStepTheCountsAndKeepAUnit) {
+    struct Case {
+        const char* what;
+        LineEditValues before;
+        LineCountField field;
+        bool up;
+        double count;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"one part more", {1000, 0, 2, 0, 0, {}}, LineCountField::Parts, true, 3, 0},
+        {"one part less", {1000, 0, 2, 0, 0, {}}, LineCountField::Parts, false, 1, 0},
+        {"a weight keeps its fraction", {1000, 0, 2.5, 0, 0, {}}, LineCountField::Parts, true, 3.5, 0},
+        {"the last part stays", {1000, 0, 1, 0, 0, {}}, LineCountField::Parts, false, 1, 0},
+        {"less than a part stays", {1000, 0, 0.5, 0, 0, {}}, LineCountField::Parts, false, 0.5, 0},
+        {"parts go to none while packs remain", {1000, 0, 0.5, 2, 6, {}}, LineCountField::Parts, false, 0, 2},
+        {"a pack more", {1000, 0, 0, 2, 6, {}}, LineCountField::Boxes, true, 0, 3},
+        {"a pack less", {1000, 0, 1, 2, 6, {}}, LineCountField::Boxes, false, 1, 1},
+        {"the last pack stays without parts", {1000, 0, 0, 1, 6, {}}, LineCountField::Boxes, false, 0, 1},
+        {"no packs without a pack size", {1000, 0, 1, 0, 0, {}}, LineCountField::Boxes, true, 1, 0},
+        {"a negative count comes up", {1000, 0, -2, 0, 0, {}}, LineCountField::Parts, true, -1, 0},
+        {"the typing bound", {1000, 0, 99999999, 0, 0, {}}, LineCountField::Parts, true, 99999999, 0},
+        {"the packs' typing bound", {1000, 0, 0, 999999, 6, {}}, LineCountField::Boxes, true, 0, 999999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LineEditValues after = StepLineCount(c.before, c.field, c.up);
+        EXPECT_DOUBLE_EQ(after.count, c.count);
+        EXPECT_EQ(after.boxes, c.boxes);
+        EXPECT_EQ(after.unitPrice, c.before.unitPrice);
+        EXPECT_EQ(after.countInBox, c.before.countInBox);
+    }
+}
+
 TEST_F(LineEditTest, ConfirmRewritesTheLineWithTaxOnTheDiscountedBase) {
     const LineEditValues v{10000, 1000, 3, 0, 0, QStringLiteral("  بدون پیاز  ")};
     EXPECT_EQ(ConfirmLineEdit(ctx, taxOn, line(), v), LineEditOutcome::Saved);
