@@ -13,6 +13,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -303,6 +306,75 @@ private slots:
     // The main frame stays on the service: a link elsewhere opens in the system's browser, a
     // navigation the program did not ask for is refused, and what reaches the bridge from a
     // document of another origin is dropped.
+    // What a page of the service does beyond the drafts: a window it opens is a window of the
+    // terminal (same rules, no bridge) that window.close() closes; window.print() prints (into a
+    // PDF file on a machine without printers); a download lands in the user's downloads folder
+    // under a plain name, with a toast, and never over another file.
+    void windowsPrintsAndDownloadsOfTheServicePage() {
+        QTemporaryDir home, pdfs;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("TOLKA_PRINT_TO_PDF_DIR", pdfs.path().toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+            else qputenv("XDG_CONFIG_HOME", oldConfig);
+            qunsetenv("TOLKA_PRINT_TO_PDF_DIR");
+        });
+        service_->service().servePage(QStringLiteral("/report"),
+                                      QByteArrayLiteral("<!doctype html><html><head><title>report 42</title></head>"
+                                                        "<body><p>sales of the day</p></body></html>"));
+        auto shell = openShell();
+        QSignalSpy loads(shell->webView, &QWebEngineView::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*shell, loads), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(pageReady(*shell), kWait);
+
+        js(*shell, QStringLiteral("window.open('/report'); true"));
+        auto popup = [&shell]() -> QWidget* {
+            for (QWidget* w : shell->findChildren<QWidget*>(QStringLiteral("webPopup")))
+                if (w->isVisible()) return w;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(popup() && popup()->windowTitle() == QStringLiteral("report 42"), kWait);
+        QWebEnginePage* popupPage = popup()->findChild<QWebEngineView*>()->page();
+        auto popupJs = [popupPage](const QString& script) {
+            auto value = std::make_shared<QVariant>();
+            auto done = std::make_shared<bool>(false);
+            popupPage->runJavaScript(script, [value, done](const QVariant& v) { *value = v, *done = true; });
+            QTest::qWaitFor([done] { return *done; }, kWait);
+            return *value;
+        };
+        QCOMPARE(popupJs(QStringLiteral("!!(window.chrome && window.chrome.webview)")).toBool(), false);
+
+        popupJs(QStringLiteral("window.print(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(pdfs.path()).entryList({QStringLiteral("page-*.pdf")}).size() == 1 &&
+                                     QFileInfo(QDir(pdfs.path()).filePath(QDir(pdfs.path()).entryList({QStringLiteral("page-*.pdf")}).first())).size() > 0,
+                                 kWait);
+        popupJs(QStringLiteral("window.close(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(!popup(), kWait);
+
+        const QString downloads = home.path() + QStringLiteral("/Downloads");
+        QDir().mkpath(downloads);
+        QFile existing(downloads + QStringLiteral("/sales.csv"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+        existing.close();
+        const int toasts = int(sink_->messages().size());
+        js(*shell, QStringLiteral("var a = document.createElement('a');"
+                                  "a.href = URL.createObjectURL(new Blob(['1,2']));"
+                                  "a.download = '../sales.csv'; document.body.appendChild(a); a.click(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(int(sink_->messages().size()) > toasts &&
+                                     sink_->messages().last().text == QStringLiteral("فایل «sales (2).csv» در پوشه دانلودها ذخیره شد"),
+                                 kWait);
+        QFile got(downloads + QStringLiteral("/sales (2).csv"));
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), QByteArray("1,2"));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("kept"));
+        offline_->hide();
+    }
+
     void theMainFrameStaysOnTheService() {
         test::RefServiceFixture& svc = *service_;
         auto shell = openShell();

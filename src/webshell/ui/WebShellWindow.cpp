@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/Paths.h"
 #include "store/SettingsCache.h"
+#include "webshell/Downloads.h"
 #include "webshell/WebDrafts.h"
 #include "webshell/WebMessages.h"
 #include "webshell/ui/OfflineWindow.h"
@@ -17,12 +18,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkCookie>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -51,24 +56,57 @@ QString ChannelLibrary() {
 }
 
 // The service's own page only: the main frame never leaves the service's origin (a link the
-// cashier follows elsewhere opens in the system's browser), and no page opens windows.
+// cashier follows elsewhere opens in the system's browser). A window the page opens is another
+// such page in a window of its own, without the bridge.
 class ShellPage : public QWebEnginePage {
 public:
     ShellPage(QWebEngineProfile* profile, QObject* parent, const QUrl& service)
         : QWebEnginePage(profile, parent), service_(service) {}
 
+    std::function<QWebEnginePage*()> openWindow;
+    // A navigation refused before the page showed anything (a window opened on another origin).
+    std::function<void()> refusedFirst;
+
 protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    QWebEnginePage* createWindow(WebWindowType) override { return openWindow ? openWindow() : nullptr; }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         const webshell::NavigationDecision d =
             webshell::DecideNavigation(url, isMainFrame, type == NavigationTypeLinkClicked, service_);
         if (d.openExternally) QDesktopServices::openUrl(url);
+        if (!d.accept && isMainFrame && this->url().isEmpty() && refusedFirst) refusedFirst();
         return d.accept;
     }
 
 private:
     QUrl service_;
 };
+
+// A window a page of the service opened (a report, a receipt to print): the same rules as the
+// shell's page, its own title, closed by the page's window.close() or by the cashier.
+QWebEnginePage* OpenPopup(QWidget* shell, QWebEngineProfile* profile, const QUrl& service,
+                          const std::function<void(QWebEnginePage*)>& wire) {
+    auto* window = new QDialog(shell, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window->setObjectName(QStringLiteral("webPopup"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setLayoutDirection(Qt::LeftToRight);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new QWebEngineView(window);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    layout->addWidget(view);
+    auto* page = new ShellPage(profile, view, service);
+    page->openWindow = [shell, profile, service, wire] { return OpenPopup(shell, profile, service, wire); };
+    page->refusedFirst = [window] { QTimer::singleShot(0, window, &QWidget::close); };
+    view->setPage(page);
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, window, &QWidget::close);
+    QObject::connect(page, &QWebEnginePage::titleChanged, window, &QWidget::setWindowTitle);
+    if (wire) wire(page);
+    const QRect area = shell->geometry();
+    window->resize(qMax(640, area.width() * 3 / 4), qMax(480, area.height() * 3 / 4));
+    window->show();
+    return page;
+}
 
 }  // namespace
 
@@ -124,6 +162,7 @@ WebShellWindow::WebShellWindow(const sync::ServiceContext& services, QWidget* pa
         profile->setPersistentStoragePath(data.filePath(QStringLiteral("WebView")));
         profile->setCachePath(data.filePath(QStringLiteral("WebView/cache")));
     }
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &WebShellWindow::downloadRequested);
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("webView"));
     webView->setContextMenuPolicy(Qt::NoContextMenu);
@@ -180,6 +219,11 @@ void WebShellWindow::showEvent(QShowEvent* e) {
 void WebShellWindow::createBrowser() {
     try {
         auto* page = new ShellPage(profile, webView, startUrl_);
+        const auto wirePrint = [this](QWebEnginePage* p) {
+            connect(p, &QWebEnginePage::printRequested, this, [this, p] { printPage(p); });
+        };
+        page->openWindow = [this, wirePrint] { return OpenPopup(this, profile, startUrl_, wirePrint); };
+        wirePrint(page);
         webView->setPage(page);
         bridge_ = new WebBridge(this);
         channel_ = new QWebChannel(this);
@@ -281,12 +325,12 @@ void WebShellWindow::processFailed(int kind) {
 
 void WebShellWindow::SetOnlineStatus() {
     statusLabel->setText(QStringLiteral("Online"));
-    diagnosticStrip->setStyleSheet(QStringLiteral("#DiagnosticStrip { %1 }").arg(kNormalStrip));
+    diagnosticStrip->setStyleSheet(QStringLiteral("#diagnosticStrip { %1 }").arg(kNormalStrip));
 }
 
 void WebShellWindow::SetOfflineStatus(const QString& text) {
     statusLabel->setText(QStringLiteral("Offline: ") + text);
-    diagnosticStrip->setStyleSheet(QStringLiteral("#DiagnosticStrip { %1 }").arg(kOfflineStrip));
+    diagnosticStrip->setStyleSheet(QStringLiteral("#diagnosticStrip { %1 }").arg(kOfflineStrip));
 }
 
 void WebShellWindow::ShowOffline(const QString& reason) {
@@ -348,6 +392,67 @@ void WebShellWindow::HandleWebMessage(const QString& text) {
 void WebShellWindow::PostToPage(const QString& text) {
     if (!webViewReady_ || !webshell::SameOrigin(webView->page()->url(), startUrl_)) return;
     webView->page()->runJavaScript(webshell::PostToPageScript(text));
+}
+
+void WebShellWindow::downloadRequested(QWebEngineDownloadRequest* download) {
+    // Only what a page of the service asks for, kept in the user's downloads folder.
+    if (!webshell::SameOrigin(download->page() ? download->page()->url() : download->url(), startUrl_)) {
+        download->cancel();
+        return;
+    }
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir().mkpath(dir);
+    const QString name = webshell::DownloadFileName(dir, download->downloadFileName());
+    download->setDownloadDirectory(dir);
+    download->setDownloadFileName(name);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [download, name] {
+        if (!download->isFinished()) return;
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+            ShowMyToast(4, webshell::DownloadSavedText(name));
+        } else {
+            WriteErrorLog(QStringLiteral("download> %1: %2").arg(name, download->interruptReasonString()));
+            ShowMyToast(5, webshell::DownloadFailedText(name));
+        }
+    });
+    download->accept();
+}
+
+void WebShellWindow::printPage(QWebEnginePage* page) {
+    // window.print(): on a machine without printers into a PDF file as the receipts go, else on
+    // the printer the cashier picks.
+    const QString pdfDir = qEnvironmentVariable("TOLKA_PRINT_TO_PDF_DIR");
+    if (!pdfDir.isEmpty()) {
+        QDir().mkpath(pdfDir);
+        connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+                [](const QString& path, bool ok) {
+                    if (!ok) {
+                        WriteErrorLog(QStringLiteral("printPage> ") + path);
+                        ShowMyToast(5, webshell::PagePrintFailedText());
+                    }
+                },
+                Qt::SingleShotConnection);
+        page->printToPdf(webshell::PrintedPagePath(pdfDir));
+        return;
+    }
+    auto* view = qobject_cast<QWebEngineView*>(QWebEngineView::forPage(page));
+    if (!view || printer_) return;  // one page at a time
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer_.get(), view->window());
+    dialog.setWindowTitle(QStringLiteral("چاپ"));
+    if (dialog.exec() != QDialog::Accepted) {
+        printer_.reset();
+        return;
+    }
+    connect(view, &QWebEngineView::printFinished, this,
+            [this](bool ok) {
+                if (!ok) {
+                    WriteErrorLog(QStringLiteral("printPage> ") + printer_->printerName());
+                    ShowMyToast(5, webshell::PagePrintFailedText());
+                }
+                printer_.reset();
+            },
+            Qt::SingleShotConnection);
+    view->print(printer_.get());
 }
 
 void WebShellWindow::ToggleDiagnostics() {

@@ -9,8 +9,12 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QLabel;
+class QPrinter;
+class QWebEngineDownloadRequest;
+class QWebEnginePage;
 class QPushButton;
 class QShortcut;
 class QTimer;
@@ -86,12 +90,15 @@ private:
     void processFailed(int kind);
     void messageFromPage(const QString& senderOrigin, const QVariant& message);
     void wireOffline(OfflineWindow* offline);
+    void downloadRequested(QWebEngineDownloadRequest* download);
+    void printPage(QWebEnginePage* page);
 
     sync::ServiceContext services_;
     QWebChannel* channel_ = nullptr;
     WebBridge* bridge_ = nullptr;
     bool created_ = false;
     bool switchToDesk_ = false;
+    std::unique_ptr<QPrinter> printer_;  // the page being printed
 };
 
 // What converted drafts are printed with (printFactor with printId 0); set by the program.
