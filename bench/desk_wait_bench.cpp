@@ -390,7 +390,8 @@ void BM_RecentFactorsOpen(benchmark::State& state) {
     openAndPaint(state, [] { return std::make_unique<tolka::RecentFactorsDialog>(0); }, "factors");
 }
 
-// The floor: a bare dialog with one grid over the same statement's rows of the day, fetched whole.
+// The floor: a bare dialog with one grid over the columns the cashier reads of the day's factors,
+// fetched whole.
 void BM_FloorRecentFactorsOpen(benchmark::State& state) {
     useStore();
     openAndPaint(state, [] {
@@ -400,8 +401,10 @@ void BM_FloorRecentFactorsOpen(benchmark::State& state) {
         (new QVBoxLayout(dlg.get()))->addWidget(grid);
         auto* model = new QSqlQueryModel(dlg.get());
         QSqlQuery q(tolka::Db());
-        q.prepare(QStringLiteral("select Factor.*, Customers.DTD_Name from Factor INNER JOIN Customers ON "
-                                 "Factor.FC_AccCode = Customers.DTD_FullCode where Factor.FC_DateStr = ? ORDER BY Factor.ID DESC"));
+        q.prepare(QStringLiteral("select Factor.ID, FC_SendType, FC_DateCreated, FC_TimeCreated, FC_FactorNo, FC_FishNo, "
+                                 "Customers.DTD_Name, FC_SumPrice, FC_NaghdSum, FC_PosSum, FC_Des, UsersTbl.Usr_UN from Factor "
+                                 "INNER JOIN Customers ON Factor.FC_AccCode = Customers.DTD_FullCode LEFT JOIN UsersTbl ON "
+                                 "Factor.FC_UserCreated = UsersTbl.ID where Factor.FC_DateStr = ? ORDER BY Factor.ID DESC"));
         q.addBindValue(tolka::TodayJalali());
         q.exec();
         model->setQuery(std::move(q));

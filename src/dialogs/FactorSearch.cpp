@@ -10,6 +10,16 @@ namespace tolka {
 
 namespace {
 
+// The columns of Factor the list carries: what its grid shows or offers (the titled columns),
+// the ID the desk opens, and what names a row's channel, day, card reader and upload state.
+const QString kListedFactorColumns = QStringLiteral(
+    "Factor.ID,Factor.FC_FactorType,Factor.FC_DateStr,Factor.FC_DateCreated,Factor.FC_TimeCreated,"
+    "Factor.FC_TimeModified,Factor.FC_FactorNo,Factor.FC_FishNo,Factor.FC_DocNo,Factor.FC_AccCode,"
+    "Factor.FC_SumPriceDis,Factor.FC_SumPriceTax,Factor.FC_SumPrice,Factor.FC_NaghdSum,Factor.FC_PosSum,"
+    "Factor.FC_HavaleSum,Factor.FC_ChequeSum,Factor.FC_Des,Factor.FC_Inc1Sum,Factor.FC_Inc2Sum,Factor.FC_Dec1Sum,"
+    "Factor.FC_Dec2Sum,Factor.FC_DeliveryDate,Factor.FC_LiqTime,Factor.FC_SendType,Factor.FC_UserCreated,"
+    "Factor.factorSaveTyp,Factor.factorEditTyp,Factor.posId,Factor.updStatus,Factor.updTry,Factor.srvFactorNo");
+
 void bindAll(QSqlQuery& q, const BoundConditions& c) {
     for (const auto& b : c.binds) q.bindValue(b.first, b.second);
 }
@@ -68,7 +78,9 @@ QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f) {
     for (int i = 0; i < names.size(); ++i)
         sendName += QStringLiteral(" when %1 then '%2'").arg(i + 1).arg(names[i]);
     sendName += QStringLiteral(" else '' end as FC_SendTypeName");
-    QSqlQuery q = Prepare(db, QStringLiteral("select Factor.*,") + sendName +
+    // The factor's columns the list shows or offers, not all eighty: a busy day's 2,000 rows
+    // are read whole when the dialog opens.
+    QSqlQuery q = Prepare(db, QStringLiteral("select ") + kListedFactorColumns + QLatin1Char(',') + sendName +
                                   QStringLiteral(",(Factor.FC_SumPrice-(Factor.FC_PosSum+Factor.FC_NaghdSum)) as remainPrice,"
                                                  "(Factor.FC_SumPrice + Factor.FC_SumPriceDis) as sumPrice,Customers.ID as custId,"
                                                  "Customers.DTD_FullCode,Customers.DTD_Name,UsersTbl.Usr_UN") +
