@@ -60,7 +60,7 @@ struct WaiterServerOptions {
     int maxConnections = 8192;
     // Request bodies held at once, all connections together; past it a body is refused with 503
     // (the phone sends it again), so a flood of slow bodies cannot drive the memory up.
-    size_t bodyBudgetBytes = 32u << 20;
+    size_t bodyBudgetBytes = 16u << 20;
     int storeReaders = 4;                       // workers (and store connections) for commands that read
     int storeWriters = 2;                       // workers for orders, logins and log-outs
     // A write that waited this long for a worker is answered "busy" without being tried; the

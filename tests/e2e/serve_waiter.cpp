@@ -11,6 +11,7 @@
 //   PRICES              prints "PRICES " and the amounts sent to the card reader, joined by ","
 //   HOLD / RELEASE      another writer takes the store (BEGIN IMMEDIATE on a connection of its
 //                       own, as a download of the master data does) / lets it go; "OK"
+//   WEBROOT             prints "WEBROOT " and the folder the files are served from
 // The shop changing its menu while a phone holds a basket is done with SQL. Ends at end of input.
 #include "common/Cipher.h"
 #include "store/Database.h"
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
             } else if (cmd == QLatin1String("HOLD") || cmd == QLatin1String("RELEASE")) {
                 Exec(Db(), cmd == QLatin1String("HOLD") ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("COMMIT"));
                 std::printf("OK\n");
+            } else if (cmd == QLatin1String("WEBROOT")) {
+                std::printf("WEBROOT %s\n", QFile::encodeName(webRoot).constData());
             } else if (cmd == QLatin1String("PRICES")) {
                 QMutexLocker l(&pricesLock);
                 std::printf("PRICES %s\n", prices.join(QLatin1Char(',')).toUtf8().constData());
