@@ -1,5 +1,7 @@
 #include "printing/DesignerDocument.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -43,6 +45,26 @@ bool DesignerDocument::saveAs(const QString& path, QString* error) {
     path_ = path;
     undo_.setClean();
     return true;
+}
+
+bool DesignerDocument::saveAsNew(const QString& reportsDir, const QString& name, QString* error) {
+    const QString n = name.trimmed();
+    const bool plain = !n.isEmpty() && !n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\')) && !n.startsWith(QLatin1Char('.')) &&
+                       !n.contains(QLatin1Char(':'));
+    if (!plain) {
+        if (error) *error = QStringLiteral("نام قالب معتبر نیست");
+        return false;
+    }
+    const QString path = QDir(reportsDir).filePath(n + QLatin1String(kTemplateExt));
+    if (QFileInfo::exists(path)) {
+        if (error) *error = QStringLiteral("قالبی با این نام وجود دارد");
+        return false;
+    }
+    if (!QDir().mkpath(reportsDir)) {
+        if (error) *error = QStringLiteral("cannot make %1").arg(reportsDir);
+        return false;
+    }
+    return saveAs(path, error);
 }
 
 double DesignerDocument::snap(double mm) const { return std::round(mm / grid_) * grid_; }
@@ -161,6 +183,33 @@ void DesignerDocument::setBandHeight(int band, double h) {
     t.bands[band].height = std::max(minH, snap(h));
     if (t.bands[band].height == t_.bands[band].height) return;
     apply(t, tr("Band height"));
+}
+
+void DesignerDocument::setPaper(double width, double marginLeft, double marginTop, double marginRight, double marginBottom) {
+    ReportTemplate t = t_;
+    t.pageWidth = std::clamp(width, 20.0, 1000.0);
+    t.marginLeft = std::clamp(marginLeft, 0.0, 50.0);
+    t.marginTop = std::clamp(marginTop, 0.0, 50.0);
+    t.marginRight = std::clamp(marginRight, 0.0, 50.0);
+    t.marginBottom = std::clamp(marginBottom, 0.0, 50.0);
+    // At least a centimetre to print on.
+    if (t.contentWidth() < 10) t.marginLeft = t.marginRight = std::max(0.0, (t.pageWidth - 10) / 2);
+    if (t.pageWidth == t_.pageWidth && t.marginLeft == t_.marginLeft && t.marginTop == t_.marginTop &&
+        t.marginRight == t_.marginRight && t.marginBottom == t_.marginBottom)
+        return;
+    const double was = t_.contentWidth(), now = t.contentWidth();
+    if (was > 0 && std::abs(now - was) > 1e-9) {
+        const double k = now / was;
+        // A hundredth of a millimetre, as the file keeps them; off the grid, as the 58 mm
+        // receipts were made, so that objects side by side still meet.
+        const auto scaled = [k](double v) { return std::round(v * k * 100.0) / 100.0; };
+        for (ReportBand& b : t.bands)
+            for (ReportObject& o : b.objects) {
+                o.x = std::min(scaled(o.x), now);
+                o.w = std::min(std::max(0.1, scaled(o.w)), now - o.x);
+            }
+    }
+    apply(t, tr("Paper"));
 }
 
 }  // namespace tolka::printing

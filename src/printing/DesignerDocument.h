@@ -22,6 +22,9 @@ public:
     bool load(const QString& path, QString* error);
     bool save(QString* error);
     bool saveAs(const QString& path, QString* error);
+    // Saves as a new template `name` of the Reports folder (then offered wherever templates are
+    // listed); refused with the reason when the name is no plain file name or is taken.
+    bool saveAsNew(const QString& reportsDir, const QString& name, QString* error);
     QString path() const { return path_; }
 
     const ReportTemplate& report() const { return t_; }
@@ -43,6 +46,9 @@ public:
     int addBand(BandKind kind);
     void deleteBand(int band);
     void setBandHeight(int band, double h);
+    // The paper: its width and margins (mm). When the printable width changes, every object keeps
+    // its place and width in proportion, so an 80 mm receipt becomes a 58 mm one whole.
+    void setPaper(double width, double marginLeft, double marginTop, double marginRight, double marginBottom);
 
     // Used by the undo commands.
     void replace(const ReportTemplate& t);

@@ -359,6 +359,8 @@ QString PaperDigitsText(const QString& text, bool latin) {
 
 bool PrintLatinDigitsFor(PaperDigits digits) { return latinFor(digits); }
 
+QFont ReportFont(const ReportObject& o) { return fontOf(o); }
+
 QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device, PaperDigits digits) {
     return placeBand(b, data, row, device, latinFor(digits)).objects;
 }

@@ -3,6 +3,7 @@
 // A roll template gets one page as long as its content; a sheet template (A5) flows onto pages.
 #include "printing/ReportTemplate.h"
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QRectF>
@@ -69,6 +70,9 @@ ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPage
 // never cut: it continues on further pages of the length the driver has, and `notice` says so.
 bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* printer, QString* error, int repeat = 1,
                  QString* notice = nullptr);
+
+// The font an object prints in (the receipt font for the Persian families), at its point size.
+QFont ReportFont(const ReportObject& o);
 
 // Registers the bundled Persian font for painting without windows (idempotent, any thread).
 void EnsureReportFonts();

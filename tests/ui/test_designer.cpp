@@ -1,11 +1,16 @@
 // The report designer driven as a user would: drag an object, edit it in the inspector, undo,
 // redo, save, reopen; and the designer's picture for a person to look at.
+#include "printing/PrintJob.h"
+#include "printing/PrintSettings.h"
 #include "printing/ReportEngine.h"
 #include "printing/ui/ReportDesigner.h"
 #include "support/TempDb.h"
 
 #include <QAction>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QFile>
 #include <QGraphicsView>
 #include <QLineEdit>
@@ -32,6 +37,7 @@ private slots:
     void moveEditUndoRedoSaveReopen();
     void addAndDeleteObjectsAndBands();
     void previewShowsTheDeskAsItIsNowFilledAsPrinted();
+    void paperWidthMarginsAndSaveAsANewTemplate();
 
 private:
     QString copyDefault();
@@ -205,6 +211,88 @@ void TestDesigner::previewShowsTheDeskAsItIsNowFilledAsPrinted() {
     QVERIFY2(!text.contains(QStringLiteral("مشتری اول")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("کافه نمونه")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("فاکتور اصلاحی")) && !text.contains(QStringLiteral("فاکتور فروش اصلاحی")), qPrintable(text));
+}
+
+// The 80 mm receipt made a 58 mm one in the designer: the paper's width and margins in the
+// inspector, every object kept in proportion inside the narrower paper (nothing of the right-hand,
+// Persian side left beyond it), then saved as a new template of the Reports folder that the
+// desk's designer menu and the print settings offer; the original stays as it was.
+void TestDesigner::paperWidthMarginsAndSaveAsANewTemplate() {
+    const QString path = copyDefault();
+    QVERIFY(!path.isEmpty());
+    const QString reports = tmp->dir() + QStringLiteral("Reports");
+    ReportDesigner d;
+    d.setReportsDir(reports);
+    QVERIFY(d.openTemplate(path));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const ReportTemplate before = d.document()->report();
+
+    auto type = [](QDoubleSpinBox* box, const QString& value) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, value);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    auto* width = d.findChild<QDoubleSpinBox*>(QStringLiteral("paperWidthSpin"));
+    auto* right = d.findChild<QDoubleSpinBox*>(QStringLiteral("marginRightSpin"));
+    QVERIFY(width && right && d.findChild<QDoubleSpinBox*>(QStringLiteral("marginLeftSpin")) &&
+            d.findChild<QDoubleSpinBox*>(QStringLiteral("marginTopSpin")) && d.findChild<QDoubleSpinBox*>(QStringLiteral("marginBottomSpin")));
+    QCOMPARE(width->value(), 80.0);
+    type(width, QStringLiteral("58"));
+    QTRY_COMPARE(d.document()->report().pageWidth, 58.0);
+    type(right, QStringLiteral("3"));
+    QTRY_COMPARE(d.document()->report().marginRight, 3.0);
+    const ReportTemplate& t = d.document()->report();
+    QCOMPARE(t.contentWidth(), 53.0);
+    for (const ReportBand& b : t.bands)
+        for (const ReportObject& o : b.objects) {
+            QVERIFY2(o.x >= 0 && o.x + o.w <= t.contentWidth() + 0.01, qPrintable(o.name));
+            const ReportObject* was = nullptr;
+            for (const ReportBand& bb : before.bands)
+                for (const ReportObject& oo : bb.objects)
+                    if (oo.name == o.name) was = &oo;
+            QVERIFY(was);
+            // In proportion: the right edge of a right-hand label stays on the right edge.
+            QVERIFY2(std::abs((o.x + o.w) / t.contentWidth() - (was->x + was->w) / before.contentWidth()) < 0.01, qPrintable(o.name));
+        }
+    // The scene's paper is the paper: 58 mm wide with its margins, every object on it.
+    auto paperRect = [&d] {
+        QRectF paper;
+        for (QGraphicsItem* it : d.findChild<QGraphicsView*>(QStringLiteral("designView"))->scene()->items())
+            if (it->data(2).toString() == QLatin1String("paper")) paper = it->sceneBoundingRect();
+        return paper;
+    };
+    QTRY_COMPARE(qRound(paperRect().width() / ReportDesigner::kScale), 58);
+    const QRectF paper = paperRect();
+    for (int b = 0; b < t.bands.size(); ++b)
+        for (int o = 0; o < t.bands[b].objects.size(); ++o) {
+            const QPointF at = d.scenePosOf({b, o});
+            QVERIFY(paper.contains(QRectF(at, QSizeF(t.bands[b].objects[o].w, t.bands[b].objects[o].h) * ReportDesigner::kScale)));
+        }
+    QCoreApplication::processEvents();
+    QVERIFY(d.grab().save(QStringLiteral(TOLKA_SAMPLES_DIR "/designer-58.png")));
+
+    // Saved as a new template; a name that is a path, or taken, is refused with a message.
+    QVERIFY(!d.saveAsNamed(QStringLiteral("../Elsewhere")));
+    QVERIFY(!d.saveAsNamed(QStringLiteral("FactorFish")));
+    QCOMPARE(sink->messages().size(), 2);
+    QVERIFY(d.saveAsNamed(QStringLiteral("Receipt58")));
+    QCOMPARE(d.document()->path(), reports + QStringLiteral("/Receipt58.tfr"));
+    ReportTemplate saved, original;
+    QVERIFY(LoadTemplate(reports + QStringLiteral("/Receipt58.tfr"), &saved, nullptr));
+    QCOMPARE(saved.pageWidth, 58.0);
+    QCOMPARE(saved.marginRight, 3.0);
+    QVERIFY(LoadTemplate(path, &original, nullptr));
+    QCOMPARE(SerializeTemplate(original), SerializeTemplate(before));
+    QStringList captions;
+    for (const PrintMenuEntry& e : DesignMenuEntries(reports)) captions << e.caption;
+    QVERIFY2(captions.contains(QStringLiteral("Receipt58")), qPrintable(captions.join(QLatin1Char(','))));
+    QVERIFY(AddPrinterRow(QStringLiteral("counter"), 1, QStringLiteral("Receipt58"), {}, -1, reports).added);
+
+    // Undo takes the paper back to 80 mm.
+    while (d.document()->undoStack()->canUndo()) d.document()->undoStack()->undo();
+    QCOMPARE(SerializeTemplate(d.document()->report()), SerializeTemplate(before));
 }
 
 QTEST_MAIN(TestDesigner)

@@ -3,6 +3,7 @@
 #include "common/Jalali.h"
 #include "common/Messages.h"
 #include "printing/PrintJob.h"
+#include "printing/ReportEngine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -67,16 +69,17 @@ public:
 protected:
     void paint(QPainter* p, const QStyleOptionGraphicsItem* opt, QWidget* w) override {
         QGraphicsRectItem::paint(p, opt, w);
-        QFont f(obj_.fontFamily);
+        // The printed font: what fits the box here fits it on paper.
+        QFont f = printing::ReportFont(obj_);
         // Points to millimetres to scene units: the page is drawn at S units per millimetre.
         f.setPixelSize(std::max(1, int(obj_.fontSize * 25.4 / 72.0 * S)));
-        f.setBold(obj_.bold);
         p->setFont(f);
         p->setPen(obj_.color);
-        QTextOption to(obj_.align | Qt::AlignAbsolute);
-        to.setTextDirection(obj_.rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        to.setWrapMode(obj_.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        p->drawText(rect(), obj_.text.isEmpty() ? obj_.name : obj_.text, to);
+        // Not clipped to the box: the first letter of a right-aligned Persian text reaches past
+        // the box's right edge by its overhang, and the designer must not cut it.
+        const int flags = int(obj_.align | Qt::AlignAbsolute) | Qt::TextDontClip | (obj_.wordWrap ? Qt::TextWordWrap : 0) |
+                          (obj_.rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+        p->drawText(rect(), flags, obj_.text.isEmpty() ? obj_.name : obj_.text);
         if (isSelected()) {
             p->fillRect(QRectF(rect().bottomRight() - QPointF(kResizeHandle * S, kResizeHandle * S), QSizeF(kResizeHandle * S, kResizeHandle * S)),
                         Qt::blue);
@@ -120,6 +123,7 @@ private:
 
 ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("ReportDesigner"));
+    printing::EnsureReportFonts();
     setWindowTitle(QStringLiteral("طراحی"));
     setLayoutDirection(Qt::RightToLeft);
     resize(1000, 700);
@@ -142,6 +146,7 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
         return a;
     };
     addAction("ActSave", QStringLiteral("ذخیره"), QKeySequence::Save, [this] { save(); });
+    addAction("ActSaveAs", QStringLiteral("ذخیره به نام"), QKeySequence::SaveAs, [this] { saveAsAsked(); });
     addAction("ActPreview", QStringLiteral("پیش نمایش"), QKeySequence(), [this] { preview(); });
     addAction("ActPrint", QStringLiteral("چاپ"), QKeySequence::Print, [this] { printReport(); });
     printerBox_ = new QComboBox(this);
@@ -237,6 +242,26 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
     form->addRow(inspAmount_);
     form->addRow(inspWrap_);
     form->addRow(QStringLiteral("ارتفاع باند:"), inspBandHeight_);
+    // The paper.
+    auto mmBox = [&](const char* name, double lo, double hi) {
+        auto* b = new QDoubleSpinBox(panel);
+        b->setObjectName(QLatin1String(name));
+        b->setRange(lo, hi);
+        b->setDecimals(1);
+        b->setSuffix(QStringLiteral(" mm"));
+        connect(b, &QDoubleSpinBox::editingFinished, this, &ReportDesigner::applyPaper);
+        return b;
+    };
+    paperWidth_ = mmBox("paperWidthSpin", 20, 1000);
+    marginRight_ = mmBox("marginRightSpin", 0, 50);
+    marginLeft_ = mmBox("marginLeftSpin", 0, 50);
+    marginTop_ = mmBox("marginTopSpin", 0, 50);
+    marginBottom_ = mmBox("marginBottomSpin", 0, 50);
+    form->addRow(QStringLiteral("عرض کاغذ:"), paperWidth_);
+    form->addRow(QStringLiteral("حاشیه راست:"), marginRight_);
+    form->addRow(QStringLiteral("حاشیه چپ:"), marginLeft_);
+    form->addRow(QStringLiteral("حاشیه بالا:"), marginTop_);
+    form->addRow(QStringLiteral("حاشیه پایین:"), marginBottom_);
     dock->setWidget(panel);
     addDockWidget(Qt::RightDockWidgetArea, dock);
 
@@ -255,6 +280,9 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
         if (auto* it = dynamic_cast<DesignObjectItem*>(items.first())) selectObject(it->ref());
     });
 }
+
+// The boxes losing focus while the window goes send their last edit: the document is gone by then.
+ReportDesigner::~ReportDesigner() { filling_ = true; }
 
 bool ReportDesigner::openTemplate(const QString& path) {
     QString error;
@@ -286,9 +314,14 @@ void ReportDesigner::rebuild() {
     const double width = t.contentWidth();
     double total = t.marginTop;
     for (const auto& b : t.bands) total += kCaption + b.height;
+    // The whole paper, its margins shaded; objects are placed from the left margin.
+    auto* page = scene_->addRect(QRectF(-t.marginLeft * S, 0, t.pageWidth * S, (total + t.marginBottom) * S), QPen(Qt::black, 0), Qt::white);
+    page->setData(2, QStringLiteral("paper"));
+    page->setZValue(-4);
+    const QColor margin(244, 244, 244);
+    scene_->addRect(QRectF(-t.marginLeft * S, 0, t.marginLeft * S, (total + t.marginBottom) * S), QPen(Qt::NoPen), margin)->setZValue(-3);
+    scene_->addRect(QRectF(width * S, 0, t.marginRight * S, (total + t.marginBottom) * S), QPen(Qt::NoPen), margin)->setZValue(-3);
     // The grid: a light line every millimetre, darker every ten.
-    auto* page = scene_->addRect(QRectF(0, 0, width * S, (total + t.marginBottom) * S), QPen(Qt::black, 0), Qt::white);
-    page->setZValue(-3);
     for (double x = 0; x <= width + 1e-6; x += doc_.grid())
         scene_->addLine(x * S, 0, x * S, total * S, QPen(std::fmod(x, 10.0) < 1e-6 ? QColor(200, 200, 220) : QColor(238, 238, 245), 0))->setZValue(-2);
     for (int i = 0; i < t.bands.size(); ++i) {
@@ -309,6 +342,8 @@ void ReportDesigner::rebuild() {
         }
     }
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-20, -20, 20, 20));
+    // A right-to-left receipt starts at the paper's right edge: that side is in view first.
+    view_->ensureVisible(QRectF((width + t.marginRight) * S - 1, 0, 1, 1), 10, 0);
     if (!doc_.object(selected_)) selected_ = {};
     fillInspector();
 }
@@ -336,6 +371,12 @@ void ReportDesigner::fillInspector() {
         inspAmount_->setChecked(o->amount);
         inspWrap_->setChecked(o->wordWrap);
     }
+    const auto& t = doc_.report();
+    paperWidth_->setValue(t.pageWidth);
+    marginLeft_->setValue(t.marginLeft);
+    marginTop_->setValue(t.marginTop);
+    marginRight_->setValue(t.marginRight);
+    marginBottom_->setValue(t.marginBottom);
     const int band = selected_.valid() ? selected_.band : selectedBand_;
     inspBandHeight_->setEnabled(band >= 0 && band < doc_.report().bands.size());
     if (inspBandHeight_->isEnabled()) inspBandHeight_->setValue(doc_.report().bands[band].height);
@@ -362,6 +403,11 @@ void ReportDesigner::applyInspector() {
         c.align == o->align && c.frame == o->frame && c.amount == o->amount && c.wordWrap == o->wordWrap)
         return;
     doc_.setObject(selected_, c, QStringLiteral("Edit ") + c.name);
+}
+
+void ReportDesigner::applyPaper() {
+    if (filling_) return;
+    doc_.setPaper(paperWidth_->value(), marginLeft_->value(), marginTop_->value(), marginRight_->value(), marginBottom_->value());
 }
 
 bool ReportDesigner::paintFilled(QPrinter* printer) {
@@ -419,6 +465,24 @@ bool ReportDesigner::save() {
     return true;
 }
 
+void ReportDesigner::saveAsAsked() {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("ذخیره به نام"), QStringLiteral("نام قالب جدید:"), QLineEdit::Normal,
+                                               QFileInfo(doc_.path()).completeBaseName(), &ok);
+    if (ok) saveAsNamed(name);
+}
+
+bool ReportDesigner::saveAsNamed(const QString& name) {
+    QString error;
+    const QString dir = reportsDir_.isEmpty() ? QFileInfo(doc_.path()).absolutePath() : reportsDir_;
+    if (!doc_.saveAsNew(dir, name, &error)) {
+        ShowMessageBox(error, QStringLiteral("خطا"), false, false, MsgError);
+        return false;
+    }
+    setWindowTitle(QStringLiteral("طراحی - ") + QFileInfo(doc_.path()).completeBaseName());
+    return true;
+}
+
 void ReportDesigner::closeEvent(QCloseEvent* e) {
     if (!doc_.undoStack()->isClean() &&
         ShowMessageBox(QStringLiteral("تغییرات ذخیره شود؟"), QStringLiteral("هشدار"), true, false, MsgWarning) && !save()) {
@@ -433,6 +497,7 @@ ReportDesigner* OpenReportDesigner(const QString& templatePath, std::function<pr
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowFlag(Qt::Window);
     d->setDeskStateSource(std::move(desk));
+    d->setReportsDir(printing::ReportsDir());
     if (!d->openTemplate(templatePath)) {
         delete d;
         return nullptr;

@@ -22,6 +22,7 @@ class ReportDesigner : public QMainWindow {
     Q_OBJECT
 public:
     explicit ReportDesigner(QWidget* parent = nullptr);
+    ~ReportDesigner() override;
 
     // Opens a template; false (after the message) when it cannot be read.
     bool openTemplate(const QString& path);
@@ -41,6 +42,12 @@ public:
     void preview();
     void printReport();
     bool save();
+    // "ذخیره به نام": asks the new template's name; saveAsNamed does the rest (a new file of the
+    // Reports folder, which the desk's menus and the print settings then offer). False after the
+    // message when the name is refused.
+    void saveAsAsked();
+    bool saveAsNamed(const QString& name);
+    void setReportsDir(const QString& dir) { reportsDir_ = dir; }
 
     // Paints the filled report on `printer`; false (after the message) when it has no footer.
     bool paintFilled(QPrinter* printer);
@@ -52,6 +59,7 @@ private:
     friend class DesignObjectItem;
     void rebuild();
     void fillInspector();
+    void applyPaper();
     void applyInspector();
     double bandTop(int band) const;
 
@@ -76,6 +84,12 @@ private:
     QCheckBox* inspWrap_;
     QDoubleSpinBox* inspBandHeight_;
     QComboBox* printerBox_;
+    QDoubleSpinBox* paperWidth_;
+    QDoubleSpinBox* marginLeft_;
+    QDoubleSpinBox* marginTop_;
+    QDoubleSpinBox* marginRight_;
+    QDoubleSpinBox* marginBottom_;
+    QString reportsDir_;
 };
 
 // Opens the designer on a template, with the desk's state for preview and print (the desk's
