@@ -43,7 +43,7 @@ const basketLabel = () => text('#btn-basket');
 const notes = () => page.locator('#notes .note div').allTextContents();
 // A waiter taps a notification away rather than wait for it.
 async function dismissNotes() {
-  while (await page.locator('#notes .note').count()) await page.locator('#notes .note').first().click();
+  while (await page.locator('#notes .note').count()) await page.locator('#notes .note .note-close').first().click();
 }
 
 async function openGroup(id) {
@@ -365,6 +365,34 @@ test('log-out leaves nothing of the basket or the order being edited for the nex
   await page.click('#btn-order-cancel');
 });
 
+test('a session ended mid-shift offers the login again, and the basket is kept through it', async () => {
+  if (await visible('#sheet')) await page.click('#btn-sheet-close');
+  if (await visible('#btn-back')) await page.click('#btn-back');
+  await page.locator('#view-shop').waitFor();
+  await openGroup(100);
+  await add(1, 2);
+  const label = await basketLabel();
+  const kept = await page.evaluate(() => localStorage.getItem('waiter_basket'));
+  assert.ok(kept.includes('"id":1'));
+  await server.sql('delete from GarsonSessions');
+  // Past the terminal's moment of remembering a session.
+  await page.waitForTimeout(1500);
+  await page.click('#btn-back');
+  await page.click('#groups .group[data-id="101"]');
+  await page.locator('#view-login').waitFor();
+  assert.ok(!(await visible('#btn-logout')), 'the login is offered, not the log-out');
+  assert.equal(await page.evaluate(() => localStorage.getItem('waiter_basket')), kept);
+  await shot('8-session-ended');
+  await dismissNotes();
+
+  await page.fill('#login-un', 'garson');
+  await page.fill('#login-pw', '1234');
+  await page.click('#btn-login');
+  await page.locator('#view-shop').waitFor();
+  await eventually(basketLabel, label, 'the basket is as it was');
+  assert.equal(await page.evaluate(() => localStorage.getItem('waiter_basket')), kept);
+});
+
 // ---------- a busy floor ----------
 
 // The order dialog may still be sending (its buttons hidden) or closing on a late answer: wait
@@ -553,6 +581,18 @@ test('a price-change refusal refreshes the open goods view; a late answer never 
   await page.click('#btn-sheet-close');
   await eventually(() => text('#goods .item[data-id="2"] .price'), '9,000 تومان', 'the goods view shows the new price');
   await server.sql('update Stuff set STF_SalePrice=8000 where ID=2');
+  // The notice stands over the goods without taking their taps: down its middle, a tap lands on
+  // the list under it.
+  const hits = await page.evaluate(() => {
+    const r = document.querySelector('#notes .note').getBoundingClientRect();
+    const out = [];
+    for (let y = r.top + 2; y < r.bottom - 2; y += 4) {
+      const e = document.elementFromPoint(r.left + r.width / 2, y);
+      out.push(e && e.closest('#notes') ? 'notice' : e && e.closest('#view-goods') ? 'goods' : 'other');
+    }
+    return [...new Set(out)];
+  });
+  assert.deepEqual(hits, ['goods'], 'taps under the notice reach the goods');
   await dismissNotes();
   await emptyTheBasket();
 

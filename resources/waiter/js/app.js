@@ -17,6 +17,9 @@
   // Answers "busy, try again" are resent by themselves, with the same key, this many times.
   const BUSY_RESENDS = 2;
   const BUSY_PAUSE_MS = 2000;
+  // The terminal's answer to a token it no longer knows (the session ended, or the waiter logged
+  // in on another phone): the login is offered again, and the basket stays for after it.
+  const SESSION_ENDED = 'گارسون شناسایی نشد';
 
   // ---------- small helpers ----------
 
@@ -147,7 +150,12 @@
         method: 'POST', headers, body: JSON.stringify(bodyText), cache: 'no-store', signal: abort.signal,
       });
       const text = await res.text();
-      return JSON.parse(text);
+      const a = JSON.parse(text);
+      if (cmd !== 'loginUser' && a && !Array.isArray(a) && String(a.result) === '0' && decode(a.msg) === SESSION_ENDED) {
+        sessionEnded();
+        return null;  // as if unanswered: an order keeps its key for the send after the login
+      }
+      return a;
     } catch (_) {
       return null;
     } finally {
@@ -167,8 +175,13 @@
     b.textContent = title;
     const p = document.createElement('div');
     p.textContent = msg ?? '';
-    n.append(b, p);
-    n.addEventListener('click', () => n.remove());
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'note-close';
+    close.textContent = '×';
+    close.setAttribute('aria-label', 'بستن');
+    close.addEventListener('click', () => n.remove());
+    n.append(b, p, close);
     $('notes').append(n);
     setTimeout(() => n.remove(), seconds * 1000);
   }
@@ -246,6 +259,17 @@
       removeCookie('token');
       notify('خطا در ورود', a.msg, 3);
     }
+  }
+
+  // Back to the login view, keeping the basket, the order header and the order being edited: the
+  // same waiter logs in again and goes on where the session ended.
+  function sessionEnded() {
+    removeCookie('token');
+    if (state.view === 'login') return;
+    closeSheet();
+    $('order-dlg').hidden = true;
+    showView('login');
+    notify('ورود مجدد', 'نشست شما به پایان رسیده است؛ لطفا دوباره وارد شوید، سبد سفارش نگه داشته شده است', 8);
   }
 
   async function logout() {
