@@ -40,6 +40,8 @@ const visible = (sel) => page.locator(sel).first().isVisible();
 const value = (sel) => page.locator(sel).inputValue();
 const shot = (name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });
 const basketLabel = () => text('#btn-basket');
+// Amounts and counts as the app shows them: Persian digits, the Persian thousands separator.
+const fa = (t) => t.replace(/[0-9]/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]).replace(/,/g, '\u066C');
 const notes = () => page.locator('#notes .note div').allTextContents();
 // A waiter taps a notification away rather than wait for it.
 async function dismissNotes() {
@@ -91,25 +93,25 @@ test('logs in with the demo waiter and browses the groups and goods', async () =
   const cookies = await browser.context.cookies();
   assert.ok(cookies.some((c) => c.name === 'token' && c.value.length > 20), 'the session token is kept');
   assert.ok(!cookies.some((c) => c.name === 'pw' || c.name === 'un' || c.value.includes('1234')), 'the password is not kept');
-  await eventually(basketLabel, 'سبد سفارش (0)');
+  await eventually(basketLabel, fa('سبد سفارش (0)'));
   await shot('2-shop');
 
   await openGroup(100);
   assert.equal(await text('#bar-title'), 'نوشیدنی گرم');
   assert.equal(await text('#goods .item[data-id="1"] .item-name'), 'کاپوچینو');
-  assert.equal(await text('#goods .item[data-id="1"] .price'), '12,000 تومان');
+  assert.equal(await text('#goods .item[data-id="1"] .price'), fa('12,000 تومان'));
 });
 
 test('2 × 12000 + 3 × 8000 survive a reload with the dialog header and go out unpaid', async () => {
   await add(1, 2);
   await add(2, 3);
-  await eventually(basketLabel, 'سبد سفارش (5)');
+  await eventually(basketLabel, fa('سبد سفارش (5)'));
   await shot('3-goods');
   await page.click('#btn-basket');
-  assert.equal(await text('#sheet-total'), '48,000 تومان');
-  assert.equal(await text('#sheet-lines .item[data-id="1"] .amount'), '24,000 تومان');
+  assert.equal(await text('#sheet-total'), fa('48,000 تومان'));
+  assert.equal(await text('#sheet-lines .item[data-id="1"] .amount'), fa('24,000 تومان'));
   await openDialog();
-  assert.equal(await value('#o-total'), '48,000');
+  assert.equal(await value('#o-total'), fa('48,000'));
   await page.fill('#o-table', '7');
   await page.fill('#o-count', '3');
   await page.fill('#o-name', 'رضا احمدی');
@@ -117,18 +119,18 @@ test('2 × 12000 + 3 × 8000 survive a reload with the dialog header and go out 
 
   await page.reload();
   await page.locator('#view-shop').waitFor();
-  await eventually(basketLabel, 'سبد سفارش (5)', 'the basket survives the reload');
+  await eventually(basketLabel, fa('سبد سفارش (5)'), 'the basket survives the reload');
   await openGroup(100);
-  assert.equal(await value('#goods .item[data-id="1"] input'), '2');
-  assert.equal(await value('#goods .item[data-id="2"] input'), '3');
+  assert.equal(await value('#goods .item[data-id="1"] input'), fa('2'));
+  assert.equal(await value('#goods .item[data-id="2"] input'), fa('3'));
   await openDialog();
-  assert.equal(await value('#o-table'), '7');
-  assert.equal(await value('#o-count'), '3');
+  assert.equal(await value('#o-table'), fa('7'));
+  assert.equal(await value('#o-count'), fa('3'));
   assert.equal(await value('#o-name'), 'رضا احمدی');
   assert.equal(await value('#o-des'), 'بدون شکر');
   assert.equal(await value('#o-cash'), '');
   assert.equal(await value('#o-card'), '');
-  assert.equal(await value('#o-remain'), '48,000');
+  assert.equal(await value('#o-remain'), fa('48,000'));
 
   const before = await factorCount();
   await page.click('#btn-order-save');
@@ -140,7 +142,7 @@ test('2 × 12000 + 3 × 8000 survive a reload with the dialog header and go out 
   assert.ok(Number(bill) > 0);
   assert.deepEqual([sum, mande, pos, cash, table, name], ['48000', '48000', '0', '0', '7', 'رضا احمدی']);
   assert.deepEqual(await server.row(`select count(*), sum(CountNo) from StuffList where FactorID=${id}`), ['2', '5']);
-  await eventually(basketLabel, 'سبد سفارش (0)', 'the basket is emptied');
+  await eventually(basketLabel, fa('سبد سفارش (0)'), 'the basket is emptied');
   assert.ok(await visible('#view-shop'), 'the goods view is left');
   assert.equal(await page.evaluate(() => localStorage.getItem('waiter_basket')), '[]');
 });
@@ -151,7 +153,7 @@ test('the remainder rule refuses 10000 of 12000; a cash order makes the next dia
   await openDialog();
   await page.fill('#o-card', '10000');
   await page.fill('#o-cash', '0');
-  assert.equal(await value('#o-remain'), '2,000');
+  assert.equal(await value('#o-remain'), fa('2,000'));
   const before = await factorCount();
   const remainderToast = 'مانده مبلغ سفارش باید صفر و یا مساوی با مبلغ سفارش باشد';
   await page.click('#btn-order-pos');
@@ -172,7 +174,7 @@ test('the remainder rule refuses 10000 of 12000; a cash order makes the next dia
   // Paid all in cash after all.
   await page.fill('#o-card', '');
   await page.fill('#o-cash', '12000');
-  assert.equal(await value('#o-remain'), '0');
+  assert.equal(await value('#o-remain'), fa('0'));
   await page.click('#btn-order-save');
   const t = await savedNotice();
   const [bill, mande, pos, cash, isLiq] = await server.row(
@@ -183,16 +185,16 @@ test('the remainder rule refuses 10000 of 12000; a cash order makes the next dia
   await openGroup(100);
   await add(2);
   await openDialog();
-  assert.equal(await value('#o-cash'), '8000', 'the whole total is proposed in cash');
+  assert.equal(await value('#o-cash'), fa('8000'), 'the whole total is proposed in cash');
   assert.equal(await value('#o-card'), '');
-  assert.equal(await value('#o-remain'), '0');
+  assert.equal(await value('#o-remain'), fa('0'));
   await page.click('#btn-order-cancel');
   await page.click('#btn-sheet-close');
 });
 
 test('a removed dish and a changed price are struck through and nothing is saved', async () => {
   await add(3);
-  await eventually(basketLabel, 'سبد سفارش (2)');
+  await eventually(basketLabel, fa('سبد سفارش (2)'));
   await server.sql('delete from Stuff where ID=3');
   const before = await factorCount();
   const basketBefore = await page.evaluate(() => localStorage.getItem('waiter_basket'));
@@ -226,7 +228,7 @@ test('a removed dish and a changed price are struck through and nothing is saved
   await dismissNotes();
   await page.click('#btn-sheet-empty');
   await confirmYes();
-  await eventually(basketLabel, 'سبد سفارش (0)');
+  await eventually(basketLabel, fa('سبد سفارش (0)'));
   assert.equal(await page.evaluate(() => localStorage.getItem('info_order')), null);
 });
 
@@ -241,8 +243,8 @@ test('an order reopened from the recent orders is edited and its payments accumu
   assert.equal(await newest.getAttribute('data-id'), cashId, 'newest first');
   const lines = await newest.locator('div').allTextContents();
   assert.equal(lines[0], `شماره فیش: ${cashBill} | شماره فاکتور: ${cashNo}`);
-  assert.ok(lines.includes('مبلغ سفارش: 12,000 تومان'));
-  assert.equal(await newest.locator('.paid').textContent(), 'پرداختی: 12,000 تومان');
+  assert.ok(lines.includes(fa('مبلغ سفارش: 12,000 تومان')));
+  assert.equal(await newest.locator('.paid').textContent(), fa('پرداختی: 12,000 تومان'));
   assert.equal(await newest.locator('.paid-full').count(), 1, 'a fully paid order is highlighted');
   const older = await rows.nth(1).locator('div').allTextContents();
   assert.ok(older.includes('مشتری: رضا احمدی') && older.includes('شماره میز: 7') && older.includes('توضیحات: بدون شکر'));
@@ -256,19 +258,19 @@ test('an order reopened from the recent orders is edited and its payments accumu
   await page.locator('#sheet').waitFor();
   assert.equal(await text('#sheet-bill'), cashBill);
   assert.equal(await text('#btn-sheet-save'), 'ویرایش');
-  await eventually(basketLabel, 'سبد سفارش (1)');
+  await eventually(basketLabel, fa('سبد سفارش (1)'));
 
   // One espresso more: 20000, of which 12000 was paid before.
   await page.click('#btn-sheet-close');
   await openGroup(100);
-  assert.equal(await value('#goods .item[data-id="1"] input'), '1', 'the counters follow the reopened order');
+  assert.equal(await value('#goods .item[data-id="1"] input'), fa('1'), 'the counters follow the reopened order');
   await add(2);
-  await eventually(basketLabel, 'سبد سفارش (2)');
+  await eventually(basketLabel, fa('سبد سفارش (2)'));
   await openDialog();
   assert.ok(await visible('#o-prepaid-row'));
-  assert.equal(await value('#o-prepaid'), '12,000');
+  assert.equal(await value('#o-prepaid'), fa('12,000'));
   assert.equal(await value('#o-cash'), '');
-  assert.equal(await value('#o-remain'), '8,000');
+  assert.equal(await value('#o-remain'), fa('8,000'));
   assert.equal(await text('#btn-order-save'), 'ویرایش');
   await page.fill('#o-card', '5000');
   await page.click('#btn-order-save');
@@ -283,8 +285,8 @@ test('an order reopened from the recent orders is edited and its payments accumu
   await page.click('#btn-orders');
   await page.locator('#orders .order-row').first().waitFor();
   const edited = page.locator(`#orders .order-row[data-id="${cashId}"]`);
-  assert.ok((await edited.locator('div').allTextContents()).includes('مبلغ سفارش: 20,000 تومان'));
-  assert.equal(await edited.locator('.paid').textContent(), 'پرداختی: 20,000 تومان');
+  assert.ok((await edited.locator('div').allTextContents()).includes(fa('مبلغ سفارش: 20,000 تومان')));
+  assert.equal(await edited.locator('.paid').textContent(), fa('پرداختی: 20,000 تومان'));
   assert.equal(await edited.locator('.paid-full').count(), 1);
 });
 
@@ -292,7 +294,7 @@ test('Enter in the order dialog saves nothing; an order whose answer is lost is 
   await page.click('#btn-back');
   await openGroup(101);
   await add(4);
-  await eventually(basketLabel, 'سبد سفارش (1)');
+  await eventually(basketLabel, fa('سبد سفارش (1)'));
   await openDialog();
   const sent = [];
   const watch = (r) => { if (r.url().includes('cmd=sendBasket')) sent.push(r.url()); };
@@ -334,13 +336,13 @@ test('Enter in the order dialog saves nothing; an order whose answer is lost is 
   assert.equal(await page.evaluate(() => localStorage.getItem('order_key')), null, 'the key ends with its answer');
   await page.unroute(isOrder, drop);
   page.off('request', watch);
-  await eventually(basketLabel, 'سبد سفارش (0)');
+  await eventually(basketLabel, fa('سبد سفارش (0)'));
 });
 
 test('log-out leaves nothing of the basket or the order being edited for the next waiter', async () => {
   await openGroup(101);
   await add(5, 2);
-  await eventually(basketLabel, 'سبد سفارش (2)');
+  await eventually(basketLabel, fa('سبد سفارش (2)'));
   await openDialog();
   await page.fill('#o-name', 'مهمان قبلی');
   await page.click('#btn-order-cancel');
@@ -355,9 +357,9 @@ test('log-out leaves nothing of the basket or the order being edited for the nex
   await page.fill('#login-pw', '1234');
   await page.click('#btn-login');
   await page.locator('#view-shop').waitFor();
-  await eventually(basketLabel, 'سبد سفارش (0)');
+  await eventually(basketLabel, fa('سبد سفارش (0)'));
   await openGroup(101);
-  assert.equal(await value('#goods .item[data-id="5"] input'), '0');
+  assert.equal(await value('#goods .item[data-id="5"] input'), fa('0'));
   await add(5);
   await openDialog();
   assert.equal(await value('#o-name'), '', 'the previous order header is gone');
@@ -414,12 +416,12 @@ async function toShop() {
 }
 async function emptyTheBasket() {
   await closeOrderDialog();
-  if ((await basketLabel()) !== 'سبد سفارش (0)') {
+  if ((await basketLabel()) !== fa('سبد سفارش (0)')) {
     if (!(await visible('#sheet'))) await page.click('#btn-basket');
     await page.click('#btn-sheet-empty');
     await confirmYes();
   }
-  await eventually(basketLabel, 'سبد سفارش (0)');
+  await eventually(basketLabel, fa('سبد سفارش (0)'));
 }
 // The next order answer is lost on the way back: the terminal has the order, the phone no answer.
 async function loseNextOrderAnswer() {
@@ -480,9 +482,9 @@ test('after a lost answer, a basket changed since is saved as it now is, and the
   await toShop();
   await openGroup(101);
   await add(4, 2);
-  await eventually(basketLabel, 'سبد سفارش (3)');
+  await eventually(basketLabel, fa('سبد سفارش (3)'));
   await openDialog();
-  assert.equal(await value('#o-total'), '42,000');
+  assert.equal(await value('#o-total'), fa('42,000'));
   await saveUnpaid();
   const bill = billIn(await savedNotice());
   assert.deepEqual(await server.row(`select FC_SumPrice, (select sum(CountNo) from StuffList where FactorID=Factor.ID) ` +
@@ -508,7 +510,7 @@ test('after a lost answer on an edit, the next reopened receipt is the one edite
   await reopen(id2);
   assert.equal(await text('#sheet-bill'), bill2);
   await page.click(`#sheet-lines .item[data-id="4"] .dec`);  // one cheesecake less: 27,000
-  await eventually(() => text('#sheet-total'), '27,000 تومان');
+  await eventually(() => text('#sheet-total'), fa('27,000 تومان'));
   await page.click('#btn-sheet-save');
   await page.locator('#order-dlg').waitFor();
   await saveUnpaid();
@@ -523,8 +525,8 @@ test('a reopened order shows its stored header whatever it is, and guests are 1 
   await reopen(id);
   await page.click('#btn-sheet-save');
   await page.locator('#order-dlg').waitFor();
-  assert.equal(await value('#o-table'), '12');
-  assert.equal(await value('#o-count'), '0');
+  assert.equal(await value('#o-table'), fa('12'));
+  assert.equal(await value('#o-count'), fa('0'));
   assert.equal(await value('#o-name'), 'مینا');
   assert.equal(await value('#o-des'), 'کنار پنجره');
   await saveUnpaid();
@@ -553,13 +555,13 @@ test('a reopened order keeps the dishes taken off the menu, marked, and the edit
   await server.sql('delete from Stuff where ID=7');
 
   await reopen(id);
-  await eventually(basketLabel, 'سبد سفارش (2)', 'every line of the order');
-  assert.equal(await text('#sheet-total'), '14,000 تومان');
+  await eventually(basketLabel, fa('سبد سفارش (2)'), 'every line of the order');
+  assert.equal(await text('#sheet-total'), fa('14,000 تومان'));
   assert.equal(await text('#sheet-lines .item[data-id="7"] .mark'), 'حذف شده');
   assert.equal(await text('#sheet-lines .item[data-id="7"] .name-text'), 'کالای شماره 7');
-  assert.equal(await text('#sheet-lines .item[data-id="7"] .amount'), '8,000 تومان');
+  assert.equal(await text('#sheet-lines .item[data-id="7"] .amount'), fa('8,000 تومان'));
   await page.click('#sheet-lines .item[data-id="7"] .inc');
-  assert.equal(await value('#sheet-lines .item[data-id="7"] input'), '1', 'never more than the order held');
+  assert.equal(await value('#sheet-lines .item[data-id="7"] input'), fa('1'), 'never more than the order held');
   await shot('6-sheet-gone-goods');
   await page.click('#btn-sheet-save');
   await page.locator('#order-dlg').waitFor();
@@ -579,7 +581,7 @@ test('a price-change refusal refreshes the open goods view; a late answer never 
   await saveUnpaid();
   await page.locator('#sheet-lines .item[data-id="2"] .mark').waitFor();
   await page.click('#btn-sheet-close');
-  await eventually(() => text('#goods .item[data-id="2"] .price'), '9,000 تومان', 'the goods view shows the new price');
+  await eventually(() => text('#goods .item[data-id="2"] .price'), fa('9,000 تومان'), 'the goods view shows the new price');
   await server.sql('update Stuff set STF_SalePrice=8000 where ID=2');
   // The notice stands over the goods without taking their taps: down its middle, a tap lands on
   // the list under it.
@@ -657,7 +659,7 @@ test('while another writer holds the store the menu reads, and an order answered
   await server.hold();
   try {
     await openGroup(101);
-    assert.equal(await text('#goods .item[data-id="5"] .price'), '9,000 تومان', 'the menu reads while the store is held');
+    assert.equal(await text('#goods .item[data-id="5"] .price'), fa('9,000 تومان'), 'the menu reads while the store is held');
     await add(5);
     await openDialog();
     await saveUnpaid();

@@ -55,7 +55,10 @@
     const n = Number(t);
     return Number.isFinite(n) ? n : fallback;
   }
-  const money = (n) => Math.trunc(Number(n) || 0).toLocaleString('en-US');
+  // Amounts and counts are shown in Persian digits, as at the desk; what is typed is read in
+  // either (latinDigits above).
+  const faDigits = (text) => String(text).replace(/[0-9]/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]).replace(/,/g, '\u066C');
+  const money = (n) => faDigits(Math.trunc(Number(n) || 0).toLocaleString('en-US'));
   const toman = (n) => money(n) + ' تومان';
 
   function readJson(key, fallback) {
@@ -107,7 +110,7 @@
     state.count = Math.round(count * 1000) / 1000;
     state.total = Math.trunc(total);
     const btn = $('btn-basket');
-    btn.textContent = 'سبد سفارش (' + state.count + ')';
+    btn.textContent = 'سبد سفارش (' + faDigits(state.count) + ')';
     btn.classList.toggle('full', state.count > 0);
     $('sheet-total').textContent = toman(state.total);
     $('o-total').value = money(state.total);
@@ -340,7 +343,7 @@
     minus.setAttribute('aria-label', 'کم');
     const input = document.createElement('input');
     input.inputMode = 'numeric';
-    input.value = String(value);
+    input.value = faDigits(value);
     const plus = document.createElement('button');
     plus.type = 'button';
     plus.textContent = '+';
@@ -348,7 +351,7 @@
     plus.setAttribute('aria-label', 'زیاد');
     const set = (n) => {
       n = Math.min(1000, Math.max(0, Math.trunc(num(n, 0))));
-      input.value = String(n);
+      input.value = faDigits(n);
       onChange(n);
     };
     minus.addEventListener('click', () => set(num(input.value, 0) - 1));
@@ -378,7 +381,7 @@
     }
     saveBasket(lines);
     // The other view's counter for the same goods follows.
-    for (const inp of document.querySelectorAll(`.counter[data-id="${Number(id)}"] input`)) inp.value = String(qty);
+    for (const inp of document.querySelectorAll(`.counter[data-id="${Number(id)}"] input`)) inp.value = faDigits(qty);
     refreshTotals();
     if (!$('sheet').hidden) renderSheet();
   }
@@ -512,7 +515,7 @@
   }
 
   function resetCounters() {
-    for (const inp of document.querySelectorAll('.counter input')) inp.value = '0';
+    for (const inp of document.querySelectorAll('.counter input')) inp.value = faDigits(0);
   }
 
   async function emptyBasket() {
@@ -535,8 +538,8 @@
   };
 
   function fillBoxes(h) {
-    box.table().value = h ? String(h.tblNo ?? 1) : '1';
-    box.count().value = h ? String(h.tblCount ?? 1) : '1';
+    box.table().value = faDigits(h ? h.tblNo ?? 1 : 1);
+    box.count().value = faDigits(h ? h.tblCount ?? 1 : 1);
     box.name().value = h ? h.custName ?? '' : '';
     box.mobile().value = h ? h.custMob ?? '' : '';
     box.des().value = h ? h.des ?? '' : '';
@@ -592,8 +595,8 @@
       if (selpay === '1') cash = state.total;
       else if (selpay === '2') card = state.total;
     }
-    box.cash().value = cash ? String(cash) : '';
-    box.card().value = card ? String(card) : '';
+    box.cash().value = cash ? faDigits(cash) : '';
+    box.card().value = card ? faDigits(card) : '';
     $('o-prepaid-row').hidden = !(state.factorId !== 0 && paidBefore);
     $('o-prepaid').value = money(state.prePaid);
     $('o-card-label').textContent = state.posName ? 'کارتخوان (' + state.posName + ')' : 'کارتخوان';
