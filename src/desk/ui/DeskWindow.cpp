@@ -732,10 +732,9 @@ void DeskWindow::buildMenus() {
     connect(printAfterSaveAction, &QAction::toggled, this, [this](bool on) { Apply(session_->SetPrintAfterSave(on)); });
     // The menu opens just above its button, its right edge on the button's (a tap leaves no
     // pointer to open it at).
+    operationsMenu->installEventFilter(this);
     connect(operationsButton, &QPushButton::clicked, this, [this] {
-        const QSize size = operationsMenu->sizeHint();
-        const QPoint corner = operationsButton->mapToGlobal(QPoint(operationsButton->width(), 0));
-        operationsMenu->popup(QPoint(corner.x() - size.width(), corner.y() - size.height()));
+        operationsMenu->popup(operationsButton->mapToGlobal(QPoint(0, 0)));  // placed once filled (PlaceMenuOver)
     });
 }
 
@@ -1047,8 +1046,12 @@ void DeskWindow::FillHeldMenu() {
 
 void DeskWindow::PlaceHeldMenu() {
     // The drop-down opens upward, its right edge on the button's (the desk is right to left).
-    const QPoint corner = holdButton->mapToGlobal(QPoint(holdButton->width(), 0));
-    heldMenu->move(corner.x() - heldMenu->width(), corner.y() - heldMenu->height());
+    PlaceMenuOver(heldMenu, holdButton);
+}
+
+void DeskWindow::PlaceMenuOver(QMenu* menu, QWidget* button) {
+    const QPoint corner = button->mapToGlobal(QPoint(button->width(), 0));
+    menu->move(corner.x() - menu->width(), corner.y() - menu->height());
 }
 
 // --- Operations menu ---------------------------------------------------------------------------------
@@ -1316,6 +1319,7 @@ bool DeskWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == totalsPanel && type == QEvent::Resize) LayoutCards();
     if ((watched == logoLabel || watched == goodsNameLabel) && type == QEvent::Resize) ShowLongTexts();
     if (watched == heldMenu && type == QEvent::Show) PlaceHeldMenu();
+    if (watched == operationsMenu && type == QEvent::Show) PlaceMenuOver(operationsMenu, operationsButton);
     if ((watched == taxTitle) && type == QEvent::MouseButtonRelease) TaxSwitchClick();
     if ((watched == invoiceDiscountTitle) && type == QEvent::MouseButtonRelease) PercentConversion();
 

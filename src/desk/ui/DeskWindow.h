@@ -148,6 +148,7 @@ private:
     void HoldOrDelete();                // F11, the hold button
     void FillHeldMenu();
     void PlaceHeldMenu();
+    void PlaceMenuOver(QMenu* menu, QWidget* button);  // upward, right edges together
     void FillOperationsMenu();
     void ShowSyncStatus();              // the uploads' state on the status bar
 

@@ -226,6 +226,11 @@ void GoodsGrid::mousePressEvent(QMouseEvent* e) {
     viewport()->update(visualRect(cell));
 }
 
+void GoodsGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    // A second quick press (two taps of a finger) is a press of its own: one goods more.
+    mousePressEvent(e);
+}
+
 void GoodsGrid::mouseReleaseEvent(QMouseEvent* e) {
     QTableView::mouseReleaseEvent(e);
     if (e->button() != Qt::LeftButton || !delegate_ || !delegate_->pressed.isValid()) return;
