@@ -2,6 +2,7 @@
 // text lines into a PDF without the engine (the floor, same run); and 16 waiter orders arriving at
 // once, each printing on two printers, with the order answers' latency with and without printing.
 // Prints "RATIO" lines after the runs. Run: build/bench/bench_print
+#include "Figures.h"
 #include "common/Amounts.h"
 #include "common/Cipher.h"
 #include "printing/PrintJob.h"
@@ -33,6 +34,7 @@ namespace {
 
 QTemporaryDir* g_dir = nullptr;
 std::map<int, qint64> g_factors;  // lines → factor id
+std::map<std::string, std::vector<double>> g_samples;  // each iteration's wall time, ms
 
 void Sql(const QString& sql, std::initializer_list<Binding> b = {}) { Exec(Db(), sql, b); }
 
@@ -81,12 +83,36 @@ void BM_PrintFactorToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintFactorToPdf)->Arg(30)->Arg(200)->Unit(benchmark::kMillisecond);
 
+void FloorOnce(int lines, const QString& out);
+
+// The receipt and its floor taken in turns, each run timed: on a busy machine both meet the same
+// load, and the p50 and p99 of each compare.
+void BM_PrintAndFloorInTurns(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    printing::PrintEnv env;
+    env.reportsDir = printing::ReportsDir();
+    env.pdfDir = g_dir->filePath(QStringLiteral("out"));
+    QDir().mkpath(env.pdfDir);
+    const QString floorOut = g_dir->filePath(QStringLiteral("floor-turns.pdf"));
+    auto& engine = g_samples["engine/" + std::to_string(lines)];
+    auto& floor = g_samples["floor/" + std::to_string(lines)];
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const auto r = printing::RunPrintJob(g_factors[lines], 0, env);
+        engine.push_back(t.nsecsElapsed() / 1e6);
+        if (r.printers.isEmpty() || !r.printers[0].printed) state.SkipWithError("not printed");
+        t.restart();
+        FloorOnce(lines, floorOut);
+        floor.push_back(t.nsecsElapsed() / 1e6);
+    }
+}
+BENCHMARK(BM_PrintAndFloorInTurns)->Arg(30)->Iterations(300)->Unit(benchmark::kMillisecond);
+
 // The floor: the same lines' texts (name, count, price, sum, grouped) painted right to left
 // into a PDF of the same width by QPainter alone, after the same query.
-void BM_FloorQtPainting(benchmark::State& state) {
-    const int lines = int(state.range(0));
-    const QString out = g_dir->filePath(QStringLiteral("floor.pdf"));
-    for (auto _ : state) {
+void FloorOnce(int lines, const QString& out) {
+    {
         QSqlQuery q = Exec(Db(), QStringLiteral("select Stuff.STF_Name, StuffList.FinalCount, Stuff.STF_SalePrice, StuffList.SumPriceBeforeDis "
                                                 "from StuffList inner join Stuff on StuffList.StuffID = Stuff.ID where FactorID=:f"),
                            {{"f", g_factors.count(lines) ? g_factors[lines] : g_factors[30]}});
@@ -113,6 +139,12 @@ void BM_FloorQtPainting(benchmark::State& state) {
         }
         p.end();
     }
+}
+
+void BM_FloorQtPainting(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const QString out = g_dir->filePath(QStringLiteral("floor.pdf"));
+    for (auto _ : state) FloorOnce(lines, out);
 }
 BENCHMARK(BM_FloorQtPainting)->Arg(1)->Arg(30)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -257,6 +289,14 @@ int main(int argc, char** argv) {
         const double floor = rep.ms["BM_FloorQtPainting/" + std::to_string(n)];
         if (floor > 0) std::printf("RATIO print_%d_lines engine %.2f ms / floor %.2f ms = %.2fx (goal %s)\n", n, engine, floor,
                                    engine / floor, n == 30 ? "<= 1.5x" : "<= 2x");
+    }
+    for (int n : {30, 200}) {
+        auto& e = g_samples["engine/" + std::to_string(n)];
+        auto& f = g_samples["floor/" + std::to_string(n)];
+        if (e.empty() || f.empty()) continue;
+        const double e50 = bench::Percentile(e, 50), e99 = bench::Percentile(e, 99), f50 = bench::Percentile(f, 50), f99 = bench::Percentile(f, 99);
+        std::printf("RATIO print_%d_lines p50 %.2f / %.2f ms = %.2fx, p99 %.2f / %.2f ms = %.2fx (%zu and %zu runs, load %s)\n", n, e50, f50,
+                    e50 / f50, e99, f99, e99 / f99, e.size(), f.size(), qPrintable(bench::LoadAverage()));
     }
     {
         const double ticket = rep.ms["BM_ChangeTicketToPdf"];

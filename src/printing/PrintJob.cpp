@@ -234,7 +234,7 @@ void printOn(PrinterOutcome& out, qint64 factorId, const QString& templatePath, 
              const PrintEnv& env, const QString& title = QString()) {
     ReportTemplate t;
     QString error;
-    if (!LoadTemplate(templatePath, &t, &error)) {
+    if (!LoadTemplateKept(templatePath, &t, &error)) {
         out.error = error;
         return;
     }

@@ -51,20 +51,42 @@ QString FormatValue(const QVariant& v, bool amount) {
     return s;
 }
 
+namespace {
+bool nameStart(QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_'); }
+bool nameChar(QChar c) { return nameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }
+// The end of a name starting at `i` (i itself when there is none).
+qsizetype nameEnd(QStringView s, qsizetype i) {
+    if (i >= s.size() || !nameStart(s[i])) return i;
+    while (++i < s.size() && nameChar(s[i])) {
+    }
+    return i;
+}
+}  // namespace
+
+// "[Set.Column]" read by hand: every line of every receipt goes through here.
 QString EvaluateText(const QString& text, const ReportData& data, const QString& rowSet, int row, bool amount) {
-    if (!text.contains(QLatin1Char('['))) return text;
-    static const QRegularExpression re(QStringLiteral("\\[([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)\\]"));
+    qsizetype open = text.indexOf(QLatin1Char('['));
+    if (open < 0) return text;
+    const QStringView s(text);
     QString out;
     qsizetype last = 0;
-    for (auto it = re.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        const QString set = m.captured(1);
-        const auto ds = data.constFind(set);
-        if (ds != data.constEnd()) out += FormatValue(ds->value(set == rowSet ? row : 0, m.captured(2)), amount);
-        last = m.capturedEnd();
+    for (; open >= 0; open = text.indexOf(QLatin1Char('['), open + 1)) {
+        const qsizetype setEnd = nameEnd(s, open + 1);
+        if (setEnd == open + 1 || setEnd >= s.size() || s[setEnd] != QLatin1Char('.')) continue;
+        const qsizetype colEnd = nameEnd(s, setEnd + 1);
+        if (colEnd == setEnd + 1 || colEnd >= s.size() || s[colEnd] != QLatin1Char(']')) continue;
+        out += s.mid(last, open - last);
+        const QStringView set = s.mid(open + 1, setEnd - open - 1);
+        const auto ds = data.constFind(set.toString());
+        if (ds != data.constEnd()) {
+            const int c = ds->column(s.mid(setEnd + 1, colEnd - setEnd - 1).toString());
+            const int r = set == rowSet ? row : 0;
+            if (c >= 0 && r >= 0 && r < ds->rows.size() && c < ds->rows[r].size()) out += FormatValue(ds->rows[r][c], amount);
+        }
+        last = colEnd + 1;
+        open = colEnd;
     }
-    out += QStringView(text).mid(last);
+    out += s.mid(last);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "printing/ReportTemplate.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -211,6 +213,38 @@ bool LoadTemplate(const QString& path, ReportTemplate* out, QString* error) {
         return false;
     }
     return ParseTemplate(f.readAll(), out, error);
+}
+
+bool LoadTemplateKept(const QString& path, ReportTemplate* out, QString* error) {
+    struct Kept {
+        QByteArray file;
+        ReportTemplate t;
+    };
+    // Print threads may run while statics are destroyed at exit: made once, never destroyed.
+    static QMutex& lock = *new QMutex;
+    static QHash<QString, Kept>& kept = *new QHash<QString, Kept>;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    // The bytes decide, not the file's time: a template saved twice within a tick is read again.
+    const QByteArray file = f.readAll();
+    {
+        QMutexLocker l(&lock);
+        const auto it = kept.constFind(path);
+        if (it != kept.constEnd() && it->file == file) {
+            *out = it->t;
+            return true;
+        }
+    }
+    ReportTemplate t;
+    if (!ParseTemplate(file, &t, error)) return false;
+    QMutexLocker l(&lock);
+    if (kept.size() > 64) kept.clear();
+    kept.insert(path, {file, t});
+    *out = t;
+    return true;
 }
 
 bool SaveTemplate(const QString& path, const ReportTemplate& t, QString* error) {

@@ -69,6 +69,9 @@ QString BandKindName(BandKind k);
 bool ParseTemplate(const QByteArray& json, ReportTemplate* out, QString* error);
 QByteArray SerializeTemplate(const ReportTemplate& t);
 bool LoadTemplate(const QString& path, ReportTemplate* out, QString* error);
+// As LoadTemplate, parsed once and kept while the file's bytes stay the same: every receipt
+// reads its template.
+bool LoadTemplateKept(const QString& path, ReportTemplate* out, QString* error);
 bool SaveTemplate(const QString& path, const ReportTemplate& t, QString* error);
 
 }  // namespace tolka::printing

@@ -211,6 +211,28 @@ TEST(ReportEngine, EmptyOptionalFieldsHideWithTheirLabels) {
     EXPECT_TRUE(old.object(QStringLiteral("RemainPriceLabel"))->labelFor.isEmpty());
 }
 
+// The template a receipt reads is parsed once, and read again as soon as the file changes, even
+// within the same moment and at the same size (a designer's save between two receipts).
+TEST(ReportEngine, AKeptTemplateFollowsItsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("R.tfr"));
+    ReportTemplate t;
+    ASSERT_TRUE(LoadTemplate(QStringLiteral(TOLKA_REPORTS_SRC "/FactorFish.tfr"), &t, nullptr));
+    for (const double width : {80.0, 58.0, 60.0}) {
+        t.pageWidth = width;
+        ASSERT_TRUE(SaveTemplate(path, t, nullptr));
+        for (int twice = 0; twice < 2; ++twice) {
+            ReportTemplate read;
+            ASSERT_TRUE(LoadTemplateKept(path, &read, nullptr));
+            EXPECT_EQ(read.pageWidth, width);
+        }
+    }
+    ReportTemplate none;
+    QString error;
+    EXPECT_FALSE(LoadTemplateKept(dir.filePath(QStringLiteral("gone.tfr")), &none, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 // A receipt of n lines on the paper the template names; the page count and size from the PDF.
 struct Printed {
     int pages = 0;
