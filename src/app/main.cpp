@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,6 +34,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
+#include <cctype>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -89,6 +92,49 @@ void reportMissingTemplates() {
                           QStringLiteral("خطا"), false, false, tolka::MsgError);
 }
 
+// Resident memory of this process in KiB: all of it, and the part mapped from the web engine and
+// the GL stack (the web shell's browser and the drivers its share context loads).
+struct Resident {
+    qint64 allKb = 0;
+    qint64 webEngineKb = 0;
+};
+Resident residentNow() {
+    Resident r;
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    static const char* const kWeb[] = {"WebEngine", "Quick", "Qml", "WebChannel", "Positioning", "libLLVM",
+                                       "/dri/", "libGL", "libEGL", "libglapi", "libgbm", "libdrm", "libOpenGL"};
+    bool web = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line.at(0))) && line.contains('-')) {
+            web = false;
+            for (const char* w : kWeb) web = web || line.contains(w);
+        } else if (line.startsWith("Rss:")) {
+            const qint64 kb = line.mid(4).trimmed().split(' ').value(0).toLongLong();
+            r.allKb += kb;
+            if (web) r.webEngineKb += kb;
+        }
+    }
+    return r;
+}
+
+// Measurement of the desk's memory: opens the offline desk once the message loop runs and, the
+// given milliseconds later (its goods pages made), prints the resident memory and ends.
+void armDeskMemoryReport(tolka::StartupWindow* splash) {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TOLKA_BENCH_DESK_RSS_MS", &ok);
+    if (!ok || ms <= 0) return;
+    QTimer::singleShot(0, splash, [splash, ms] {
+        QTimer::singleShot(ms, qApp, [] {
+            const Resident r = residentNow();
+            QTextStream(stdout) << "desk-rss-kb " << r.allKb << " webengine-kb " << r.webEngineKb
+                                << " desk-shown " << (QApplication::activeModalWidget() ? 1 : 0) << Qt::endl;
+            std::_Exit(0);  // a measurement: the process's end is not part of it
+        });
+        splash->OfflineClick();
+    });
+}
+
 // Measurement of start-up: ends the program once the start-up window has painted.
 class ExitOnFirstPaint : public QObject {
 public:
@@ -102,7 +148,9 @@ public:
                 timespec ts{};
                 clock_gettime(CLOCK_REALTIME, &ts);
                 const qint64 now = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-                QTextStream(stdout) << "first-paint-ns " << (now - t0) << Qt::endl;
+                const Resident r = residentNow();
+                QTextStream(stdout) << "first-paint-ns " << (now - t0) << Qt::endl
+                                    << "first-paint-rss-kb " << r.allKb << " webengine-kb " << r.webEngineKb << Qt::endl;
             }
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
@@ -185,6 +233,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
         splash->installEventFilter(new ExitOnFirstPaint(splash));
     splash->show();
+    armDeskMemoryReport(splash);
     // Both first fire about a second after the message loop starts.
     splash->versionTimer->start();
     splash->pictureTimer->start();
