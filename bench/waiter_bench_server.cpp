@@ -8,6 +8,10 @@
 //   bench_waiter_server floor <seconds>  raw SQLite doing the writes of one 5-line order per
 //       transaction (BEGIN IMMEDIATE, WAL, synchronous=FULL) on the same kind of file; prints
 //       "FLOOR_TPS x".
+//   bench_waiter_server held [samples]   a phone's reads ("viewStuff" of the group, and the app's
+//       page) while another writer holds the store for 2 s at a time with 16 orders waiting for
+//       it, against the same reads with nothing held, in the same run: p50 and p99 and their
+//       ratios. The menu is read from the store each time (no cache) unless WAITER_MENU_CACHE_MS.
 #include "common/Cipher.h"
 #include "common/Jalali.h"
 #include "sales/DeskSale.h"
@@ -25,7 +29,11 @@
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QUrl>
+#include <httplib.h>
 #include <rapidjson/document.h>
+#include <vector>
+
+#include "Figures.h"
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -89,7 +97,10 @@ int Floor(int seconds) {
     return 0;
 }
 
-int Serve(int deskPauseMs) {
+int Held(int samples, waiter::WaiterServer& server, const std::string& gId, const std::string& token,
+         const std::string& basket, const QString& webRoot);
+
+int Serve(int deskPauseMs, int heldSamples = 0) {
     const bool desk = deskPauseMs >= 0;
     QTemporaryDir dir;
     FreshStore(dir);
@@ -120,6 +131,7 @@ int Serve(int deskPauseMs) {
     waiter::WaiterContext ctx;
     ctx.taxSwitch = [] { return true; };
     ctx.hooks.sendPrice = [](qint64, qint64) { return true; };
+    if (heldSamples > 0) ctx.menuCacheMs = 0;
     if (const char* m = std::getenv("WAITER_MENU_CACHE_MS")) ctx.menuCacheMs = std::atoi(m);
     auto api = std::make_shared<waiter::WaiterApi>(ctx);
     waiter::WaiterServerOptions o;
@@ -176,6 +188,11 @@ int Serve(int deskPauseMs) {
         for (int i = 0; i < n; ++i) bytes += api->HandleApiRequest(view).body.size();
         std::fprintf(stderr, "direct: %.1f us per viewStuff, %zu bytes\n", t.nsecsElapsed() / 1000.0 / n, bytes / n);
     }
+    if (heldSamples > 0) {
+        const int rc = Held(heldSamples, server, gId, token, body.take(), o.webRoot);
+        server.stop();
+        return rc;
+    }
     std::printf("PORT %d\nGID %s\nTOKEN %s\nBASKET %s\n", server.port(), gId.c_str(), token.c_str(), body.take().c_str());
     std::fflush(stdout);
 
@@ -211,6 +228,82 @@ int Serve(int deskPauseMs) {
     return 0;
 }
 
+// One phone's reads, timed: the group's goods, then the app's page; milliseconds of each.
+struct Reads {
+    std::vector<double> stuff, page;
+};
+void ReadOnce(httplib::Client& phone, const httplib::Headers& auth, const std::string& gId, Reads& out) {
+    using Clock = std::chrono::steady_clock;
+    auto t0 = Clock::now();
+    auto r = phone.Post(("/?cmd=viewStuff&catId=100&gId=" + gId).c_str(), auth, "\"[]\"", "application/json");
+    if (r && r->status == 200) out.stuff.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    t0 = Clock::now();
+    r = phone.Get("/index.html");
+    if (r && r->status == 200) out.page.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+}
+
+int Held(int samples, waiter::WaiterServer& server, const std::string& gId, const std::string& token,
+         const std::string& basket, const QString& webRoot) {
+    // A page of the app's size.
+    {
+        QFile page(webRoot + QStringLiteral("/index.html"));
+        page.open(QIODevice::WriteOnly);
+        page.write(QByteArray(6 * 1024, 'x'));
+    }
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    httplib::Client phone("127.0.0.1", server.port());
+    phone.set_keep_alive(true);
+    phone.set_tcp_nodelay(true);  // the request goes out whole, not held for an acknowledgement
+    phone.set_read_timeout(60, 0);
+    Reads free, held;
+    for (int i = 0; i < 20; ++i) ReadOnce(phone, auth, gId, free);  // warm
+    free = {};
+    while (int(free.stuff.size()) < samples) ReadOnce(phone, auth, gId, free);
+
+    // Another writer holds the store for 2 s; 16 phones' orders wait for it meanwhile.
+    int cycles = 0;
+    while (int(held.stuff.size()) < samples && cycles < 20) {
+        ++cycles;
+        Exec(Db(), QStringLiteral("BEGIN IMMEDIATE"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::vector<std::thread> orders;
+        for (int p = 0; p < 16; ++p)
+            orders.emplace_back([&] {
+                httplib::Client c("127.0.0.1", server.port());
+                c.set_read_timeout(60, 0);
+                c.Post(("/?cmd=sendBasket&gId=" + gId).c_str(), auth, basket, "application/json");
+            });
+        for (int i = 0; i < 400 && server.commandsPending() < 16; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A fifth of the samples per hold at most: the figure spans several holds.
+        const size_t cap = held.stuff.size() + size_t(std::max(1, samples / 5));
+        while (std::chrono::steady_clock::now() < until && held.stuff.size() < cap) ReadOnce(phone, auth, gId, held);
+        std::this_thread::sleep_until(until);
+        Exec(Db(), QStringLiteral("COMMIT"));
+        for (auto& t : orders) t.join();
+    }
+    using bench::Format;
+    using bench::Percentile;
+    const double s50 = Percentile(free.stuff, 50), s99 = Percentile(free.stuff, 99);
+    const double h50 = Percentile(held.stuff, 50), h99 = Percentile(held.stuff, 99);
+    const double p50 = Percentile(free.page, 50), p99 = Percentile(free.page, 99);
+    const double q50 = Percentile(held.page, 50), q99 = Percentile(held.page, 99);
+    std::printf("phone reads, %zu and %zu samples (%d holds of 2 s, 16 orders waiting), load %s\n", free.stuff.size(),
+                held.stuff.size(), cycles, qPrintable(bench::LoadAverage()));
+    std::printf("  viewStuff  nothing held p50 %7.2f ms p99 %7.2f ms | held p50 %7.2f ms p99 %7.2f ms | p99 ratio %.2fx\n",
+                s50, s99, h50, h99, h99 / s99);
+    std::printf("  page       nothing held p50 %7.2f ms p99 %7.2f ms | held p50 %7.2f ms p99 %7.2f ms | p99 ratio %.2fx\n",
+                p50, p99, q50, q99, q99 / p99);
+    bench::EmitFigure("waiter viewStuff p50, store held / nothing held", Format("%.2f / %.2f ms", h50, s50),
+                      Format("%.2fx", h50 / s50), "-", "-");
+    bench::EmitFigure("waiter viewStuff p99, store held / nothing held", Format("%.2f / %.2f ms", h99, s99),
+                      Format("%.2fx", h99 / s99), "-", "-");
+    bench::EmitFigure("waiter page p50, store held / nothing held", Format("%.2f / %.2f ms", q50, p50),
+                      Format("%.2fx", q50 / p50), "-", "-");
+    bench::EmitFigure("waiter page p99, store held / nothing held", Format("%.2f / %.2f ms", q99, p99),
+                      Format("%.2fx", q99 / p99), "-", "-");
+    return held.stuff.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,10 +311,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("floor")) return Floor(argc > 2 ? std::atoi(argv[2]) : 10);
+    if (mode == QLatin1String("held")) return Serve(-1, argc > 2 ? std::max(50, std::atoi(argv[2])) : 1000);
     if (mode == QLatin1String("serve")) {
         const QString desk = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
         return Serve(desk.startsWith(QLatin1String("--desk=")) ? desk.mid(7).toInt() : -1);
     }
-    std::fprintf(stderr, "usage: bench_waiter_server serve [--desk=<ms>] | floor <seconds>\n");
+    std::fprintf(stderr, "usage: bench_waiter_server serve [--desk=<ms>] | floor <seconds> | held [samples]\n");
     return 2;
 }

@@ -5,7 +5,9 @@
 #     then the server's threads and its CPU with 200 idle keep-alive connections;
 #  2. "sendBasket" of 5 lines at 16 connections while the desk saves a sale every 100 ms (ten a
 #     second, far more than a cashier), against raw SQLite doing the writes of one such order per
-#     transaction (orders per second).
+#     transaction (orders per second);
+#  3. a phone's "viewStuff" and page while another writer holds the store for 2 s at a time with
+#     16 orders waiting, against the same reads with nothing held (p50, p99).
 # Usage: bench/waiter_wrk.sh [build folder] [seconds per run]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -141,3 +143,6 @@ printf 'raw SQLite floor  %8.1f orders/s (one 5-line order per durable transacti
 printf 'sendBasket        %8.1f orders/s  p99 %7.2f ms %s\n' "$B_RPS" "$B_P99" "$B_ERR"
 awk -v o="$ORDERS" -v d="$DESK" -v s="$SECONDS_PER_RUN" 'BEGIN { printf "saved: %d orders, %d desk sales meanwhile (%.1f desk sales/s)\n", o, d, d/s }'
 awk -v w="$B_RPS" -v f="$FLOOR" 'BEGIN { printf "ratio sendBasket/floor = %.3f\n", w/f }'
+
+echo "== a phone's reads while another writer holds the store 2 s with 16 orders waiting"
+"$SERVER" held 1000
