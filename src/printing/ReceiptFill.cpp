@@ -79,7 +79,7 @@ void FillFromFactor(ReportTemplate& t, const QSqlRecord& f, const SettingsValues
     setText(t, "SumPriceDis", groupedCol(f, "FC_SumPriceDis"));
     setText(t, "Username", s.AccountUser);
     setText(t, "Usernamefamily", s.UserNameFamily);
-    setText(t, "FactorTime", QStringLiteral("ساعت: ") + textCol(f, "FC_TimeCreated").left(5));
+    setText(t, "FactorTime", labelled(QStringLiteral("ساعت: "), textCol(f, "FC_TimeCreated").left(5)));
     // A waiter's order names the waiter, not the desk's user.
     const QString waiter = textCol(f, "GarsonName").trimmed();
     if (!waiter.isEmpty()) {

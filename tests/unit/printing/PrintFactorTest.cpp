@@ -107,6 +107,7 @@ TEST_F(PrintFactorTest, KitchenGetsItsGroupAndCounterEveryLine) {
     EXPECT_TRUE(kitchen.contains(QStringLiteral("کباب کوبیده"))) << kitchen.toStdString();
     EXPECT_FALSE(kitchen.contains(QStringLiteral("دوغ محلی"))) << kitchen.toStdString();
     EXPECT_FALSE(kitchen.contains(test::Fa("1,250,000"))) << "the kitchen ticket has no prices";
+    EXPECT_FALSE(kitchen.contains(QStringLiteral("ساعت"))) << "no time, no label: " << kitchen.toStdString();
 
     const QString counter = text(QStringLiteral("counter"));
     for (const QString& word : {QStringLiteral("کباب کوبیده"), QStringLiteral("دوغ محلی"), QStringLiteral("مهمان گرامی"),
