@@ -7,6 +7,7 @@
 #include "support/TempDb.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QGraphicsItem>
@@ -289,6 +290,27 @@ void TestDesigner::paperWidthMarginsAndSaveAsANewTemplate() {
     for (const PrintMenuEntry& e : DesignMenuEntries(reports)) captions << e.caption;
     QVERIFY2(captions.contains(QStringLiteral("Receipt58")), qPrintable(captions.join(QLatin1Char(','))));
     QVERIFY(AddPrinterRow(QStringLiteral("counter"), 1, QStringLiteral("Receipt58"), {}, -1, reports).added);
+
+    // The inspector ties a label to its field and hides a field when empty; both are saved.
+    const ObjectRef label = d.document()->find(QStringLiteral("CashPriceLabel"));
+    d.selectObject(label);
+    auto* labelFor = d.findChild<QLineEdit*>(QStringLiteral("InspLabelFor"));
+    QVERIFY(labelFor && labelFor->isEnabled() && labelFor->text().isEmpty());
+    labelFor->setFocus();
+    QTest::keyClicks(labelFor, QStringLiteral("CashPrice"));
+    QTest::keyClick(labelFor, Qt::Key_Return);
+    QTRY_COMPARE(d.document()->object(label)->labelFor, QStringLiteral("CashPrice"));
+    const ObjectRef field = d.document()->find(QStringLiteral("CashPrice"));
+    d.selectObject(field);
+    auto* hide = d.findChild<QCheckBox*>(QStringLiteral("InspHideEmpty"));
+    QVERIFY(hide && !hide->isChecked());
+    hide->click();
+    QTRY_VERIFY(d.document()->object(field)->hideWhenEmpty);
+    QVERIFY(d.save());
+    ReportTemplate tied;
+    QVERIFY(LoadTemplate(reports + QStringLiteral("/Receipt58.tfr"), &tied, nullptr));
+    QCOMPARE(tied.object(QStringLiteral("CashPriceLabel"))->labelFor, QStringLiteral("CashPrice"));
+    QVERIFY(tied.object(QStringLiteral("CashPrice"))->hideWhenEmpty);
 
     // Undo takes the paper back to 80 mm.
     while (d.document()->undoStack()->canUndo()) d.document()->undoStack()->undo();

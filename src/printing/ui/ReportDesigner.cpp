@@ -223,6 +223,9 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
     inspFrame_ = check("InspFrame", QStringLiteral("کادر"));
     inspAmount_ = check("InspAmount", QStringLiteral("مبلغ با جداکننده"));
     inspWrap_ = check("InspWrap", QStringLiteral("چند خطی"));
+    inspHideEmpty_ = check("InspHideEmpty", QStringLiteral("پنهان وقتی خالی یا صفر است"));
+    inspLabelFor_ = line("InspLabelFor");
+    inspLabelFor_->setToolTip(QStringLiteral("نام فیلدی که این متن برچسب آن است؛ با آن پنهان می شود"));
     inspBandHeight_ = new QDoubleSpinBox(panel);
     inspBandHeight_->setObjectName(QStringLiteral("inspBandHeight"));
     inspBandHeight_->setRange(0, 500);
@@ -241,6 +244,8 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
     form->addRow(inspFrame_);
     form->addRow(inspAmount_);
     form->addRow(inspWrap_);
+    form->addRow(inspHideEmpty_);
+    form->addRow(QStringLiteral("برچسب فیلد:"), inspLabelFor_);
     form->addRow(QStringLiteral("ارتفاع باند:"), inspBandHeight_);
     // The paper.
     auto mmBox = [&](const char* name, double lo, double hi) {
@@ -358,7 +363,7 @@ void ReportDesigner::fillInspector() {
     filling_ = true;
     const ReportObject* o = doc_.object(selected_);
     for (QWidget* w : std::initializer_list<QWidget*>{inspName_, inspText_, inspFont_, inspFontSize_, inspBold_, inspAlign_,
-                                                       inspFrame_, inspAmount_, inspWrap_})
+                                                       inspFrame_, inspAmount_, inspWrap_, inspHideEmpty_, inspLabelFor_})
         w->setEnabled(o != nullptr);
     if (o) {
         inspName_->setText(o->name);
@@ -370,6 +375,8 @@ void ReportDesigner::fillInspector() {
         inspFrame_->setChecked(o->frame);
         inspAmount_->setChecked(o->amount);
         inspWrap_->setChecked(o->wordWrap);
+        inspHideEmpty_->setChecked(o->hideWhenEmpty);
+        inspLabelFor_->setText(o->labelFor);
     }
     const auto& t = doc_.report();
     paperWidth_->setValue(t.pageWidth);
@@ -399,8 +406,11 @@ void ReportDesigner::applyInspector() {
     c.frame = inspFrame_->isChecked();
     c.amount = inspAmount_->isChecked();
     c.wordWrap = inspWrap_->isChecked();
+    c.hideWhenEmpty = inspHideEmpty_->isChecked();
+    c.labelFor = inspLabelFor_->text().trimmed();
     if (c.name == o->name && c.text == o->text && c.fontFamily == o->fontFamily && c.fontSize == o->fontSize && c.bold == o->bold &&
-        c.align == o->align && c.frame == o->frame && c.amount == o->amount && c.wordWrap == o->wordWrap)
+        c.align == o->align && c.frame == o->frame && c.amount == o->amount && c.wordWrap == o->wordWrap &&
+        c.hideWhenEmpty == o->hideWhenEmpty && c.labelFor == o->labelFor)
         return;
     doc_.setObject(selected_, c, QStringLiteral("Edit ") + c.name);
 }

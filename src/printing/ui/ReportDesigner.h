@@ -82,6 +82,8 @@ private:
     QCheckBox* inspFrame_;
     QCheckBox* inspAmount_;
     QCheckBox* inspWrap_;
+    QCheckBox* inspHideEmpty_;
+    QLineEdit* inspLabelFor_;
     QDoubleSpinBox* inspBandHeight_;
     QComboBox* printerBox_;
     QDoubleSpinBox* paperWidth_;
