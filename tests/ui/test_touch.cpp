@@ -215,6 +215,10 @@ void TestTouch::tapsOnTheDesksActionsAndTheSettlement() {
     const QRect button(operations->mapToGlobal(QPoint(0, 0)), operations->size());
     QCOMPARE(menu->geometry().bottom() + 1, button.top());
     QCOMPARE(menu->geometry().right(), button.right());
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            QVERIFY2(menu->actionGeometry(a).height() >= 35, qPrintable(a->text() + QString::number(menu->actionGeometry(a).height())));
+    if (qEnvironmentVariableIsSet("TOLKA_SHOTS")) menu->grab().save(qEnvironmentVariable("TOLKA_SHOTS") + QStringLiteral("/operations-menu.png"));
     menu->hide();
 
     // The save button by a tap opens the settlement; in it the readers and amounts by taps.

@@ -733,6 +733,9 @@ void DeskWindow::buildMenus() {
     // The menu opens just above its button, its right edge on the button's (a tap leaves no
     // pointer to open it at).
     operationsMenu->installEventFilter(this);
+    // Items a fingertip high, in this menu, its sub-menus and the held invoices' list.
+    const QString touchItems = QStringLiteral("QMenu::item { padding: %1px 28px %1px 28px; }").arg((kTouchPixels - 16) / 2);
+    for (QMenu* m : {operationsMenu, printMenu, designMenu, heldMenu}) m->setStyleSheet(touchItems);
     connect(operationsButton, &QPushButton::clicked, this, [this] {
         operationsMenu->popup(operationsButton->mapToGlobal(QPoint(0, 0)));  // placed once filled (PlaceMenuOver)
     });
