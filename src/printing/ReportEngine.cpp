@@ -383,6 +383,17 @@ bool PrintLatinDigitsFor(PaperDigits digits) { return latinFor(digits); }
 
 QFont ReportFont(const ReportObject& o) { return fontOf(o); }
 
+PaperFit FitToPaper(const ReportTemplate& t, double paperWidth, double minLeft, double minRight) {
+    PaperFit fit;
+    const double left = std::max(0.0, minLeft), right = paperWidth - std::max(0.0, minRight);
+    const double from = t.marginLeft, to = t.pageWidth - t.marginRight;
+    if (to <= from || right <= left || (from >= left - 1e-6 && to <= right + 1e-6)) return fit;
+    fit.scale = std::min(1.0, (right - left) / (to - from));
+    fit.dx = std::min(to, right) - fit.scale * to;
+    if (fit.dx + fit.scale * from < left) fit.dx = left - fit.scale * from;
+    return fit;
+}
+
 QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int row, QPaintDevice* device, PaperDigits digits) {
     return placeBand(b, data, row, device, latinFor(digits)).objects;
 }
@@ -416,12 +427,26 @@ bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* prin
     QList<int> order(L.bands.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&L](int a, int b) { return L.bands[a].page < L.bands[b].page; });
+    const QPageLayout got = printer->pageLayout();
+    const QMarginsF least = got.minimumMargins();
+    const double toMm = got.units() == QPageLayout::Millimeter ? 1.0 : QPageSize(QSizeF(1, 1), QPageSize::Unit(got.units())).size(QPageSize::Millimeter).width();
+    const PaperFit fit = FitToPaper(t, got.fullRect(QPageLayout::Millimeter).width(), least.left() * toMm, least.right() * toMm);
     QPainter p;
     if (!p.begin(printer)) {
         if (error) *error = QStringLiteral("the printer refused the job");
         return false;
     }
     p.setRenderHint(QPainter::TextAntialiasing);
+    if (fit.scale != 1 || fit.dx != 0) {
+        const double k = pxPerMm(printer);
+        p.translate(fit.dx * k, 0);
+        p.scale(fit.scale, fit.scale);
+        if (notice && notice->isEmpty())
+            *notice = QStringLiteral("the printer prints %1 mm of the %2 mm paper; the receipt is printed at %3%")
+                          .arg(got.fullRect(QPageLayout::Millimeter).width() - (least.left() + least.right()) * toMm, 0, 'f', 1)
+                          .arg(t.pageWidth)
+                          .arg(qRound(fit.scale * 100));
+    }
     for (int copy = 0; copy < std::max(1, repeat); ++copy) {
         if (copy > 0) printer->newPage();
         int page = 0;

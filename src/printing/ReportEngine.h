@@ -63,6 +63,16 @@ QList<QRectF> PlaceBandObjects(const ReportBand& b, const ReportData& data, int 
 // Lays out against `device` (its resolution measures wrapped texts).
 ReportLayout LayoutReport(const ReportTemplate& t, const ReportData& data, QPagedPaintDevice* device);
 
+// Where the template's paper lands on the paper the printer really has (mm): a printer whose
+// printable width is narrower than the template's (a 58 mm roll printing 48 mm, hardware margins)
+// gets the content shrunk to fit, its right edge (where Persian lines start) on the printable
+// right edge; nothing is cut. x on paper = dx + scale * x in the template.
+struct PaperFit {
+    double scale = 1;
+    double dx = 0;
+};
+PaperFit FitToPaper(const ReportTemplate& t, double paperWidth, double minLeft, double minRight);
+
 // Sets the page size of `printer` from the template (a roll's length from the content) and
 // paints, `repeat` times over (copies for a device that does not make copies itself). False
 // with the reason when the printer cannot be painted on.

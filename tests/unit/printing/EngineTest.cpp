@@ -233,6 +233,34 @@ TEST(ReportEngine, AKeptTemplateFollowsItsFile) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A printer that prints less than the template's paper (a 58 mm roll printing 48 mm, or margins
+// of its own) gets the whole content, shrunk when it must, its right-hand side kept on paper.
+TEST(ReportEngine, ContentFitsWhatThePrinterPrints) {
+    ReportTemplate t;
+    t.pageWidth = 58;
+    t.marginLeft = t.marginRight = 2;  // content 2..56
+    struct Case {
+        double paper, minLeft, minRight;
+        double scale, dx;
+    };
+    const Case cases[] = {
+        {58, 0, 0, 1, 0},              // all of it prints
+        {58, 2, 2, 1, 0},              // margins within the template's
+        {58, 5, 5, 48.0 / 54, 5 - 2 * 48.0 / 54},  // 48 mm printable: shrunk to fit between 5 and 53
+        {58, 0, 4, 1, -2},             // the right edge moved in: shifted left, the same size
+        {48, 0, 0, 48.0 / 54, -2 * 48.0 / 54},  // a narrower roll
+    };
+    for (const Case& c : cases) {
+        const PaperFit fit = FitToPaper(t, c.paper, c.minLeft, c.minRight);
+        EXPECT_NEAR(fit.scale, c.scale, 1e-9) << c.paper << " " << c.minLeft << " " << c.minRight;
+        EXPECT_NEAR(fit.dx, c.dx, 1e-9) << c.paper << " " << c.minLeft << " " << c.minRight;
+        // Content edges on paper: within what prints.
+        const double left = fit.dx + fit.scale * 2, right = fit.dx + fit.scale * 56;
+        EXPECT_GE(left, c.minLeft - 1e-9);
+        EXPECT_LE(right, c.paper - c.minRight + 1e-9);
+    }
+}
+
 // A receipt of n lines on the paper the template names; the page count and size from the PDF.
 struct Printed {
     int pages = 0;
