@@ -38,6 +38,8 @@ const QString kNoLines = QStringLiteral("لیست کالاها در فاکتور
 const QString kNoCardReader = QStringLiteral("حساب شما به دستگاه کارتخوان متصل نمی باشد");
 const QString kBadPrice = QStringLiteral("مبلغ ارسالی صحیح نمی باشد");
 const QString kEmptyBasket = QStringLiteral("سبد سفارش خالی است");
+// A reader without an address or a bank's request to send: nothing can go to it.
+const QString kReaderNotSet = QStringLiteral("دستگاه کارتخوان شما تنظیم نشده است و مبلغ به آن ارسال نشد");
 const QString kReaderBusy = QStringLiteral("دستگاه کارتخوان در حال انجام تراکنش دیگری است، لطفا چند لحظه بعد مجددا تلاش نمایید");
 
 std::atomic<bool> g_taxSwitch{true};
@@ -528,6 +530,9 @@ public:
         const rapidjson::Value* order = parseOrder(req.body, inner);
         const std::optional<qint64> total = order ? PricedOrderTotal(*order, orderEnv()) : std::nullopt;
         if (!total || price > *total) return Error(kBadPrice);
+        // "Sent" only when there is a request to send: a reader with no address, no bank or no
+        // bank's request is told as such, not answered as if the amount went out.
+        if (!cardreader::BuildCardReaderRequest(db_, w_.posId, price)) return Error(kReaderNotSet);
         if (ctx_.hooks.sendPrice && !ctx_.hooks.sendPrice(w_.posId, price)) return Error(kReaderBusy);
         JsonWriter w;
         w.beginObject().key("result").text(QByteArray("1")).key("posBackNo").text(QByteArray()).endObject();

@@ -50,7 +50,10 @@ void PrepareMenu() {
     auto sql = [&](const QString& s, std::initializer_list<Binding> b = {}) { Exec(tx.db(), s, b); };
     sql(QStringLiteral("update Settings set shopName=:n, tolkaId=5001, veskTyp=0, timeWork=0, fishNo=0, fishDate=''"),
         {{"n", QStringLiteral("کافه نمونه")}});
-    sql(QStringLiteral("insert into PosBank(ID,PBnk_DispName,PBnk_DailyPrice) values(1,'کارتخوان سالن',0)"));
+    sql(QStringLiteral("insert into PosBank(ID,PBnk_DispName,PBnk_DailyPrice,bankId) values(1,'کارتخوان سالن',0,1)"));
+    // Its address and its bank's request (what reaches it is recorded by the hook below).
+    sql(QStringLiteral("insert into PosBankNetAddr(posId,posIp,posPort) values(1,'127.0.0.1',1)"));
+    sql(QStringLiteral("insert into posbank_params(bankId,pParams,pBody,pMethod) values(1,'amount=[price]','',0)"));
     // The supplied store has no waiter: the tests' own, with a customer account and a reader.
     sql(QStringLiteral("insert into Garsons(un,pw,dispName,unactive,custLDR,custDPT,custDTD,custAccName,custAccGrp,posId,"
                        "editFactor) values('garson',:pw,:d,0,'10','20','30',:a,1,1,1)"),

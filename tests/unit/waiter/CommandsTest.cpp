@@ -32,6 +32,9 @@ protected:
                            "(1,'اسپرسو',100,10000,10,0,'دوبل & \"تلخ\"'),(2,'آب معدنی',100,10000,0,1,''),"
                            "(3,'لاته',100,33333,12.5,0,''),(4,'چای',100,10000,0,0,'')"));
         Sql(QStringLiteral("insert into PosBank(ID,PBnk_DispName,bankId) values (9,'ملت صندوق',1)"));
+        // The reader's address and its bank's request: a request can be made for it.
+        Sql(QStringLiteral("insert into PosBankNetAddr(posId,posIp,posPort) values (9,'127.0.0.1',1)"));
+        Sql(QStringLiteral("insert into posbank_params(bankId,pParams,pBody,pMethod) values (1,'amount=[price]','',0)"));
         waiterA = AddWaiter(QStringLiteral("ali"), QStringLiteral("1234"), 0, 1, 9);
     }
     qint64 waiterA = 0;
@@ -402,6 +405,34 @@ TEST_F(Commands, CardReaderPushAnswersAtOnce) {
     EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=20001", order), bad);
     QMutexLocker l(&hooks.lock);
     EXPECT_EQ(hooks.prices, (QList<QPair<qint64, qint64>>{{9, 12000}}));
+}
+
+// A reader that cannot be asked (no address, no bank, no bank's request) is never answered as if
+// the amount went out: the phone is told, and nothing reaches the reader.
+TEST_F(Commands, CardReaderNotSetUpIsNotAnsweredSent) {
+    const Login a = login(QStringLiteral("ali"), QStringLiteral("1234"));
+    const std::string order = "[{\"gId\":" + std::to_string(a.id) +
+                              ",\"sumPrice\":20000},{\"id\":2,\"qty\":2,\"pprice\":10000,\"dis\":0,\"tax\":0}]";
+    const std::string notSet = "{\"result\":\"0\", \"msg\":\"دستگاه کارتخوان شما تنظیم نشده است و مبلغ به آن ارسال نشد\"}";
+    struct Case {
+        const char* what;
+        const char* change;
+        const char* undo;
+    };
+    const Case cases[] = {
+        {"no address", "update PosBankNetAddr set posId=0", "update PosBankNetAddr set posId=9"},
+        {"an empty address", "update PosBankNetAddr set posIp=''", "update PosBankNetAddr set posIp='127.0.0.1'"},
+        {"no bank", "update PosBank set bankId=0", "update PosBank set bankId=1"},
+        {"no bank's request", "update posbank_params set bankId=2", "update posbank_params set bankId=1"},
+    };
+    for (const Case& c : cases) {
+        Sql(QString::fromLatin1(c.change));
+        EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=12000", order), notSet) << c.what;
+        Sql(QString::fromLatin1(c.undo));
+    }
+    EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=12000", order), "{\"result\":\"1\", \"posBackNo\":\"\"}");
+    QMutexLocker l(&hooks.lock);
+    EXPECT_EQ(hooks.prices, (QList<QPair<qint64, qint64>>{{9, 12000}})) << "only the reader set up was asked";
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ protected:
         Sql(QStringLiteral("insert into Stuff(ID,STF_Name,STF_SalePrice,STF_BarcodePerc,STF_WithoutTax,STF_PartUnit,"
                            "STF_TotalUnit,STF_Remain) values (1,'اسپرسو',10000,10,0,500,999,40),(2,'آب',5000,0,1,500,501,40),"
                            "(3,'کیک',33333,0,1,0,0,40)"));
-        Sql(QStringLiteral("insert into PosBank(ID,PBnk_DispName,PBnk_DailyPrice) values (9,'ملت صندوق',100000)"));
+        Sql(QStringLiteral("insert into PosBank(ID,PBnk_DispName,PBnk_DailyPrice,bankId) values (9,'ملت صندوق',100000,1)"));
+        // The reader's address and its bank's request: a request can be made for it.
+        Sql(QStringLiteral("insert into PosBankNetAddr(posId,posIp,posPort) values (9,'127.0.0.1',1)"));
+        Sql(QStringLiteral("insert into posbank_params(bankId,pParams,pBody,pMethod) values (1,'amount=[price]','',0)"));
         AddWaiter(QStringLiteral("ali"), QStringLiteral("1234"), 0, 1, 9);
         me = login(QStringLiteral("ali"), QStringLiteral("1234"));
         ASSERT_FALSE(me.token.isEmpty());
