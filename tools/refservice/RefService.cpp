@@ -436,8 +436,9 @@ struct RefService::Impl {
         QString sid = SessionFromCookie(req.get_header_value("Cookie"));
         if (sid.isEmpty()) sid = NewSessionId();
         res.set_header("Set-Cookie", Utf8(QStringLiteral("PHPSESSID=%1; path=/; HttpOnly").arg(sid)));
-        QString code;
-        for (int i = 0; i < 5; ++i) code += QChar(u'0' + QRandomGenerator::global()->bounded(10));
+        QString code = opt.fixedCaptcha;
+        if (code.isEmpty())
+            for (int i = 0; i < 5; ++i) code += QChar(u'0' + QRandomGenerator::global()->bounded(10));
         {
             std::lock_guard l(lock);
             captchas.insert(sid, code);

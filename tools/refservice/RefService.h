@@ -99,6 +99,9 @@ public:
         // Its detached signature; "" takes the archive's path with ".sig" added, when that exists.
         QString updateSignaturePath;
         bool oneReaderOneGroup = false;  // a shop with one card reader and one goods group
+        // Every captcha shows these digits (a program driven from outside cannot read a picture);
+        // "" draws random ones.
+        QString fixedCaptcha;
     };
 
     explicit RefService(Options options);

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     QCommandLineOption single(QStringLiteral("single"), QStringLiteral("A shop with one card reader and one goods group."));
     QCommandLineOption period(QStringLiteral("period"), QStringLiteral("Current financial period of the demo account."),
                               QStringLiteral("n"), QStringLiteral("2"));
-    cli.addOptions({port, db, goods, customers, reset, latest, archive, offer, single, period});
+    QCommandLineOption captcha(QStringLiteral("fixed-captcha"),
+                               QStringLiteral("Digits every captcha shows (for a terminal driven by a test)."), QStringLiteral("digits"));
+    cli.addOptions({port, db, goods, customers, reset, latest, archive, offer, single, period, captcha});
     cli.process(app);
 
     tolka::refservice::RefService::Options o;
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     o.updateArchivePath = cli.value(archive);
     if (cli.isSet(offer) && o.updateArchivePath.isEmpty()) o.updateArchivePath = BuiltUpdateArchive();
     o.oneReaderOneGroup = cli.isSet(single);
+    o.fixedCaptcha = cli.value(captcha);
 
     tolka::refservice::RefService service(o);
     tolka::refservice::AppSettings settings;
