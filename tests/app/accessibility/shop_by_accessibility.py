@@ -93,10 +93,23 @@ def main():
         type_into(find(login, 'text', 'تولکا آیدی'), '1001')
         type_into(find(login, 'text', 'حساب کاربری'), 'demo')
         type_into(find(login, 'password text', 'کلمه عبور'), 'demo1234')
-        time.sleep(1.0)  # the captcha picture has arrived
-        type_into(find(login, 'text', 'کد داخل تصویر'), CAPTCHA)
-        press(find(login, 'push button', '(Enter) ورود'))
-        desk = wait(lambda: window(p, 'فاکتور تولکا'), 120, 'the desk after the login and first download')
+        # The code belongs to the captcha fetched for this login; on a busy machine the picture may
+        # not have come yet, and the service refuses the code: dismiss the box and type it again.
+        desk = None
+        for _ in range(4):
+            time.sleep(1.0)
+            type_into(find(login, 'text', 'کد داخل تصویر'), CAPTCHA)
+            press(find(login, 'push button', '(Enter) ورود'))
+            known = ('ورود به حساب کاربری', 'پایانه فروش حسابداری تولکا نسخه 1')
+            got = wait(lambda: window(p, 'فاکتور تولکا') or
+                       next((w for w in windows(p) if w.name not in known and w.getRoleName() == 'dialog'), None),
+                       120, 'the desk after the login and first download')
+            if got.name == 'فاکتور تولکا':
+                desk = got
+                break
+            print('login refused once:', got.name)
+            key('Return')
+        assert desk, 'the login never succeeded'
         assert scalar(db, 'select count(*) from Stuff') > 0, 'the first download left no goods'
         assert scalar(db, "select count(*) from Settings where ifnull(pSid,'') <> ''") == 1, 'no session kept'
         tabs = wait(lambda: find(desk, 'page tab'), 30, 'the goods groups')
