@@ -287,6 +287,7 @@ void goodsSearch(benchmark::State& state, const std::string& name, void (*write)
     dlg.resize(1200, 800);
     dlg.show();
     waitForIndexRefresh();
+    const int reads0 = tolka::dialogs::GoodsIndexReads();
     Samples s;
     keystrokes(state, dlg.nameSearchEdit, dlg.goodsGrid->viewport(), kTypedGoods, s, [&](int i) {
         if (!write) return;
@@ -295,6 +296,7 @@ void goodsSearch(benchmark::State& state, const std::string& name, void (*write)
     });
     waitForIndexRefresh();
     s.report(state, name);
+    state.counters["goods_reads"] = tolka::dialogs::GoodsIndexReads() - reads0;
 }
 void BM_GoodsKeystroke(benchmark::State& state) { goodsSearch(state, "goods", nullptr); }
 void BM_GoodsKeystrokeAfterSale(benchmark::State& state) { goodsSearch(state, "goods_after_sale", deskSale); }
