@@ -441,7 +441,7 @@ bool PrintReport(const ReportTemplate& t, const ReportData& data, QPrinter* prin
         const double k = pxPerMm(printer);
         p.translate(fit.dx * k, 0);
         p.scale(fit.scale, fit.scale);
-        if (notice && notice->isEmpty())
+        if (notice && notice->isEmpty() && fit.scale < 1)
             *notice = QStringLiteral("the printer prints %1 mm of the %2 mm paper; the receipt is printed at %3%")
                           .arg(got.fullRect(QPageLayout::Millimeter).width() - (least.left() + least.right()) * toMm, 0, 'f', 1)
                           .arg(t.pageWidth)
