@@ -294,7 +294,7 @@ void TestScreens::deskWithTwelveLinesAtEverySize() {
         // The main actions, by touch.
         for (const char* action : {"saveButton", "factorsButton", "newButton", "holdButton", "operationsButton",
                                    "addButton", "deleteButton", "editLineButton", "goodsSearchButton", "barcodeEdit",
-                                   "customerSearchButton"}) {
+                                   "customerSearchButton", "taxIcon", "percentIcon", "trimIcon"}) {
             auto* w = W<QWidget>(desk.get(), action);
             checkTouch(w, name + QLatin1Char(' ') + QLatin1String(action));
             QVERIFY2(screenRect().contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())), action);

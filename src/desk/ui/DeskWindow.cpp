@@ -648,6 +648,7 @@ void DeskWindow::buildTotals() {
     connect(percentIcon, &QToolButton::clicked, this, &DeskWindow::PercentConversion);
     connect(trimIcon, &QToolButton::clicked, this, &DeskWindow::ThousandsTrimClick);
     fill(invoiceDiscountCard, invoiceDiscountTitle, percentIcon, invoiceDiscountEdit, trimIcon);
+    FitForTouch({taxIcon, percentIcon, trimIcon});
     connect(invoiceDiscountEdit, &QLineEdit::textChanged, this, &DeskWindow::InvoiceDiscountChanged);
 }
 
