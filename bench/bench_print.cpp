@@ -310,5 +310,7 @@ int main(int argc, char** argv) {
                 with.orders, with.meanMs, with.maxMs, with.pdfs, 2 * with.orders);
     if (without.meanMs > 0) std::printf("RATIO order_answer with/without printing = %.2fx (mean)\n", with.meanMs / without.meanMs);
     CloseThreadConnection();
+    printing::StopPrintQueues(10000);
+    delete g_dir;  // the store and the PDFs of the run
     return 0;
 }
