@@ -52,14 +52,22 @@ void CustomerSearchModel::search(const QString& text) {
     const QString t = Folded(text);
     // Digits alone are a mobile number (or a part of one) as well as a name.
     const bool digits = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    // A customer added or removed since the read (a download) is read again.
-    QSqlQuery state = Exec(db_, QStringLiteral("SELECT count(*), coalesce(max(ID), 0) FROM Customers"));
-    const qint64 count = state.next() ? state.value(0).toLongLong() : 0;
-    const qint64 newest = state.value(1).toLongLong();
-    if (count != loadedCount_ || newest != loadedNewest_) {
-        load();
-        loadedCount_ = count;
-        loadedNewest_ = newest;
+    // Customers added or removed since the read (a download) are read again. The newest
+    // customer is one step of the ID's tree; counting them all (a walk along an index) only
+    // when another connection wrote since the last count, or the newest changed.
+    QSqlQuery newestQuery = Exec(db_, QStringLiteral("SELECT coalesce(max(ID), 0) FROM Customers"));
+    const qint64 newest = newestQuery.next() ? newestQuery.value(0).toLongLong() : 0;
+    QSqlQuery versionQuery = Exec(db_, QStringLiteral("PRAGMA data_version"));
+    const qint64 version = versionQuery.next() ? versionQuery.value(0).toLongLong() : -1;
+    if (newest != loadedNewest_ || version != countedVersion_) {
+        QSqlQuery countQuery = Exec(db_, QStringLiteral("SELECT count(*) FROM Customers"));
+        const qint64 count = countQuery.next() ? countQuery.value(0).toLongLong() : 0;
+        countedVersion_ = version;
+        if (count != loadedCount_ || newest != loadedNewest_) {
+            load();
+            loadedCount_ = count;
+            loadedNewest_ = newest;
+        }
     }
     QVector<qint64> found;
     if (t.isEmpty()) {

@@ -19,8 +19,9 @@ public:
     explicit CustomerSearchModel(QSqlDatabase db, QObject* parent = nullptr);
 
     // Searches for the text; a text that folds to nothing lists every customer, by ID. Each
-    // search asks the store how many customers it holds and the newest one (throws DbError when
-    // it cannot be read) and reads the customers again when either changed.
+    // search asks the store for its newest customer (throws DbError when it cannot be read);
+    // when that changed or another connection wrote since, it counts them, and reads the
+    // customers again when the count or the newest changed.
     void search(const QString& text);
     // Whole reads of the customers so far.
     int loads() const { return loads_; }
@@ -43,6 +44,7 @@ private:
     QString names_, mobiles_;
     QVector<qsizetype> nameStart_, mobileStart_;
     qint64 loadedCount_ = -1, loadedNewest_ = -1;
+    qint64 countedVersion_ = -1;  // PRAGMA data_version at the last count
     int loads_ = 0;
     QVector<qint64> ids_;  // the last search's answer
     int count_ = 0;

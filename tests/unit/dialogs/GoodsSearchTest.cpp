@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <thread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace tolka;
 using namespace tolka::dialogs;
@@ -295,27 +298,37 @@ TEST_F(SearchTest, CustomerSearchMatchesTheWholeTextInTheName) {
 }
 
 // The customers are read once for the searches of a dialog, and again only when one was added
-// or removed; what the store holds at the keystroke is what is found.
+// or removed: by this connection (the newest changes) or by another one, as a download writes
+// them; what the store holds at the keystroke is what is found.
 TEST_F(SearchTest, CustomerSearchReadsTheCustomersAgainOnlyWhenTheyChanged) {
     CustomerSearchModel model(db);
     struct Step {
         const char* what;
         const char* sql;  // run before the search; none: nothing changes
+        bool elsewhere;   // on another connection
         const char16_t* text;
         QList<qint64> ids;
         int loads;
     };
     const Step steps[] = {
-        {"first search", nullptr, u"", {1, 2, 3, 4}, 1},
-        {"a keystroke", nullptr, u"\u0631\u0636\u0627", {1, 2}, 1},
-        {"another keystroke", nullptr, u"\u0631\u0636\u0627\u06CC", {1}, 1},
-        {"a customer added", "insert into Customers(ID,DTD_Name,mobile) values(9,'\u0631\u0636\u0627\u06CC\u06CC','0935')",
-         u"\u0631\u0636\u0627\u06CC", {1, 9}, 2},
-        {"a customer removed", "delete from Customers where ID=1", u"\u0631\u0636\u0627\u06CC", {9}, 3},
-        {"unchanged again", nullptr, u"0935", {9}, 3},
+        {"first search", nullptr, false, u"", {1, 2, 3, 4}, 1},
+        {"a keystroke", nullptr, false, u"\u0631\u0636\u0627", {1, 2}, 1},
+        {"another keystroke", nullptr, false, u"\u0631\u0636\u0627\u06CC", {1}, 1},
+        {"a customer added here", "insert into Customers(ID,DTD_Name,mobile) values(9,'\u0631\u0636\u0627\u06CC\u06CC','0935')",
+         false, u"\u0631\u0636\u0627\u06CC", {1, 9}, 2},
+        {"a customer removed by a download", "delete from Customers where ID=1", true, u"\u0631\u0636\u0627\u06CC", {9}, 3},
+        {"another connection wrote no customer", "update Settings set updNo=updNo", true, u"0935", {9}, 3},
+        {"the newest removed here", "delete from Customers where ID=9", false, u"0935", {}, 4},
     };
     for (const Step& s : steps) {
-        if (s.sql) Exec(db, QString::fromUtf8(s.sql));
+        if (s.sql && s.elsewhere) {
+            std::thread([&] {
+                Exec(Db(), QString::fromUtf8(s.sql));
+                CloseThreadConnection();
+            }).join();
+        } else if (s.sql) {
+            Exec(db, QString::fromUtf8(s.sql));
+        }
         model.search(QString::fromUtf16(s.text));
         QList<qint64> ids;
         for (int r = 0; r < model.rowCount(); ++r) ids.append(model.idAt(r));
