@@ -1,5 +1,8 @@
 #include "common/ui/TouchSize.h"
 
+#include <QAbstractScrollArea>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 
@@ -10,6 +13,24 @@ void FitForTouch(std::initializer_list<QWidget*> widgets) {
         if (!w) continue;
         w->setMinimumHeight(std::max(w->minimumHeight(), kTouchPixels));
         w->setMinimumWidth(std::max(w->minimumWidth(), kTouchPixels));
+    }
+}
+
+namespace {
+class WideScrollBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override {
+        if (m == PM_ScrollBarExtent) return kTouchPixels - 8;
+        return QProxyStyle::pixelMetric(m, o, w);
+    }
+};
+}  // namespace
+
+void WidenScrollBars(QAbstractScrollArea* list) {
+    for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+        auto* style = new WideScrollBarStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
     }
 }
 

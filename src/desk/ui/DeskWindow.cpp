@@ -54,6 +54,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSqlRecord>
@@ -529,6 +530,7 @@ void DeskWindow::buildMiddle() {
     linesGrid->setPalette(pal);
     linesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     PlaceAmountSigns(linesGrid);
+    WidenScrollBars(linesGrid);
     linesGrid->installEventFilter(this);
     KeepEnterMeaning(linesGrid);
     connect(linesGrid, &QWidget::customContextMenuRequested, this, [this] { ShowColumnMenu(linesGrid, linesGrid); });
@@ -827,7 +829,7 @@ int DeskWindow::defaultPagesWidth() const {
     // The grid wants its amounts whole and a name column a cashier reads; the pages take the rest.
     constexpr int kNameColumn = 220;
     const desk::WorkingLinesModel* lines = session_->linesModel();
-    int wants = kNameColumn + 2 * linesGrid->frameWidth() + linesGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+    int wants = kNameColumn + 2 * linesGrid->frameWidth() + linesGrid->verticalScrollBar()->sizeHint().width() +
                 linesSplitter->handleWidth();
     for (int c = 0; c < lines->columnCount(); ++c)
         if (!linesGrid->isColumnHidden(c) && c != lines->columnOf(QStringLiteral("StuffName")))
