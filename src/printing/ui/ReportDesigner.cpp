@@ -75,11 +75,15 @@ protected:
         f.setPixelSize(std::max(1, int(obj_.fontSize * 25.4 / 72.0 * S)));
         p->setFont(f);
         p->setPen(obj_.color);
-        // Not clipped to the box: the first letter of a right-aligned Persian text reaches past
-        // the box's right edge by its overhang, and the designer must not cut it.
+        // Clipped a millimetre outside the box: the first letter of a right-aligned Persian text
+        // reaches past the box's right edge by its overhang, and the designer must not cut it;
+        // a long expression still stays off its neighbours.
+        p->save();
+        p->setClipRect(rect().adjusted(-S, 0, S, 0), Qt::IntersectClip);
         const int flags = int(obj_.align | Qt::AlignAbsolute) | Qt::TextDontClip | (obj_.wordWrap ? Qt::TextWordWrap : 0) |
                           (obj_.rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
         p->drawText(rect(), flags, obj_.text.isEmpty() ? obj_.name : obj_.text);
+        p->restore();
         if (isSelected()) {
             p->fillRect(QRectF(rect().bottomRight() - QPointF(kResizeHandle * S, kResizeHandle * S), QSizeF(kResizeHandle * S, kResizeHandle * S)),
                         Qt::blue);
