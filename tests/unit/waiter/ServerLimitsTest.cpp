@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -214,7 +215,9 @@ TEST_F(ServerLimits, ThousandSlowSocketsFromSixtyAddressesLeaveThePhoneItsAnswer
     const auto finish = [&] {
         stopTrickle = true;
         if (trickle.joinable()) trickle.join();
-        for (Slow& s : slow) ::close(s.fd);
+        // Once only: a number closed twice may by then be a socket the server accepted.
+        for (Slow& s : slow)
+            if (s.fd >= 0) ::close(std::exchange(s.fd, -1));
     };
     struct AtExit {
         std::function<void()> run;
