@@ -143,12 +143,19 @@ def main():
         # A sale: a tap on a goods button, F12 to settle, all in cash, saved; it is stored and printed.
         click(goods)
         wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 1, 20, 'the line on the invoice')
+        # By touch: the line's edit button opens the line dialog, whose + adds one.
+        line = opens(p, 'ویرایش*', lambda: press(find(desk, 'push button', 'ویرایش')), close=())
+        press(find(line, 'push button', '+'))
+        press(find(line, 'push button', '(Enter) تایید'))
+        wait(lambda: not window(p, 'ویرایش*'), 20, 'the line dialog to close')
+        wait(lambda: scalar(db, 'select StuffCount from StuffListTemp') == 2, 20, 'the count raised by +')
         settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
         press(find(settle, 'push button', 'همه نقدی'))
         press(find(settle, 'push button', '(F12) ذخیره'))
         wait(lambda: not window(p, 'تسویه فاکتور'), 20, 'the settlement to close')
         wait(lambda: scalar(db, 'select count(*) from Factor') == 1, 30, 'the factor saved')
         assert scalar(db, 'select count(*) from StuffList') == 1, 'the saved factor has no line'
+        assert scalar(db, 'select FinalCount from StuffList') == 2, 'the saved line lost its count'
         wait(lambda: find(p, 'label', pred=lambda l: l.name.startswith('عملیات ثبت فاکتور با شماره فیش')), 20,
              'the toast of the saved factor')
         # The factor reopened from the recent factors: the desk holds it for an edit, and its print
