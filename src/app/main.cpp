@@ -35,7 +35,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <cctype>
-#include <functional>
 #include <cstdlib>
 #include <ctime>
 
@@ -136,29 +135,6 @@ void armDeskMemoryReport(tolka::StartupWindow* splash) {
     });
 }
 
-// Runs `work` once, right after the window's first paint (or a second after the call, should
-// the window not paint by then).
-void afterFirstPaint(QWidget* window, std::function<void()> work) {
-    struct Once : QObject {
-        std::function<void()> work;
-        void run() {
-            if (!work) return;
-            auto w = std::move(work);
-            work = nullptr;
-            w();
-        }
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint && work) QTimer::singleShot(0, this, [this] { run(); });
-            return false;
-        }
-    };
-    auto* once = new Once;
-    once->setParent(qApp);
-    once->work = std::move(work);
-    window->installEventFilter(once);
-    QTimer::singleShot(1000, once, [once] { once->run(); });
-}
-
 // Measurement of start-up: ends the program once the start-up window has painted.
 class ExitOnFirstPaint : public QObject {
 public:
@@ -231,6 +207,7 @@ int main(int argc, char** argv) {
 
     auto* formServer = new tolka::WaiterServerHost(account.services.addresses.updateInfo, &app);
     tolka::SetFormServer(formServer);
+    formServer->FormCreate();
 
     auto* offline = new tolka::OfflineWindow();
     offline->hide();
@@ -255,9 +232,6 @@ int main(int argc, char** argv) {
 
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
         splash->installEventFilter(new ExitOnFirstPaint(splash));
-    // The waiter server (and, after an update, unpacking its web app) starts once the start-up
-    // window is on the screen: phones wait a moment longer, the cashier does not.
-    afterFirstPaint(splash, [formServer] { formServer->FormCreate(); });
     splash->show();
     armDeskMemoryReport(splash);
     // Both first fire about a second after the message loop starts.
