@@ -10,6 +10,8 @@ import sys
 import tempfile
 import time
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(__file__))
 from atspi_drive import app, click, find, key, press, showing, type_into, wait, windows  # noqa: E402
 
@@ -158,6 +160,29 @@ def main():
         assert scalar(db, 'select FinalCount from StuffList') == 2, 'the saved line lost its count'
         wait(lambda: find(p, 'label', pred=lambda l: l.name.startswith('عملیات ثبت فاکتور با شماره فیش')), 20,
              'the toast of the saved factor')
+        # A held invoice: a line held with F11 leaves the desk empty and waits in the held list; the
+        # hold button's menu resumes it, and it is sold as any other. A new invoice asks for its customer.
+        opens(p, 'جستجوی مشتری', lambda: press(searches[0]), close=('Down', 'Return'))
+        click(goods)
+        wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 1, 20, 'the line of the invoice to hold')
+        question = opens(p, 'ذخیره موقت', lambda: key('F11'), close=())
+        press(find(question, 'push button', 'بله'))
+        wait(lambda: scalar(db, 'select count(*) from Factor_Draft') == 1 and
+             scalar(db, 'select count(*) from StuffListTemp') == 0, 20, 'the invoice held')
+        hold = find(desk, 'push button', '(F11) ذخیره موقت')
+        # A tap on the button's arrow (its left end, the desk being right to left) opens the held list;
+        # the bridge's own "ShowMenu" would wait for the menu to close.
+        e = hold.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(['xdotool', 'mousemove', str(e.x + 6), str(e.y + e.height // 2), 'click', '1'], check=True)
+        time.sleep(0.4)
+        key('Down', 'Return')
+        wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 1, 20, 'the held invoice resumed')
+        settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
+        press(find(settle, 'push button', 'همه نقدی'))
+        press(find(settle, 'push button', '(F12) ذخیره'))
+        wait(lambda: scalar(db, 'select count(*) from Factor') == 2, 30, 'the resumed invoice saved')
+        assert scalar(db, 'select count(*) from Factor_Draft') == 0, 'the sold invoice still waits as held'
+
         # The factor reopened from the recent factors: the desk holds it for an edit, and its print
         # menu reprints it on its printer.
         recent = opens(p, 'فاکتورهای اخیر', lambda: press(find(desk, 'push button', '(F7) فاکتورها')), close=())
