@@ -182,6 +182,9 @@ def main():
         press(find(settle, 'push button', '(F12) ذخیره'))
         wait(lambda: scalar(db, 'select count(*) from Factor') == 2, 30, 'the resumed invoice saved')
         assert scalar(db, 'select count(*) from Factor_Draft') == 0, 'the sold invoice still waits as held'
+        # The day's factors reach the online service by themselves (the store marks each sent).
+        wait(lambda: scalar(db, "select count(*) from Factor where updStatus = 4 and ifnull(srvFactorId, 0) <> 0") == 2,
+             90, 'both factors uploaded')
 
         # The factor reopened from the recent factors: the desk holds it for an edit, and its print
         # menu reprints it on its printer.
