@@ -26,11 +26,12 @@ after(async () => {
 });
 
 // Polls a value until it equals the expected one, then asserts (so a failure shows both).
+// Up to 20 s: a loaded machine (the whole suite beside it) may take seconds over one write.
 async function eventually(read, expected, what) {
   let value;
-  for (let i = 0; i < 100; i++) {
+  for (const end = Date.now() + 20000; ;) {
     value = await read();
-    if (JSON.stringify(value) === JSON.stringify(expected)) break;
+    if (JSON.stringify(value) === JSON.stringify(expected) || Date.now() > end) break;
     await page.waitForTimeout(50);
   }
   assert.deepEqual(value, expected, what);
