@@ -39,6 +39,7 @@ private slots:
     void addAndDeleteObjectsAndBands();
     void previewShowsTheDeskAsItIsNowFilledAsPrinted();
     void paperWidthMarginsAndSaveAsANewTemplate();
+    void paperBoxesTakePersianDigits();
 
 private:
     QString copyDefault();
@@ -212,6 +213,34 @@ void TestDesigner::previewShowsTheDeskAsItIsNowFilledAsPrinted() {
     QVERIFY2(!text.contains(QStringLiteral("مشتری اول")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("کافه نمونه")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("فاکتور اصلاحی")) && !text.contains(QStringLiteral("فاکتور فروش اصلاحی")), qPrintable(text));
+}
+
+// A cashier on the Persian layout types the paper's sizes in Persian digits.
+void TestDesigner::paperBoxesTakePersianDigits() {
+    const QString path = copyDefault();
+    QVERIFY(!path.isEmpty());
+    ReportDesigner d;
+    d.setReportsDir(tmp->dir() + QStringLiteral("Reports"));
+    QVERIFY(d.openTemplate(path));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const struct {
+        const char* box;
+        const char16_t* typed;
+        double value;
+    } cases[] = {{"paperWidthSpin", u"۵۸", 58.0}, {"marginLeftSpin", u"۲٫۵", 2.5}};
+    for (const auto& c : cases) {
+        auto* box = d.findChild<QDoubleSpinBox*>(QLatin1String(c.box));
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        // Each character as one key of the Persian layout (QTest types Latin-1 only).
+        for (const QChar ch : QString::fromUtf16(c.typed))
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->value(), c.value);
+    }
+    QTRY_COMPARE(d.document()->report().pageWidth, 58.0);
 }
 
 // The 80 mm receipt made a 58 mm one in the designer: the paper's width and margins in the

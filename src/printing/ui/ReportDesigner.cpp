@@ -2,6 +2,7 @@
 
 #include "common/Jalali.h"
 #include "common/Messages.h"
+#include "common/ui/TypingLimit.h"
 #include "printing/PrintJob.h"
 #include "printing/ReportEngine.h"
 
@@ -218,6 +219,7 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
     inspFontSize_ = new QDoubleSpinBox(panel);
     inspFontSize_->setObjectName(QStringLiteral("inspFontSize"));
     inspFontSize_->setRange(4, 72);
+    TakeLatinDigits(inspFontSize_);
     connect(inspFontSize_, &QDoubleSpinBox::editingFinished, this, &ReportDesigner::applyInspector);
     inspBold_ = check("InspBold", QStringLiteral("پررنگ"));
     inspAlign_ = new QComboBox(panel);
@@ -233,6 +235,7 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
     inspBandHeight_ = new QDoubleSpinBox(panel);
     inspBandHeight_->setObjectName(QStringLiteral("inspBandHeight"));
     inspBandHeight_->setRange(0, 500);
+    TakeLatinDigits(inspBandHeight_);
     inspBandHeight_->setSuffix(QStringLiteral(" mm"));
     connect(inspBandHeight_, &QDoubleSpinBox::editingFinished, this, [this] {
         if (filling_) return;
@@ -258,6 +261,7 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QMainWindow(parent) {
         b->setRange(lo, hi);
         b->setDecimals(1);
         b->setSuffix(QStringLiteral(" mm"));
+        TakeLatinDigits(b);
         connect(b, &QDoubleSpinBox::editingFinished, this, &ReportDesigner::applyPaper);
         return b;
     };
