@@ -224,19 +224,17 @@ CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price, const Tran
 
 bool sendPriceToPosDevice(qint64 posId, qint64 price) {
     if (price <= 0) return true;  // nothing to ask the reader for
+    // Everything is read before the reader is handed anything; a store that fails is the caller's
+    // to report (as a failure, never as "sent"), and no request is left behind.
     std::optional<CardReaderRequest> r;
-    try {
-        r = BuildCardReaderRequest(Db(), posId, price);
-    } catch (const DbError& e) {
-        WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + e.text());
-        return true;
-    }
-    if (!r) return true;
     int readersDefined = 1;
     try {
+        r = BuildCardReaderRequest(Db(), posId, price);
+        if (!r) return true;
         readersDefined = int(IntOf(OneValue(Db(), QStringLiteral("select count(*) from PosBank"))));
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("sendPriceToPosDevice> ") + e.text());
+        throw;
     }
     return Pool().post(posId, std::move(*r), readersDefined);
 }

@@ -42,7 +42,8 @@ CardReaderOutcome SendPriceToPosDeviceNow(qint64 posId, qint64 price, const Tran
 // reader, at most as many as PosBank defines), and its outcome is only logged when it fails. A
 // reader takes one request at a time: false while an earlier request to the same reader is
 // waiting or under way (or every worker is busy with another reader, or the program is ending).
-// An amount of 0 or less is never sent.
+// An amount of 0 or less is never sent. Throws DbError when the store cannot be read (the
+// reader's request or the readers defined); nothing is handed to a reader then.
 bool sendPriceToPosDevice(qint64 posId, qint64 price);
 
 // Ends the workers: requests not yet sent are dropped, those under way are aborted (libcurl's

@@ -205,6 +205,31 @@ TEST_F(CardReaders, OneRequestAtATimePerReaderAndOnlyAmountsAboveZero) {
     for (const QString& a : amounts) EXPECT_FALSE(a.contains(QLatin1Char('-'))) << a.toStdString();
 }
 
+// A store that fails while the request is read is the caller's failure, never "sent": nothing
+// reaches a reader and no worker is started for it.
+TEST_F(CardReaders, AStoreThatFailsIsNotReportedSent) {
+    struct Case {
+        const char* what;
+        const char* breakIt;
+        const char* mend;
+    };
+    const Case cases[] = {
+        {"the bank's request", "alter table posbank_params rename to posbank_params_away",
+         "alter table posbank_params_away rename to posbank_params"},
+        {"the reader's address", "alter table PosBankNetAddr rename to PosBankNetAddr_away",
+         "alter table PosBankNetAddr_away rename to PosBankNetAddr"},
+    };
+    for (const Case& c : cases) {
+        Sql(QString::fromLatin1(c.breakIt));
+        EXPECT_THROW(sendPriceToPosDevice(9, 3000), DbError) << c.what;
+        EXPECT_EQ(CardReaderWorkers(), 0) << c.what;
+        Sql(QString::fromLatin1(c.mend));
+    }
+    EXPECT_TRUE(reader.requests().empty());
+    EXPECT_TRUE(sendPriceToPosDevice(9, 3000)) << "the mended store sends again";
+    ASSERT_TRUE(reader.waitFor(1));
+}
+
 // A shop with three readers: each has a worker of its own, so the third never waits for the two
 // others to finish with their customers.
 TEST_F(CardReaders, EveryReaderHasItsOwnWorker) {

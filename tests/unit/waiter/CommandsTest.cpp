@@ -2,6 +2,7 @@
 // and their prices, the orders since yesterday, and the card-reader push. Answers are compared
 // as the app reads them: keys, key order, repeated keys and value forms.
 #include "WaiterFixture.h"
+#include "cardreader/CardReader.h"
 
 using namespace tolka;
 using namespace tolka::waiter;
@@ -433,6 +434,27 @@ TEST_F(Commands, CardReaderNotSetUpIsNotAnsweredSent) {
     EXPECT_EQ(asWaiter(a, "cmd=sendPriceToPosDevice&price=12000", order), "{\"result\":\"1\", \"posBackNo\":\"\"}");
     QMutexLocker l(&hooks.lock);
     EXPECT_EQ(hooks.prices, (QList<QPair<qint64, qint64>>{{9, 12000}})) << "only the reader set up was asked";
+}
+
+// The store failing inside the card-reader code (here between the command's own check and the
+// reader's request) comes back as the store's failure, not as "sent", and nothing reaches a reader.
+TEST_F(Commands, CardReaderStoreFailureIsNotAnsweredSent) {
+    stopServer();
+    sendPrice = [](qint64 posId, qint64 price) {
+        Sql(QStringLiteral("alter table posbank_params rename to posbank_params_away"));
+        return cardreader::sendPriceToPosDevice(posId, price);
+    };
+    startServer();
+    const Login a = login(QStringLiteral("ali"), QStringLiteral("1234"));
+    const std::string order = "[{\"gId\":" + std::to_string(a.id) +
+                              ",\"sumPrice\":20000},{\"id\":2,\"qty\":2,\"pprice\":10000,\"dis\":0,\"tax\":0}]";
+    const auto d = Json(asWaiter(a, "cmd=sendPriceToPosDevice&price=12000", order));
+    ASSERT_TRUE(d.IsObject());
+    EXPECT_EQ(Str(d, "result"), QStringLiteral("0"));
+    EXPECT_TRUE(Str(d, "msg").startsWith(QStringLiteral("Operation Failed! "))) << Str(d, "msg").toStdString();
+    EXPECT_TRUE(Str(d, "msg").contains(QStringLiteral("posbank_params"))) << Str(d, "msg").toStdString();
+    EXPECT_EQ(cardreader::CardReaderWorkers(), 0) << "no request was handed to a reader";
+    cardreader::StopCardReaderRequests();
 }
 
 }  // namespace

@@ -112,9 +112,11 @@ protected:
             ++hooks.uploads;
         };
         ctx.hooks.sendPrice = [this](qint64 posId, qint64 price) {
-            QMutexLocker l(&hooks.lock);
-            hooks.prices.append({posId, price});
-            return true;
+            {
+                QMutexLocker l(&hooks.lock);
+                hooks.prices.append({posId, price});
+            }
+            return sendPrice ? sendPrice(posId, price) : true;
         };
         api = std::make_shared<WaiterApi>(ctx);
         WaiterServerOptions o;
@@ -195,6 +197,7 @@ protected:
     int menuCacheMs = 0;  // tests see every change at once, but the one about the cache
     int eventThreads = 4;
     std::function<void(WaiterServerOptions&)> tune;  // a test's own limits, before the server starts
+    std::function<bool(qint64, qint64)> sendPrice;  // the card-reader push after it is logged (default: taken)
     HookLog hooks;
     std::shared_ptr<WaiterApi> api;
     std::unique_ptr<WaiterServer> server;
