@@ -51,12 +51,15 @@ int main(int argc, char** argv) {
     QCommandLineOption offer(QStringLiteral("offer-update"),
                              QStringLiteral("Offer the build's own signed update archive (the terminal with the next update "
                                             "number) to every older terminal: the start-up window shows the download button."));
+    QCommandLineOption mandatory(QStringLiteral("mandatory-update"),
+                                 QStringLiteral("The offered update is mandatory: a terminal that can update itself opens "
+                                                "none of its modes until it has installed it."));
     QCommandLineOption single(QStringLiteral("single"), QStringLiteral("A shop with one card reader and one goods group."));
     QCommandLineOption period(QStringLiteral("period"), QStringLiteral("Current financial period of the demo account."),
                               QStringLiteral("n"), QStringLiteral("2"));
     QCommandLineOption captcha(QStringLiteral("fixed-captcha"),
                                QStringLiteral("Digits every captcha shows (for a terminal driven by a test)."), QStringLiteral("digits"));
-    cli.addOptions({port, db, goods, customers, reset, latest, archive, offer, single, period, captcha});
+    cli.addOptions({port, db, goods, customers, reset, latest, archive, offer, mandatory, single, period, captcha});
     cli.process(app);
 
     tolka::refservice::RefService::Options o;
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
         settings.notes = {QStringLiteral("نسخه %1 برنامه پایانه فروش").arg(TOLKA_NEXT_UPD_NO),
                           QStringLiteral("بسته بروزرسانی با امضای ناشر")};
     }
+    settings.force = cli.isSet(mandatory);
     service.setAppSettings(settings);
     // A terminal must work with any period, not only the first.
     tolka::refservice::AccountInfo periodAccount = service.account();

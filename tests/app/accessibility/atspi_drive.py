@@ -74,3 +74,64 @@ def dump(root, maxd=25):
         try:
             if showing(a): print('  ' * d + f'[{a.getRoleName()}] {a.name!r}')
         except Exception: pass
+
+
+def enabled(acc):
+    try: return acc.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception: return False
+
+
+def close_window(title):
+    """The window's close box, as a window manager presses it: WM_DELETE_WINDOW to the top-level
+    window of that title (Xvfb runs no window manager, and the bridge has no close action)."""
+    import ctypes, ctypes.util
+    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
+    ul, vp = ctypes.c_ulong, ctypes.c_void_p
+    x.XOpenDisplay.restype = vp; x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ul; x.XDefaultRootWindow.argtypes = [vp]
+    x.XInternAtom.restype = ul; x.XInternAtom.argtypes = [vp, ctypes.c_char_p, ctypes.c_int]
+    x.XQueryTree.argtypes = [vp, ul, ctypes.POINTER(ul), ctypes.POINTER(ul), ctypes.POINTER(ctypes.POINTER(ul)),
+                             ctypes.POINTER(ctypes.c_uint)]
+    x.XGetWindowProperty.argtypes = [vp, ul, ul, ctypes.c_long, ctypes.c_long, ctypes.c_int, ul, ctypes.POINTER(ul),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ul), ctypes.POINTER(ul),
+                                     ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [vp]
+    x.XSendEvent.argtypes = [vp, ul, ctypes.c_int, ctypes.c_long, vp]
+    x.XFlush.argtypes = [vp]; x.XCloseDisplay.argtypes = [vp]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [('type', ctypes.c_int), ('serial', ul), ('send_event', ctypes.c_int), ('display', vp),
+                    ('window', ul), ('message_type', ul), ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
+
+    d = x.XOpenDisplay(None)
+    if not d: raise AssertionError('no X display')
+    try:
+        utf8, net_name = x.XInternAtom(d, b'UTF8_STRING', 0), x.XInternAtom(d, b'_NET_WM_NAME', 0)
+
+        def name_of(w):
+            t, f, n, after, data = ul(), ctypes.c_int(), ul(), ul(), ctypes.c_void_p()
+            if x.XGetWindowProperty(d, w, net_name, 0, 1024, 0, utf8, ctypes.byref(t), ctypes.byref(f), ctypes.byref(n),
+                                    ctypes.byref(after), ctypes.byref(data)) != 0 or not data.value:
+                return None
+            try: return ctypes.string_at(data.value, n.value).decode('utf-8', 'replace')
+            finally: x.XFree(data)
+
+        r, parent, kids, count = ul(), ul(), ctypes.POINTER(ul)(), ctypes.c_uint()
+        x.XQueryTree(d, x.XDefaultRootWindow(d), ctypes.byref(r), ctypes.byref(parent), ctypes.byref(kids), ctypes.byref(count))
+        found = [kids[i] for i in range(count.value) if name_of(kids[i]) == title]
+        if count.value: x.XFree(kids)
+        if not found: raise AssertionError(f'no X window titled «{title}»')
+        for w in found:
+            e = Event()
+            e.xclient.type = 33  # ClientMessage
+            e.xclient.window = w
+            e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
+            e.xclient.format = 32
+            e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+            x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
+        x.XFlush(d)
+    finally:
+        x.XCloseDisplay(d)

@@ -30,6 +30,18 @@ def scalar(db, sql):
         return c.execute(sql).fetchone()[0]
 
 
+def row(db, sql):
+    with sqlite3.connect(f'file:{db}?mode=ro', uri=True, timeout=10) as c:
+        return c.execute(sql).fetchone()
+
+
+def text(acc):
+    try:
+        return acc.queryText().getText(0, -1)
+    except Exception:
+        return None
+
+
 def window(p, title):
     for w in windows(p):
         if w.name == title or (title.endswith('*') and w.name.startswith(title[:-1])):
@@ -186,6 +198,35 @@ def main():
         wait(lambda: scalar(db, "select count(*) from Factor where updStatus = 4 and ifnull(srvFactorId, 0) <> 0") == 2,
              90, 'both factors uploaded')
 
+        # A sale delivered elsewhere: a known customer (an 11-digit mobile and an address on file)
+        # found by the mobile in the customer's search; another address typed in the desk's box is
+        # the factor's, the stored one stays the customer's.
+        cust_id, cust_name, cust_mobile, cust_addr = row(
+            db, "select ID, DTD_Name, mobile, addr from Customers where length(mobile) = 11 and addr <> '' order by ID limit 1")
+        search = opens(p, 'جستجوی مشتری', lambda: press(searches[0]), close=())
+        type_into(find(search, 'text'), cust_mobile)  # the dialog's one box: name or mobile
+        wait(lambda: find(search, 'table cell', cust_name), 20, 'the customer found by the mobile')
+        press(find(search, 'push button', '(Enter) انتخاب'))
+        wait(lambda: not window(p, 'جستجوی مشتری'), 20, 'the customer search to close')
+        # The desk's boxes carry no names of their own: the mobile and address boxes are the ones
+        # that now show the customer's.
+        wait(lambda: find(desk, 'text', pred=lambda a: text(a) == cust_mobile), 20, "the customer's mobile on the desk")
+        address_box = wait(lambda: find(desk, 'text', pred=lambda a: text(a) == cust_addr), 20,
+                           "the customer's address on the desk")
+        delivery = 'خیابان تحویل، کوچه ' + str(cust_id + 40) + '، پلاک ۷'
+        type_into(address_box, delivery)
+        wait(lambda: text(address_box) == delivery, 10, 'the typed address')
+        click(goods)
+        wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 1, 20, 'the line of the delivered sale')
+        settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
+        press(find(settle, 'push button', 'همه نقدی'))
+        press(find(settle, 'push button', '(F12) ذخیره'))
+        wait(lambda: scalar(db, 'select count(*) from Factor') == 3, 30, 'the delivered sale saved')
+        saved = row(db, 'select FC_Addr, FC_Mobile, FC_AccCode from Factor order by ID desc limit 1')
+        assert saved == (delivery, cust_mobile, scalar(db, f'select DTD_FullCode from Customers where ID = {cust_id}')), \
+            f'the factor holds {saved}, not the typed address for {cust_name}'
+        assert scalar(db, f'select addr from Customers where ID = {cust_id}') == cust_addr, "the customer's address changed"
+
         # The factor reopened from the recent factors: the desk holds it for an edit, and its print
         # menu reprints it on its printer.
         recent = opens(p, 'فاکتورهای اخیر', lambda: press(find(desk, 'push button', '(F7) فاکتورها')), close=())
@@ -205,6 +246,9 @@ def main():
         if os.path.exists(log):
             print('program log:', open(log, encoding='utf-8', errors='replace').read()[-3000:])
         print('windows shown:', [(x.getRoleName(), x.name) for x in windows(p)] if 'p' in locals() else '-')
+        for w in (windows(p) if 'p' in locals() else []):
+            print(f'  in «{w.name}»:', [(a.getRoleName(), a.name, text(a)) for r in ('text', 'push button', 'label')
+                                         for a in _all(w, r, None)][:60])
         raise
     finally:
         for proc in reversed(procs):
