@@ -139,7 +139,7 @@ test('2 × 12000 + 3 × 8000 survive a reload with the dialog header and go out 
   const [id, bill, sum, mande, pos, cash, table, name] = await server.row(
     'select ID,FC_FishNo,FC_SumPrice,FC_Mande,FC_PosSum,FC_NaghdSum,FC_TableNo,FC_NameFamily from Factor order by ID desc');
   assert.equal(await factorCount(), before + 1);
-  assert.equal(t, `سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`);
+  assert.equal(t, fa(`سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`));
   assert.ok(Number(bill) > 0);
   assert.deepEqual([sum, mande, pos, cash, table, name], ['48000', '48000', '0', '0', '7', 'رضا احمدی']);
   assert.deepEqual(await server.row(`select count(*), sum(CountNo) from StuffList where FactorID=${id}`), ['2', '5']);
@@ -180,7 +180,7 @@ test('the remainder rule refuses 10000 of 12000; a cash order makes the next dia
   const t = await savedNotice();
   const [bill, mande, pos, cash, isLiq] = await server.row(
     'select FC_FishNo,FC_Mande,FC_PosSum,FC_NaghdSum,FC_IsLiq from Factor order by ID desc');
-  assert.equal(t, `سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`);
+  assert.equal(t, fa(`سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`));
   assert.deepEqual([mande, pos, cash, isLiq], ['0', '0', '12000', '1']);
 
   await openGroup(100);
@@ -243,7 +243,8 @@ test('an order reopened from the recent orders is edited and its payments accumu
   const newest = rows.first();
   assert.equal(await newest.getAttribute('data-id'), cashId, 'newest first');
   const lines = await newest.locator('div').allTextContents();
-  assert.equal(lines[0], `شماره فیش: ${cashBill} | شماره فاکتور: ${cashNo}`);
+  assert.equal(lines[0], fa(`شماره فیش: ${cashBill} | شماره فاکتور: ${cashNo}`));
+  assert.match(lines[0], /^شماره فیش: [۰-۹]+ \| شماره فاکتور: [۰-۹]+$/, 'receipt and factor numbers in Persian digits');
   assert.ok(lines.includes(fa('مبلغ سفارش: 12,000 تومان')));
   assert.equal(await newest.locator('.paid').textContent(), fa('پرداختی: 12,000 تومان'));
   assert.equal(await newest.locator('.paid-full').count(), 1, 'a fully paid order is highlighted');
@@ -254,10 +255,11 @@ test('an order reopened from the recent orders is edited and its payments accumu
 
   await newest.click();
   await page.locator('#ask').waitFor();
-  assert.equal(await text('#ask-text'), `مطمئن به ویرایش فاکتور شماره فیش ${cashBill} هستید؟`);
+  assert.equal(await text('#ask-text'), fa(`مطمئن به ویرایش فاکتور شماره فیش ${cashBill} هستید؟`));
   await page.click('#ask-yes');
   await page.locator('#sheet').waitFor();
-  assert.equal(await text('#sheet-bill'), cashBill);
+  assert.equal(await text('#sheet-bill'), fa(cashBill));
+  assert.match(await text('#sheet-bill'), /^[۰-۹]+$/, 'the receipt number in Persian digits');
   assert.equal(await text('#btn-sheet-save'), 'ویرایش');
   await eventually(basketLabel, fa('سبد سفارش (1)'));
 
@@ -278,7 +280,7 @@ test('an order reopened from the recent orders is edited and its payments accumu
   await eventually(() => text('#toast'), 'مانده مبلغ سفارش باید صفر و یا مساوی با مبلغ سفارش باشد');
   await page.fill('#o-card', '8000');
   await page.click('#btn-order-save');
-  assert.equal(await savedNotice(), `سفارش شماره فیش ${cashBill} با موفقیت ویرایش شد`);
+  assert.equal(await savedNotice(), fa(`سفارش شماره فیش ${cashBill} با موفقیت ویرایش شد`));
   assert.deepEqual(await server.row(`select FC_NaghdSum,FC_PosSum,FC_Mande,FC_SumPrice,FC_FishNo from Factor where ID=${cashId}`),
     ['12000', '8000', '0', '20000', cashBill]);
   assert.equal(await factorCount(), 2, 'edited in place');
@@ -331,7 +333,7 @@ test('Enter in the order dialog saves nothing; an order whose answer is lost is 
   await page.click('#btn-order-save');
   const t = await savedNotice();
   const [bill] = await server.row('select FC_FishNo from Factor order by ID desc');
-  assert.equal(t, `سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`);
+  assert.equal(t, fa(`سفارش شما با شماره فیش ${bill} در سیستم ثبت شد`));
   assert.equal(await factorCount(), before + 1, 'saved once');
   assert.equal(sent.length, 2);
   assert.equal(await page.evaluate(() => localStorage.getItem('order_key')), null, 'the key ends with its answer');
@@ -465,7 +467,8 @@ async function reopen(factorId) {
   await confirmYes();
   await page.locator('#sheet').waitFor();
 }
-const billIn = (notice) => notice.match(/فیش (\d+)/)[1];
+// The receipt number a notice names, in the Latin digits the store keeps.
+const billIn = (notice) => notice.match(/فیش ([۰-۹]+)/)[1].replace(/[۰-۹]/g, (d) => String('۰۱۲۳۴۵۶۷۸۹'.indexOf(d)));
 
 test('after a lost answer, a basket changed since is saved as it now is, and the notice names it', async () => {
   await emptyTheBasket();
@@ -509,13 +512,13 @@ test('after a lost answer on an edit, the next reopened receipt is the one edite
   await found();
 
   await reopen(id2);
-  assert.equal(await text('#sheet-bill'), bill2);
+  assert.equal(await text('#sheet-bill'), fa(bill2));
   await page.click(`#sheet-lines .item[data-id="4"] .dec`);  // one cheesecake less: 27,000
   await eventually(() => text('#sheet-total'), fa('27,000 تومان'));
   await page.click('#btn-sheet-save');
   await page.locator('#order-dlg').waitFor();
   await saveUnpaid();
-  assert.equal(await savedNotice(), `سفارش شماره فیش ${bill2} با موفقیت ویرایش شد`);
+  assert.equal(await savedNotice(), fa(`سفارش شماره فیش ${bill2} با موفقیت ویرایش شد`));
   assert.deepEqual(await server.row(`select FC_SumPrice from Factor where ID=${id2}`), ['27000']);
   assert.deepEqual(await server.row(`select FC_SumPrice, FC_FishNo from Factor where ID=${id1}`), ['20000', bill1]);
 });

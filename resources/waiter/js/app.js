@@ -55,8 +55,8 @@
     const n = Number(t);
     return Number.isFinite(n) ? n : fallback;
   }
-  // Amounts and counts are shown in Persian digits, as at the desk; what is typed is read in
-  // either (latinDigits above).
+  // Amounts, counts and receipt and factor numbers are shown in Persian digits, as at the desk;
+  // what is typed is read in either (latinDigits above), and what is sent keeps Latin digits.
   const faDigits = (text) => String(text).replace(/[0-9]/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]).replace(/,/g, '\u066C');
   const money = (n) => faDigits(Math.trunc(Number(n) || 0).toLocaleString('en-US'));
   const toman = (n) => money(n) + ' تومان';
@@ -489,7 +489,7 @@
     $('sheet-total').textContent = toman(state.total);
     const editing = state.factorId !== 0;
     $('sheet-bill-row').hidden = !editing;
-    $('sheet-bill').textContent = String(state.billNo);
+    $('sheet-bill').textContent = faDigits(state.billNo);
     $('btn-sheet-save').textContent = editing ? 'ویرایش' : 'ثبت';
   }
 
@@ -723,8 +723,8 @@
         refreshTotals();
         if (state.view === 'goods') showView('shop', $('shop-name').textContent);
         await notice(edited
-          ? 'سفارش شماره فیش ' + a.billNo + ' با موفقیت ویرایش شد'
-          : 'سفارش شما با شماره فیش ' + a.billNo + ' در سیستم ثبت شد');
+          ? 'سفارش شماره فیش ' + faDigits(a.billNo) + ' با موفقیت ویرایش شد'
+          : 'سفارش شما با شماره فیش ' + faDigits(a.billNo) + ' در سیستم ثبت شد');
       } else if (MARKS[result]) {
         const [kind, label, text, seconds] = MARKS[result];
         // The server lists one goods id per affected line.
@@ -773,7 +773,7 @@
         if (cls) d.className = cls;
         row.append(d);
       };
-      line('شماره فیش: ' + f.BillNo + ' | شماره فاکتور: ' + f.FactorNo);
+      line('شماره فیش: ' + faDigits(f.BillNo) + ' | شماره فاکتور: ' + faDigits(f.FactorNo));
       line('زمان ثبت: ' + f.DateStr);
       const name = decode(f.NameFamily);
       if (name || f.Mobile) line('مشتری: ' + [name, f.Mobile].filter(Boolean).join(' '));
@@ -789,7 +789,7 @@
   }
 
   async function reopenOrder(id, billNo) {
-    if (!(await ask('مطمئن به ویرایش فاکتور شماره فیش ' + billNo + ' هستید؟'))) return;
+    if (!(await ask('مطمئن به ویرایش فاکتور شماره فیش ' + faDigits(billNo) + ' هستید؟'))) return;
     waitDialog('در حال بارگزاری فاکتور');
     let a;
     try {
