@@ -23,51 +23,17 @@
 #include "waiter/WaiterServerHost.h"
 #include "webshell/ui/OfflineWindow.h"
 #include "webshell/ui/WebShellWindow.h"  // online mode
+#ifdef TOLKA_AUTOMATION
+#include "app/automation/ProgramAutomation.h"
+#endif
 
 #include <QApplication>
-#include <QDialog>
-#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTextStream>
-#include <QTimer>
 #include <QUrl>
-#include <cctype>
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
-// Automation of unattended runs (tests, demos): answers every modal dialog with its default
-// button after the given delay, so a run that must end on a message does end.
-void armDialogAutoAnswer() {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("TOLKA_AUTO_ACCEPT_DIALOGS_MS", &ok);
-    if (!ok || ms <= 0) return;
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(ms);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        QTextStream err(stderr);
-        err << "dialog: " << modal->windowTitle();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) err << " | " << box->text();
-        for (const QLabel* l : modal->findChildren<QLabel*>())
-            if (!l->text().isEmpty()) err << " | " << l->text();
-        err << Qt::endl;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QAbstractButton* b = box->defaultButton()) b->click();
-            else box->done(QMessageBox::Ok);
-        } else if (auto* dlg = qobject_cast<QDialog*>(modal)) {
-            dlg->accept();
-        }
-    });
-    timer->start();
-}
-
-// Automation of whole-program tests: every service at a reference service on this computer
+// A reference service on this computer (a demo, a whole-program test) takes every service
 // (TOLKA_SERVICE_BASE_URL, loopback only, so it can never send a shop's data elsewhere). Before
 // the program's service context is made from the addresses.
 void pointServicesFromEnvironment() {
@@ -92,75 +58,6 @@ void reportMissingTemplates() {
                           QStringLiteral("خطا"), false, false, tolka::MsgError);
 }
 
-// Resident memory of this process in KiB: all of it, and the part mapped from the web engine and
-// the GL stack (the web shell's browser and the drivers its share context loads).
-struct Resident {
-    qint64 allKb = 0;
-    qint64 webEngineKb = 0;
-};
-Resident residentNow() {
-    Resident r;
-    QFile f(QStringLiteral("/proc/self/smaps"));
-    if (!f.open(QIODevice::ReadOnly)) return r;
-    static const char* const kWeb[] = {"WebEngine", "Quick", "Qml", "WebChannel", "Positioning", "libLLVM",
-                                       "/dri/", "libGL", "libEGL", "libglapi", "libgbm", "libdrm", "libOpenGL"};
-    bool web = false;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line.at(0))) && line.contains('-')) {
-            web = false;
-            for (const char* w : kWeb) web = web || line.contains(w);
-        } else if (line.startsWith("Rss:")) {
-            const qint64 kb = line.mid(4).trimmed().split(' ').value(0).toLongLong();
-            r.allKb += kb;
-            if (web) r.webEngineKb += kb;
-        }
-    }
-    return r;
-}
-
-// Measurement of the desk's memory: opens the offline desk once the message loop runs and, the
-// given milliseconds later (its goods pages made), prints the resident memory and ends.
-void armDeskMemoryReport(tolka::StartupWindow* splash) {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("TOLKA_BENCH_DESK_RSS_MS", &ok);
-    if (!ok || ms <= 0) return;
-    QTimer::singleShot(0, splash, [splash, ms] {
-        QTimer::singleShot(ms, qApp, [] {
-            const Resident r = residentNow();
-            QTextStream(stdout) << "desk-rss-kb " << r.allKb << " webengine-kb " << r.webEngineKb
-                                << " desk-shown " << (QApplication::activeModalWidget() ? 1 : 0) << Qt::endl;
-            std::_Exit(0);  // a measurement: the process's end is not part of it
-        });
-        splash->OfflineClick();
-    });
-}
-
-// Measurement of start-up: ends the program once the start-up window has painted.
-class ExitOnFirstPaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            // The launcher's clock at the start, so the time to the first paint excludes teardown.
-            const qint64 t0 = qEnvironmentVariable("TOLKA_BENCH_T0_NS").toLongLong();
-            if (t0 > 0) {
-                timespec ts{};
-                clock_gettime(CLOCK_REALTIME, &ts);
-                const qint64 now = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-                const Resident r = residentNow();
-                QTextStream(stdout) << "first-paint-ns " << (now - t0) << Qt::endl
-                                    << "first-paint-rss-kb " << r.allKb << " webengine-kb " << r.webEngineKb << Qt::endl;
-            }
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    bool done_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +69,9 @@ int main(int argc, char** argv) {
     tolka::LoadQtPersianTexts();
     tolka::InstallUiMessageSink();
     tolka::InstallPrintDialog();
-    armDialogAutoAnswer();
+#ifdef TOLKA_AUTOMATION
+    tolka::automation::ArmDialogAutoAnswer();
+#endif
     pointServicesFromEnvironment();
     // The services and the account the program's parts are handed, made once.
     tolka::AccountContext account;
@@ -230,10 +129,11 @@ int main(int argc, char** argv) {
     // Online mode: the web shell, and from its offline window the desk.
     splash->openWebShell = [splash, services = account.services] { tolka::RunWebShell(services, splash->openDesk); };
 
-    if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT"))
-        splash->installEventFilter(new ExitOnFirstPaint(splash));
+#ifdef TOLKA_AUTOMATION
+    tolka::automation::ArmUpdateAutomation(splash, updates);
+    tolka::automation::ArmStartupMeasurements(splash);
+#endif
     splash->show();
-    armDeskMemoryReport(splash);
     // Both first fire about a second after the message loop starts.
     splash->versionTimer->start();
     splash->pictureTimer->start();

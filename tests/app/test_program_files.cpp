@@ -79,3 +79,18 @@ TEST(ProgramFiles, TheReceiptTemplatesAreFoundBesideTheProgramOrReportedMissing)
             << logged.toStdString();
     }
 }
+
+// The switches that let a test answer the program's questions, press its update button or end it
+// at its first paint are in the harness build only: no environment a shop's computer has can
+// make the shipped program install an update or agree to a question in the cashier's stead.
+TEST(ProgramFiles, TheShippedProgramHasNoUnattendedSwitches) {
+    QFile shipped(QStringLiteral(TOLKA_SHIPPED_EXE)), harness(QStringLiteral(TOLKA_EXE));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(harness.open(QIODevice::ReadOnly));
+    const QByteArray shippedBytes = shipped.readAll(), harnessBytes = harness.readAll();
+    for (const char* name : {"TOLKA_AUTO_ACCEPT_DIALOGS_MS", "TOLKA_AUTO_UPDATE", "TOLKA_EXIT_ON_FIRST_PAINT",
+                             "TOLKA_BENCH_T0_NS", "TOLKA_BENCH_DESK_RSS_MS"}) {
+        EXPECT_FALSE(shippedBytes.contains(name)) << name << " is read by the shipped program";
+        EXPECT_TRUE(harnessBytes.contains(name)) << name << " is not a switch of the harness build";
+    }
+}

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -28,6 +29,16 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void CopyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        EXPECT_TRUE(QFile::copy(file, target)) << target.toStdString();
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
@@ -45,6 +56,10 @@ public:
         for (const char* sub : {"work", "run", "data"}) QDir().mkpath(dir_.filePath(QLatin1String(sub)));
         exe_ = dir_.filePath(QStringLiteral("bin/TolkaVesk"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(TOLKA_EXE), exe_));
+        // A whole installation: the next version, which takes no switch, must meet no question
+        // at its start (a missing template folder is one).
+        CopyTree(QFileInfo(QStringLiteral(TOLKA_EXE)).absolutePath() + QStringLiteral("/Reports"),
+                 dir_.filePath(QStringLiteral("bin/Reports")));
         const QString db = dir_.filePath(QStringLiteral("bin/Tolka.db"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), db));
         QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
@@ -160,7 +175,9 @@ private:
 void ExpectNextVersionRunning(UpdateInstallation& inst) {
     ASSERT_TRUE(WaitUntil([&] { return inst.printed(QStringLiteral("update: replaced")) || inst.old()->state() == QProcess::NotRunning; }, 180000))
         << inst.output().toStdString();
-    if (inst.old()->state() != QProcess::NotRunning) ASSERT_TRUE(inst.old()->waitForFinished(60000));
+    if (inst.old()->state() != QProcess::NotRunning) {
+        ASSERT_TRUE(inst.old()->waitForFinished(60000));
+    }
     inst.printed(QString());
     EXPECT_EQ(inst.old()->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(inst.old()->exitCode(), 0) << inst.output().toStdString();

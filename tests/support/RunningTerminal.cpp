@@ -86,8 +86,9 @@ RunningTerminal::RunningTerminal(Options options) : o_(std::move(options)) {
     const QString bin = dir_.filePath(QStringLiteral("bin"));
     for (const char* d : {"bin", "work", "run", "data", "pdf"}) QDir().mkpath(dir_.filePath(QLatin1String(d)));
     exe_ = bin + QStringLiteral("/TolkaVesk");
-    // TOLKA_PROGRAM runs another build of the program (a benchmark's "before").
-    const QString program = qEnvironmentVariable("TOLKA_PROGRAM", QStringLiteral(TOLKA_BIN_DIR "/TolkaVesk"));
+    // The harness build (its dialogs answered unattended); TOLKA_PROGRAM runs another build of
+    // the program (a benchmark's "before").
+    const QString program = qEnvironmentVariable("TOLKA_PROGRAM", QStringLiteral(TOLKA_BIN_DIR "/TolkaVeskAutomated"));
     QFile::copy(program, exe_);
     db_ = bin + QStringLiteral("/Tolka.db");
     // Another build runs on the supplied store of its own build (an older program refuses a newer store).

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,10 +22,6 @@ namespace tolka {
 
 namespace {
 const QString kDownloadFailed = QStringLiteral("دانلود نسخه جدید با خطا مواجه شد");
-
-void Trace(const QString& line) {
-    if (qEnvironmentVariableIsSet("TOLKA_AUTO_UPDATE")) QTextStream(stderr) << "update: " << line << Qt::endl;
-}
 }  // namespace
 
 UpdatePanel::UpdatePanel(StartupWindow* splash, ServiceAddresses addresses)
@@ -71,7 +66,6 @@ UpdatePanel::UpdatePanel(StartupWindow* splash, ServiceAddresses addresses)
     connect(backButton, &QPushButton::clicked, this, &UpdatePanel::showButtons);
     connect(&download_, &update::UpdateDownload::progress, this, &UpdatePanel::setPercent);
     connect(&download_, &update::UpdateDownload::finished, this, &UpdatePanel::onFinished);
-    armAutomation();
 }
 
 void UpdatePanel::setPercent(int percent) {
@@ -79,13 +73,7 @@ void UpdatePanel::setPercent(int percent) {
     progressBar->setMaximum(100);
     progressBar->setValue(percent);
     percentLabel->setText(QString::asprintf("%d%%", percent));
-    Trace(QStringLiteral("progress %1").arg(percent));
-    if (autoStopAt_ >= 0 && percent >= autoStopAt_) {
-        autoStopAt_ = -1;
-        Trace(QStringLiteral("stop"));
-        StopClick();
-        QTimer::singleShot(0, splash_, &StartupWindow::DownloadClick);
-    }
+    emit step(QStringLiteral("progress %1").arg(percent));
 }
 
 void UpdatePanel::start() {
@@ -128,48 +116,24 @@ void UpdatePanel::onFinished(bool ok, const QString& error) {
     if (!ok) {
         WriteErrorLog(QStringLiteral("DownloadUpdate> ") + error);
         const QString text = kDownloadFailed + QStringLiteral("\n") + error;
-        Trace(QStringLiteral("failed: ") + error);
+        emit step(QStringLiteral("failed: ") + error);
         showFailure(text);
         ShowStandardMessage(StdError, text);
-        if (autoRetry_) {
-            autoRetry_ = false;
-            Trace(QStringLiteral("retry"));
-            retryButton->click();
-        }
         return;
     }
     stopButton->setEnabled(false);
-    Trace(QStringLiteral("apply"));
+    emit step(QStringLiteral("apply"));
     update::ApplyOutcome outcome;
     const update::UpdateFiles files = update::DefaultUpdateFiles(QCoreApplication::applicationFilePath());
     RunBlocking([&] { outcome = update::ApplyUpdate(files, update::PublisherPublicKey(), platform::InstallNewProgram); }, 50);
     if (outcome.ok()) {
-        Trace(QStringLiteral("replaced"));
+        emit step(QStringLiteral("replaced"));
         if (endProgram) endProgram();
         return;
     }
-    Trace(QStringLiteral("refused: ") + outcome.reason);
+    emit step(QStringLiteral("refused: ") + outcome.reason);
     showFailure(outcome.message);
     ShowStandardMessage(StdError, outcome.message);
-}
-
-void UpdatePanel::armAutomation() {
-    const QStringList words = qEnvironmentVariable("TOLKA_AUTO_UPDATE").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (words.isEmpty()) return;
-    for (const QString& w : words) {
-        if (w.startsWith(QLatin1String("stop-at:"))) autoStopAt_ = w.mid(8).toInt();
-        if (w == QLatin1String("retry")) autoRetry_ = true;
-    }
-    auto* watch = new QTimer(this);
-    watch->setInterval(100);
-    connect(watch, &QTimer::timeout, this, [this, watch] {
-        DataModule* dm = DataModuleInstance();
-        if (!splash_->downloadButton->isVisible() || (dm && dm->LoadFirst)) return;
-        watch->stop();
-        Trace(QStringLiteral("download"));
-        splash_->DownloadClick();
-    });
-    watch->start();
 }
 
 }  // namespace tolka

@@ -37,6 +37,12 @@ public:
     QPushButton* retryButton = nullptr;
     QPushButton* backButton = nullptr;
 
+signals:
+    // Each step of the download and its apply ("progress N", "failed: <why>", "apply",
+    // "replaced", "refused: <why>"), for whoever follows it.
+    void step(const QString& what);
+
+public:
     // Ends the program after the new version was put in place (the window layer's quit).
     std::function<void()> endProgram;
 
@@ -45,16 +51,10 @@ private:
     void onFinished(bool ok, const QString& error);
     void showButtons();
     void showFailure(const QString& text);
-    void armAutomation();
 
     StartupWindow* splash_;
     ServiceAddresses addresses_;
     update::UpdateDownload download_;
-    // Unattended runs (TOLKA_AUTO_UPDATE, words joined by ','): "download" presses the download
-    // button once offered, "stop-at:N" stops once at N % and downloads again, "retry" presses
-    // the retry button once after a failure.
-    int autoStopAt_ = -1;
-    bool autoRetry_ = false;
 };
 
 }  // namespace tolka
