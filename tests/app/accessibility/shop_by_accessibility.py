@@ -1,19 +1,24 @@
 """The real program, as a cashier meets it: the start-up window, the login against the reference
-online service, the first download, every button and menu item of the desk, and a sale saved and
-printed. Run by ctest under Xvfb and a private D-Bus session (see tests/CMakeLists.txt)."""
+online service, the first download, every button and menu item of the desk, sales saved and
+printed (one delivered to a typed address), a web draft from the service's page held and sold,
+and a mandatory update of the program itself. Run by ctest under Xvfb and a private D-Bus session
+(see tests/CMakeLists.txt)."""
+import hashlib
 import os
 import shutil
+import signal
 import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(__file__))
-from atspi_drive import app, click, find, key, press, showing, type_into, wait, windows  # noqa: E402
+from atspi_drive import app, click, close_window, enabled, find, key, press, showing, type_into, wait, windows  # noqa: E402
 
 EXE, REFSERVICE, TEMPLATE_DB, REPORTS = sys.argv[1:5]
 CAPTCHA = '24680'
@@ -28,6 +33,54 @@ def free_port():
 def scalar(db, sql):
     with sqlite3.connect(f'file:{db}?mode=ro', uri=True, timeout=10) as c:
         return c.execute(sql).fetchone()[0]
+
+
+def listening(port):
+    with socket.socket() as s:
+        return s.connect_ex(('127.0.0.1', port)) == 0
+
+
+def digest(path):
+    with open(path, 'rb') as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def running(exe, exclude):
+    """The process running the program file `exe` (not `exclude`), or None."""
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            if int(pid) != exclude and os.readlink(f'/proc/{pid}/exe') == exe:
+                return int(pid)
+        except OSError:
+            continue
+    return None
+
+
+def end_pid(pid):
+    try:
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(100):
+            os.kill(pid, 0)
+            time.sleep(0.1)
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def program_window(title, exclude=()):
+    """The program on the bridge showing the start-up window `title`: (its application, the window)."""
+    def look():
+        d = pyatspi.Registry.getDesktop(0)
+        for i in range(d.childCount):
+            a = d.getChildAtIndex(i)
+            try:
+                if a is None or a.name != os.path.basename(EXE) or a in exclude: continue
+                w = window(a, title)
+                if w: return a, w
+            except Exception:
+                continue
+        return None
+    return wait(look, 90, f'«{title}» on the bridge')
 
 
 def row(db, sql):
@@ -74,6 +127,7 @@ def opens(p, title, act, close=('Escape',)):
 def main():
     root = tempfile.mkdtemp(prefix='shop-a11y-')
     procs = []
+    orphans = []  # the updated program: started by the old one, not a child of this script
     try:
         bin_dir = os.path.join(root, 'bin')
         for d in ('bin', 'work', 'run', 'data', 'pdf'):
@@ -87,17 +141,30 @@ def main():
             c.execute('update Settings set webServerPort = 0')
 
         port = free_port()
-        procs.append(subprocess.Popen([REFSERVICE, '--port', str(port), '--db', os.path.join(root, 'ref.db'),
-                                       '--fixed-captcha', CAPTCHA], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT))
+
+        def start_service(*options):
+            service = subprocess.Popen([REFSERVICE, '--port', str(port), '--db', os.path.join(root, 'ref.db'),
+                                        '--fixed-captcha', CAPTCHA, *options], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.STDOUT)
+            procs.insert(0, service)
+            wait(lambda: listening(port) or service.poll() is not None, 30, 'the reference service to listen')
+            assert service.poll() is None, 'the reference service did not start'
+        start_service()
         env = dict(os.environ, QT_QPA_PLATFORM='xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1',
                    XDG_RUNTIME_DIR=os.path.join(root, 'run'), XDG_DATA_HOME=os.path.join(root, 'data'),
                    TOLKA_PRINT_TO_PDF_DIR=os.path.join(root, 'pdf'), QTWEBENGINE_DISABLE_SANDBOX='1',
-                   TOLKA_SERVICE_BASE_URL=f'http://127.0.0.1:{port}')
+                   TOLKA_SERVICE_BASE_URL=f'http://127.0.0.1:{port}',
+                   QTWEBENGINE_CHROMIUM_FLAGS='--force-renderer-accessibility')
         for k in ('TOLKA_AUTO_ACCEPT_DIALOGS_MS', 'TOLKA_AUTO_UPDATE'):
             env.pop(k, None)
-        time.sleep(0.5)
-        procs.append(subprocess.Popen([os.path.join(bin_dir, os.path.basename(EXE))], cwd=os.path.join(root, 'work'),
-                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT))
+        exe = os.path.join(bin_dir, os.path.basename(EXE))
+
+        def start_program():
+            program = subprocess.Popen([exe], cwd=os.path.join(root, 'work'), env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.STDOUT)
+            procs.append(program)
+            return program
+        program = start_program()
         p = app(os.path.basename(EXE), 60)
 
         # The start-up window checks the version with the service.
@@ -181,13 +248,7 @@ def main():
         press(find(question, 'push button', 'بله'))
         wait(lambda: scalar(db, 'select count(*) from Factor_Draft') == 1 and
              scalar(db, 'select count(*) from StuffListTemp') == 0, 20, 'the invoice held')
-        hold = find(desk, 'push button', '(F11) ذخیره موقت')
-        # A tap on the button's arrow (its left end, the desk being right to left) opens the held list;
-        # the bridge's own "ShowMenu" would wait for the menu to close.
-        e = hold.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        subprocess.run(['xdotool', 'mousemove', str(e.x + 6), str(e.y + e.height // 2), 'click', '1'], check=True)
-        time.sleep(0.4)
-        key('Down', 'Return')
+        resume_held(desk)
         wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 1, 20, 'the held invoice resumed')
         settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
         press(find(settle, 'push button', 'همه نقدی'))
@@ -239,8 +300,117 @@ def main():
         menu_item(4, 'Left')()
         wait(lambda: len(os.listdir(pdfs)) > printed, 60, 'the reprint')
         # The designer opens the template chosen in its menu.
-        opens(p, 'طراحی*', menu_item(5, 'Left'), close=())
-        print('whole program: every checked button and menu item opened its window; the sale was saved and printed')
+        designer = opens(p, 'طراحی*', menu_item(5, 'Left'), close=())
+        close_window(designer.name)
+        wait(lambda: not window(p, 'طراحی*'), 20, 'the designer to close')
+
+        # A draft from the online service's web page, as a shop gets one: the desk is left for the
+        # start-up window, the online mode opens the service's page, goods are picked there and the
+        # draft handed to the terminal; the page's offline button and the offline window's switch
+        # bring the desk with the draft as its invoice.
+        leave_desk(p)
+        shell = opens(p, 'نسخه آنلاین تولکا', lambda: press(wait(lambda: find(p, 'push button', 'نسخه آنلاین'), 20,
+                                                                 'the online button')), close=())
+        # The shell loads its start page once more a moment after the first (the session cookie
+        # surely in place), which drops what was picked: goods are picked again on the new page.
+        picks, last = None, None
+        for _ in range(4):
+            try:
+                wait(lambda: find(shell, 'push button', 'ارسال پیش فاکتور به پایانه'), 90, "the service's page")
+                picks = [b for b in _all(shell, 'push button', None) if ' — ' in b.name][:2]
+                assert len(picks) == 2, "the service's page offers no goods"
+                names = [b.name.split(' — ')[0] for b in picks]
+                # Taps, as on the page's own screen (the web content's press action does not reach the page).
+                for b in picks:
+                    click(b)
+                total = str(sum(int(b.name.split(' — ')[1]) for b in picks))
+                wait(lambda: find(shell, 'label', total), 10, "the page's total")
+                click(find(shell, 'push button', 'ارسال پیش فاکتور به پایانه'))
+                wait(lambda: scalar(db, 'select count(*) from invoice_drafts_items where invoiceId = 0') == 2, 15,
+                     'the draft handed to the terminal')
+                break
+            except (AssertionError, NotImplementedError, AttributeError) as e:
+                print('the page changed under the taps:', e)
+                picks, last = None, e
+        assert picks, f'no draft reached the terminal: {last}'
+        # A tap while the page loads again is lost: tapped again until the offline window shows.
+        offline = None
+        for _ in range(6):
+            try:
+                click(wait(lambda: find(shell, 'push button', 'رفتن به حالت آفلاین'), 30, "the page's offline button"))
+                offline = wait(lambda: window(p, 'Tolka POS - Offline'), 5, 'the offline window')
+                break
+            except (AssertionError, NotImplementedError, AttributeError) as e:
+                print('the offline tap was lost:', e)
+        assert offline, 'the offline window never showed'
+        assert scalar(db, 'select count(*) from invoice_drafts_items where invoiceId = 0') == 2, 'the draft was lost'
+        press(find(offline, 'push button', 'GOTO Offline Vesk'))
+        desk = wait(lambda: window(p, 'فاکتور تولکا'), 60, 'the desk after the online mode')
+        # The invoice's lines grid (the goods pages' cells sit in a layered pane).
+        in_lines = lambda n: find(desk, 'table cell', n, pred=lambda c: c.parent.parent.getRoleName() != 'layered pane')
+        wait(lambda: all(in_lines(n) for n in names), 30, "the draft's goods on the desk")
+        assert scalar(db, 'select count(*) from StuffListTemp') == 2, "the desk's invoice is not the draft"
+        # Held with F11: the held store keeps it and the draft's slot is emptied, never offered again.
+        factors = scalar(db, 'select count(*) from Factor')
+        question = opens(p, 'ذخیره موقت', lambda: key('F11'), close=())
+        press(find(question, 'push button', 'بله'))
+        wait(lambda: scalar(db, 'select count(*) from Factor_Draft') == 1 and
+             scalar(db, 'select count(*) from StuffListTemp') == 0, 20, 'the draft held')
+        assert scalar(db, 'select count(*) from invoice_drafts_items where invoiceId = 0') == 0, 'the draft still waits in its slot'
+        assert scalar(db, 'select count(*) from Factor_Draft d join StuffList_Draft l on l.FactorID = d.ID') == 2, \
+            'the held invoice lost lines'
+        resume_held(desk)
+        wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 2, 20, 'the held draft resumed')
+        settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
+        press(find(settle, 'push button', 'همه نقدی'))
+        press(find(settle, 'push button', '(F12) ذخیره'))
+        wait(lambda: scalar(db, 'select count(*) from Factor') == factors + 1, 30, 'the draft sold')
+        assert scalar(db, "select count(*) from Factor where FC_Des = 'پیش فاکتور وب'") == 1, 'not one factor for the draft'
+        assert scalar(db, 'select count(*) from Factor_Draft') == 0, 'the sold draft still waits as held'
+        assert scalar(db, 'select count(*) from invoice_drafts_items') == 0, 'the draft came back'
+
+        # A mandatory update of the program itself, after the day's work: the program ended, the
+        # service now offers the build's own signed archive (the next update number) as mandatory,
+        # the program started again in the same folder. Its start-up window offers only the download;
+        # the download replaces the program file, ends this process and starts the new one.
+        archive = os.path.join(os.path.dirname(REFSERVICE), '..', 'share', 'update', 'TolkaVesk.zip')
+        # The real build, not a stand-in: the archive carries the stripped program of the next
+        # number (some MB), which must become the program file byte for byte.
+        with zipfile.ZipFile(archive) as z:
+            shipped = z.read('TolkaVesk')
+        assert shipped[:4] == b'\x7fELF' and len(shipped) > 2 * 1024 * 1024, f'{archive} holds no real program'
+        print(f'update archive {os.path.getsize(archive)} bytes, its program {len(shipped)} bytes')
+        upd_no = scalar(db, 'select updNo from Settings')
+        leave_desk(p)
+        close_window(window(p, 'پایانه فروش حسابداری تولکا*').name)
+        assert program.wait(60) == 0, 'the program did not end cleanly'
+        service = procs.pop(0)
+        service.terminate()
+        service.wait(10)
+        start_service('--offer-update', '--mandatory-update')
+        before = digest(exe)
+        program = start_program()
+        p, splash = program_window(f'پایانه فروش حسابداری تولکا نسخه {upd_no}', exclude=())
+        wait(lambda: find(splash, 'label', pred=lambda l: 'ورود به برنامه امکان پذیر نمی باشد' in l.name), 60,
+             'the mandatory update announced')
+        download = find(splash, 'push button', 'دانلود نسخه جدید')
+        assert download and enabled(download), 'the download is not offered'
+        for mode in ('نسخه آنلاین', 'آفلاین -  آنلاین', 'تنظیمات'):
+            b = find(splash, 'push button', mode)
+            assert b and not enabled(b), f'«{mode}» is open before the mandatory update'
+        # A tap: the bridge's press would wait on a program that ends.
+        click(download)
+        assert program.wait(180) == 0, 'the old program did not end after the update'
+        new_pid = wait(lambda: running(exe, exclude=program.pid), 60, 'the new program to start')
+        orphans.append(new_pid)
+        assert digest(exe) != before and digest(exe) == hashlib.sha256(shipped).hexdigest(), \
+            "the program file is not the archive's program"
+        p, splash = program_window(f'پایانه فروش حسابداری تولکا نسخه {upd_no + 1}', exclude=())
+        wait(lambda: scalar(db, 'select updNo from Settings') == upd_no + 1, 60, 'the store to take the new number')
+        wait(lambda: find(splash, 'label', 'نسخه برنامه شما بروز می باشد'), 60, 'the new version checked')
+        assert enabled(find(splash, 'push button', 'آفلاین -  آنلاین')), 'the updated program opens no mode'
+        print('whole program: every checked button and menu item opened its window; the sales were saved and printed; '
+              'the web draft was held and sold once; the mandatory update replaced the program')
     except BaseException:
         log = os.path.join(root, 'work', 'log.txt')
         if os.path.exists(log):
@@ -251,6 +421,8 @@ def main():
                                          for a in _all(w, r, None)][:60])
         raise
     finally:
+        for pid in orphans:
+            end_pid(pid)
         for proc in reversed(procs):
             proc.terminate()
             try:
@@ -258,6 +430,27 @@ def main():
             except subprocess.TimeoutExpired:
                 proc.kill()
         shutil.rmtree(root, ignore_errors=True)
+
+
+def resume_held(desk):
+    """The first invoice of the hold button's list taken up again."""
+    hold = find(desk, 'push button', '(F11) ذخیره موقت')
+    # A tap on the button's arrow (its left end, the desk being right to left) opens the held list;
+    # the bridge's own "ShowMenu" would wait for the menu to close.
+    e = hold.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(['xdotool', 'mousemove', str(e.x + 6), str(e.y + e.height // 2), 'click', '1'], check=True)
+    time.sleep(0.4)
+    key('Down', 'Return')
+
+
+def leave_desk(p):
+    """The desk's close box and yes to its question: back to the start-up window."""
+    desk = wait(lambda: next((w for w in windows(p) if w.name.startswith('فاکتور')), None), 20, 'the desk')
+    close_window(desk.name)
+    question = wait(lambda: window(p, 'خروج'), 20, 'the question on leaving the desk')
+    press(find(question, 'push button', 'بله'))
+    wait(lambda: not any(w.name.startswith('فاکتور') for w in windows(p)), 20, 'the desk to close')
+    wait(lambda: window(p, 'پایانه فروش حسابداری تولکا*'), 20, 'the start-up window')
 
 
 def _all(root, role, name):
