@@ -20,7 +20,11 @@ export function serverPath() {
 // The server with its prepared database; `sql` and `row` reach that database while it serves.
 export async function startServer() {
   const args = [];
-  if (process.env.TOLKA_TEMPLATE_DB) args.push(process.env.TOLKA_TEMPLATE_DB, path.join(repoRoot, 'resources/waiter'));
+  // TOLKA_WEB_SOURCE: another copy of the web app (a benchmark's before and after).
+  if (process.env.TOLKA_TEMPLATE_DB || process.env.TOLKA_WEB_SOURCE) {
+    args.push(process.env.TOLKA_TEMPLATE_DB || path.join(repoRoot, 'build/share/Tolka.template.db'),
+      process.env.TOLKA_WEB_SOURCE || path.join(repoRoot, 'resources/waiter'));
+  }
   const child = spawn(serverPath(), args, { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout });
   const waiting = [];
@@ -58,6 +62,12 @@ export async function startServer() {
     async release() {
       const answer = await ask('RELEASE');
       if (answer !== 'OK') throw new Error(`RELEASE: ${answer}`);
+    },
+    // The folder the server serves its files from.
+    async webRoot() {
+      const answer = await ask('WEBROOT');
+      if (!answer.startsWith('WEBROOT ')) throw new Error(`WEBROOT: ${answer}`);
+      return answer.slice(8);
     },
     async cardPrices() {
       const answer = await ask('PRICES');

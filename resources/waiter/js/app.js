@@ -140,7 +140,8 @@
   // Every command is a POST of a JSON text; the session token rides in the Authorization header.
   // Resolves to the parsed answer, or null when the network failed (then nothing is shown).
   // A request that takes longer than `timeoutMs` is given up like a lost one.
-  async function command(cmd, params = '', bodyText = '[]', timeoutMs = COMMAND_MS) {
+  // `early`: the answer's text already asked for by the page's head (the same request).
+  async function command(cmd, params = '', bodyText = '[]', timeoutMs = COMMAND_MS, early = null) {
     const url = '?cmd=' + cmd + params + '&gId=' + encodeURIComponent(getCookie('gid'));
     const headers = { 'Content-Type': 'application/json' };
     const token = getCookie('token');
@@ -149,10 +150,9 @@
     const timer = setTimeout(() => abort.abort(), timeoutMs);
     busy(1);
     try {
-      const res = await fetch(url, {
+      const text = early ? await early : await fetch(url, {
         method: 'POST', headers, body: JSON.stringify(bodyText), cache: 'no-store', signal: abort.signal,
-      });
-      const text = await res.text();
+      }).then((res) => res.text());
       const a = JSON.parse(text);
       if (cmd !== 'loginUser' && a && !Array.isArray(a) && String(a.result) === '0' && decode(a.msg) === SESSION_ENDED) {
         sessionEnded();
@@ -238,10 +238,11 @@
     window.scrollTo(0, 0);
   }
 
-  function imgWithFallback(src, fallback) {
+  // `eager`: a picture of the first screen, fetched at once rather than when laid out.
+  function imgWithFallback(src, fallback, eager = false) {
     const img = document.createElement('img');
     img.alt = '';
-    img.loading = 'lazy';
+    img.loading = eager ? 'eager' : 'lazy';
     img.decoding = 'async';
     if (fallback) img.addEventListener('error', () => { if (!img.src.endsWith(fallback)) img.src = fallback; }, { once: true });
     img.src = src;
@@ -289,8 +290,8 @@
 
   // ---------- shop ----------
 
-  async function openShop(automatic) {
-    const a = await command('viewShop');
+  async function openShop(automatic, early = null) {
+    const a = await command('viewShop', '', '[]', COMMAND_MS, early);
     if (!a) return;
     if (!ok(a)) {
       // A token the terminal no longer knows: back to the login view.
@@ -321,7 +322,7 @@
       card.dataset.id = g.ID;
       const name = document.createElement('span');
       name.textContent = decode(g.CatName);
-      card.append(name, imgWithFallback('img/stuffcatimgs/' + g.imgId + '.png'));
+      card.append(name, imgWithFallback('img/stuffcatimgs/' + g.imgId + '.png', null, true));
       card.addEventListener('click', () => openGroup(g.ID));
       groups.append(card);
     }
@@ -874,8 +875,13 @@
     wire();
     refreshTotals();
     showView('login');
-    // The automatic login: the token of the last login, never a stored password.
-    if (getCookie('token') && getCookie('gid')) openShop(true);
+    // The automatic login: the token of the last login, never a stored password. The shop asked
+    // for by the page's head is taken when it was asked with these same cookies.
+    const token = getCookie('token');
+    const gid = getCookie('gid');
+    const early = window.waiterEarly;
+    delete window.waiterEarly;
+    if (token && gid) openShop(true, early && early.token === token && early.gid === gid ? early.viewShop : null);
   }
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
