@@ -73,6 +73,11 @@ qint64 WaiterPrice(qint64 price, double discountPercent, double taxPercent) {
 
 QString PercentSuffix(double percent) { return QStringLiteral(" (") + GeneralNumber(percent) + QStringLiteral("%)"); }
 
+// The goods answer of a group as the menu cache keeps it: by group, tax switch and tax percent.
+QString MenuKey(qint64 catId, bool taxSwitch, const SettingsValues& s) {
+    return QStringLiteral("%1|%2|%3").arg(catId).arg(taxSwitch).arg(PercentMicro(s.TaxPercent));
+}
+
 }  // namespace
 
 QString ApiRequest::param(const QString& name) const {
@@ -375,7 +380,7 @@ public:
         // "fresh" 1: the goods as the store holds them now (after an order refused for a change).
         if (ctx_.menuCacheMs <= 0 || req.param(QStringLiteral("fresh")) == QLatin1String("1"))
             return Reply(goods(catId, s, taxSwitch));
-        const QString key = QStringLiteral("%1|%2|%3").arg(catId).arg(taxSwitch).arg(PercentMicro(s.TaxPercent));
+        const QString key = MenuKey(catId, taxSwitch, s);
         const qint64 nowMs = ctx_.monotonicMs();
         if (auto body = menu_.find(key, nowMs, ctx_.menuCacheMs)) return Reply(*body);
         auto body = std::make_shared<const std::string>(goods(catId, s, taxSwitch));
@@ -581,6 +586,30 @@ private:
 };
 
 }  // namespace
+
+std::optional<ApiReply> WaiterApi::AnswerFromMemory(const ApiRequest& req) {
+    if (ctx_.menuCacheMs <= 0) return std::nullopt;
+    // The same command HandleApiRequest would run: any spelling of "viewStuff" (not "loginUser").
+    if (req.param(QStringLiteral("cmd")).toLower() != QLatin1String("viewstuff")) return std::nullopt;
+    if (req.param(QStringLiteral("fresh")) == QLatin1String("1")) return std::nullopt;
+    bool ok = false;
+    const qint64 catId = req.param(QStringLiteral("catId")).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    try {
+        const qint64 nowMs = ctx_.monotonicMs();
+        // Only a session found valid in the last moment; any other answer is the store's to give.
+        const std::optional<SessionCheck> c =
+            sessions_.find(TokenHash(TokenFromAuthorization(req.authorization)), nowMs, ctx_.menuCacheMs);
+        if (!c || c->state != SessionState::Valid || c->waiter.garsonId != ParamInt(req.param(QStringLiteral("gId"))))
+            return std::nullopt;
+        const std::shared_ptr<const std::string> body =
+            menu_.find(MenuKey(catId, ctx_.taxSwitch(), ctx_.settings()), nowMs, ctx_.menuCacheMs);
+        if (!body) return std::nullopt;
+        return Reply(*body);
+    } catch (const std::exception&) {
+        return std::nullopt;  // the worker answers it, and says what is wrong
+    }
+}
 
 ApiReply WaiterApi::HandleApiRequest(const ApiRequest& req) {
     const QString cmd = req.param(QStringLiteral("cmd"));

@@ -155,6 +155,11 @@ public:
     explicit WaiterApi(WaiterContext context = {});
     // Runs on any thread but an event thread of the server: it may wait for the store.
     ApiReply HandleApiRequest(const ApiRequest& request);
+    // The answer when memory alone holds it: a "viewStuff" (not "fresh") whose session and goods
+    // answer were both read from the store in the last moment, the same answer HandleApiRequest
+    // gives then. Nothing otherwise. Never touches the store, so an event thread may call it:
+    // the menu a rush of phones reads goes out without a turn on a store worker.
+    std::optional<ApiReply> AnswerFromMemory(const ApiRequest& request);
     const WaiterContext& context() const { return ctx_; }
     // Whether the command writes to the store on its way to the answer (an order, a login, a
     // log-out): such commands queue for the store's writers, the others only read.

@@ -420,6 +420,10 @@ struct WaiterServerGlue {
             if (m == "POST") a.body = std::move(r.body);  // shared, not copied; paid for until the answer is sent
             a.authorization = QByteArray(MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION));
             a.peer = PeerOf(c);
+            // The menu read in the last moment goes out from here; anything that needs the
+            // store waits for a store worker.
+            if (std::optional<ApiReply> quick = self->api_->AnswerFromMemory(a))
+                return Send(c, unsigned(quick->status), std::move(quick->body), kJson, {{"Cache-Control", "no-store"}});
             return answerLater(self, c, r, std::move(a));
         }
         const StaticTarget t = ResolveStaticPath(self->canonicalRoot_, path);

@@ -322,6 +322,60 @@ TEST_F(Commands, TheMenuOfTheLastMomentIsReused) {
     EXPECT_EQ(answer("cmd=viewStuff&catId=100&gId=" + std::to_string(a.id), QString()), kUnknown);
 }
 
+// The menu of the last moment answered from memory (on the server's event thread) is exactly
+// the store worker's answer, and only then: anything the moment does not hold is left to the store.
+TEST_F(Commands, TheMenuFromMemoryIsTheStoresAnswerOfTheMoment) {
+    stopServer();
+    menuCacheMs = 1000;
+    startServer();
+    AddWaiter(QStringLiteral("reza"), QStringLiteral("9999"));
+    const Login a = login(QStringLiteral("ali"), QStringLiteral("1234"));
+    const Login other = login(QStringLiteral("reza"), QStringLiteral("9999"));
+    auto request = [](const QString& query, const QString& token) {
+        ApiRequest r;
+        r.method = "POST";
+        for (const QString& pair : query.split(QLatin1Char('&'))) r.params.append({pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1)});
+        if (!token.isEmpty()) r.authorization = "Bearer " + token.toUtf8();
+        return r;
+    };
+    const QString gId = QString::number(a.id);
+    const QString menu = QStringLiteral("cmd=viewStuff&catId=100&gId=") + gId;
+    EXPECT_FALSE(api->AnswerFromMemory(request(menu, a.token))) << "nothing read yet";
+    const std::string fromStore = asWaiter(a, "cmd=viewStuff&catId=100");
+    const auto quick = api->AnswerFromMemory(request(menu, a.token));
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->status, 200);
+    EXPECT_EQ(quick->body, fromStore);
+    EXPECT_EQ(asWaiter(a, "cmd=viewStuff&catId=100"), fromStore) << "the server's answer, from memory";
+
+    struct Case {
+        const char* what;
+        QString query;
+        QString token;
+    };
+    const Case leftToTheStore[] = {
+        {"no token", menu, QString()},
+        {"an unknown token", menu, QStringLiteral("x") + a.token},
+        {"another gId", QStringLiteral("cmd=viewStuff&catId=100&gId=") + QString::number(a.id + 1), a.token},
+        {"fresh", menu + QStringLiteral("&fresh=1"), a.token},
+        {"another group", QStringLiteral("cmd=viewStuff&catId=101&gId=") + gId, a.token},
+        {"no number", QStringLiteral("cmd=viewStuff&catId=abc&gId=") + gId, a.token},
+        {"another command", QStringLiteral("cmd=viewShop&catId=100&gId=") + gId, a.token},
+        {"a session not read in the moment", QStringLiteral("cmd=viewStuff&catId=100&gId=") + QString::number(other.id), other.token},
+    };
+    for (const Case& c : leftToTheStore) EXPECT_FALSE(api->AnswerFromMemory(request(c.query, c.token))) << c.what;
+    taxSwitch = false;
+    EXPECT_FALSE(api->AnswerFromMemory(request(menu, a.token))) << "another tax state";
+    taxSwitch = true;
+    monotonic += 1000;
+    EXPECT_FALSE(api->AnswerFromMemory(request(menu, a.token))) << "the moment is over";
+    asWaiter(a, "cmd=viewStuff&catId=100");
+    ASSERT_TRUE(api->AnswerFromMemory(request(menu, a.token)));
+    EXPECT_EQ(asWaiter(a, "cmd=logoutUser"), "{\"result\":\"1\", \"msg\":\"\"}");
+    EXPECT_FALSE(api->AnswerFromMemory(request(menu, a.token))) << "a log-out ends it at once";
+    EXPECT_EQ(asWaiter(a, "cmd=viewStuff&catId=100"), kUnknown);
+}
+
 TEST_F(Commands, OrdersSinceYesterdayNewestFirst) {
     const Login a = login(QStringLiteral("ali"), QStringLiteral("1234"));
     const qint64 b = AddWaiter(QStringLiteral("reza"), QStringLiteral("9999"));
