@@ -4,8 +4,9 @@
 //    same rows inserted with raw prepared SQLite in one transaction.
 //  - the upload of 1,000 pending factors of 10 lines: factors per second and CPU per factor.
 //  - the download's memory and CPU over all threads, each measured in a fresh process of its own
-//    (this program started again with --measure): resident peak over the answer's size, and CPU
-//    over the floor's (receive into one buffer, parse in place, prepared inserts).
+//    (this program started again with --measure): resident peak and CPU against two floors, one
+//    parsing the answer as its bytes arrive (a transfer thread handing chunks to a RapidJSON SAX
+//    reader, prepared inserts per record) and one receiving it whole and parsing it in place.
 #include "account/AutoLogin.h"
 #include "account/StoredPassword.h"
 #include "sales/FactorWriter.h"
@@ -27,10 +28,19 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include "Figures.h"
+
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <sqlite3.h>
 #include <algorithm>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <vector>
 #include <sys/resource.h>
 
@@ -201,6 +211,164 @@ qint64 floorDownload() {
     return size;
 }
 
+// The streaming floor: the transfer on a thread of its own hands its chunks over; the reader
+// takes them as they come, one record's members at a time, into the same prepared insert.
+class ChunkStream {
+public:
+    using Ch = char;
+    void push(const char* data, size_t n) {
+        std::unique_lock l(m_);
+        room_.wait(l, [this] { return queued_ < (4u << 20); });  // the transfer waits for a slow reader
+        chunks_.emplace_back(data, qsizetype(n));
+        queued_ += n;
+        more_.notify_one();
+    }
+    void end() {
+        std::lock_guard l(m_);
+        ended_ = true;
+        more_.notify_one();
+    }
+    Ch Peek() { return (p_ != e_ || refill()) ? *p_ : '\0'; }
+    Ch Take() {
+        if (p_ == e_ && !refill()) return '\0';
+        ++taken_;
+        return *p_++;
+    }
+    size_t Tell() const { return taken_; }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+private:
+    bool refill() {
+        std::unique_lock l(m_);
+        for (;;) {
+            more_.wait(l, [this] { return !chunks_.empty() || ended_; });
+            if (chunks_.empty()) return false;
+            cur_ = std::move(chunks_.front());
+            chunks_.pop_front();
+            queued_ -= size_t(cur_.size());
+            room_.notify_one();
+            p_ = cur_.constData();
+            e_ = p_ + cur_.size();
+            if (p_ != e_) return true;
+        }
+    }
+    std::mutex m_;
+    std::condition_variable more_, room_;
+    std::deque<QByteArray> chunks_;
+    size_t queued_ = 0;
+    bool ended_ = false;
+    QByteArray cur_;
+    const char* p_ = nullptr;
+    const char* e_ = nullptr;
+    size_t taken_ = 0;
+};
+
+// Members of one record bound by name into the insert's places as they are read; a record is
+// inserted at its end. Records are the list's objects (depth 2); the last one states the count.
+struct FloorRecords : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FloorRecords> {
+    sqlite3_stmt* ins = nullptr;
+    std::map<std::string, int, std::less<>> place;
+    int depth = 0, at = 0;
+    qint64 records = 0;
+    bool Default() { return true; }
+    bool Null() { return value(); }
+    bool Bool(bool) { return value(); }
+    bool Int(int i) { return Int64(i); }
+    bool Uint(unsigned u) { return Int64(u); }
+    bool Uint64(uint64_t u) { return Int64(int64_t(u)); }
+    bool Int64(int64_t i) {
+        if (depth == 2 && at > 0) sqlite3_bind_int64(ins, at, i);
+        return value();
+    }
+    bool Double(double d) {
+        if (depth == 2 && at > 0) sqlite3_bind_double(ins, at, d);
+        return value();
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (depth == 2 && at > 0) sqlite3_bind_text(ins, at, s, int(n), SQLITE_TRANSIENT);
+        return value();
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        const auto it = place.find(std::string_view(s, n));
+        at = it == place.end() ? 0 : it->second;
+        return true;
+    }
+    bool StartObject() {
+        if (++depth == 2) {
+            // The previous object was a record: the list goes on after it.
+            if (started) flush();
+            started = true;
+            sqlite3_clear_bindings(ins);
+        }
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        --depth;
+        return true;
+    }
+    bool StartArray() {
+        ++depth;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        --depth;
+        return true;
+    }
+    bool value() {
+        at = 0;
+        return true;
+    }
+    void flush() {
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+        ++records;
+    }
+    bool started = false;
+};
+
+qint64 streamingFloorDownload() {
+    tolka::HttpRequest req;
+    req.url = tolka::BuildRequestUrl(tolka::OnlineServiceAddress() + QStringLiteral("/modals/searchstuff"),
+                                     QStringLiteral("api=getStuffs&resJson=1&topId=0"));
+    req.headers.append({QByteArray("Cookie"), tolka::Settings().snapshot().SessionCookie.toUtf8()});
+    req.maxBodyBytes = tolka::kMaxListBytes;
+    ChunkStream in;
+    qint64 size = 0;
+    req.onData = [&in, &size](const char* data, size_t n) {
+        in.push(data, n);
+        size += qint64(n);
+        return true;
+    };
+    std::thread transfer([&] {
+        tolka::PerformHttp(req);
+        in.end();
+    });
+    QList<QByteArray> keys{QByteArrayLiteral("ID")};
+    QByteArray cols = "ID", params = "?";
+    for (const auto& f : tolka::MasterTableFields(tolka::MasterTable::Stuff)) {
+        keys << f.first;
+        cols += "," + f.second;
+        params += ",?";
+    }
+    const QByteArray sql = "insert into Stuff(" + cols + ") values(" + params + ")";
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(tolka::DatabasePath()).constData(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);
+    FloorRecords h;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &h.ins, nullptr);
+    for (int k = 0; k < keys.size(); ++k) h.place.emplace(keys[k].toStdString(), k + 1);
+    rapidjson::Reader reader;
+    reader.Parse<rapidjson::kParseFullPrecisionFlag>(in, h);  // the last object (the count) is never flushed
+    transfer.join();
+    sqlite3_finalize(h.ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return size;
+}
+
 // Runs in the child: prints "cpu_s rss_before_kb rss_peak_kb body_bytes".
 int measureChild(const QString& what) {
     freshStore();
@@ -210,6 +378,8 @@ int measureChild(const QString& what) {
     qint64 body = 0;
     if (what == QLatin1String("floor")) {
         body = floorDownload();
+    } else if (what == QLatin1String("stream")) {
+        body = streamingFloorDownload();
     } else {
         const tolka::DownloadResult r = tolka::DownloadMasterTable(Services(), tolka::MasterTable::Stuff);
         if (!r.replaced) return 1;
@@ -243,22 +413,25 @@ Measured runChild(const char* what) {
     return m;
 }
 
-// The download of 100,000 goods against its floor, each in a fresh process, alternating.
+// The download of 100,000 goods against its floors, each in a fresh process, in turns.
 void BM_DownloadMemoryAndCpu(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<double> floorCpu, cpu, peak, growth;
+        std::vector<double> floorCpu, streamCpu, cpu, peak, streamPeak, growth;
         double body = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const Measured f = runChild("floor");
+            const Measured s = runChild("stream");
             const Measured d = runChild("download");
-            if (f.cpu <= 0 || d.cpu <= 0) {
+            if (f.cpu <= 0 || s.cpu <= 0 || d.cpu <= 0) {
                 state.SkipWithError("a measuring process failed");
                 return;
             }
             body = f.bodyMb;
             floorCpu.push_back(f.cpu);
+            streamCpu.push_back(s.cpu);
             cpu.push_back(d.cpu);
             peak.push_back(d.rssPeakMb);
+            streamPeak.push_back(s.rssPeakMb);
             growth.push_back(d.rssPeakMb - d.rssBeforeMb);
             state.counters["floor_peak_MB"] = f.rssPeakMb;
         }
@@ -269,14 +442,20 @@ void BM_DownloadMemoryAndCpu(benchmark::State& state) {
         state.counters["body_MB"] = body;
         state.counters["cpu_s"] = median(cpu);
         state.counters["floor_cpu_s"] = median(floorCpu);
-        state.counters["cpu_ratio"] = median(cpu) / median(floorCpu);
+        state.counters["stream_cpu_s"] = median(streamCpu);
         state.counters["peak_MB"] = median(peak);
-        state.counters["peak_ratio"] = median(peak) / body;
-        state.counters["growth_ratio"] = median(growth) / body;
-        printf("download: CPU %.2f s vs floor %.2f s -> %.2fx; resident peak %.0f MB (%.0f MB above the start) for "
-               "a %.0f MB answer -> %.2fx (%.2fx above the start)\n",
-               median(cpu), median(floorCpu), median(cpu) / median(floorCpu), median(peak), median(growth), body,
-               median(peak) / body, median(growth) / body);
+        state.counters["stream_peak_MB"] = median(streamPeak);
+        const double cpuRatio = median(cpu) / median(streamCpu), peakRatio = median(peak) / median(streamPeak);
+        printf("download of a %.0f MB answer (medians of 5, load %s):\n"
+               "  CPU of all threads %.2f s; streaming floor %.2f s -> %.2fx; whole-answer floor %.2f s -> %.2fx\n"
+               "  resident peak %.0f MB (%.0f MB above the start); streaming floor %.0f MB -> %.2fx; whole-answer floor %.0f MB\n",
+               body, qPrintable(bench::LoadAverage()), median(cpu), median(streamCpu), cpuRatio, median(floorCpu),
+               median(cpu) / median(floorCpu), median(peak), median(growth), median(streamPeak), peakRatio,
+               state.counters["floor_peak_MB"].value);
+        bench::EmitFigure("goods download 100,000: CPU of all threads", bench::Format("%.2f s / %.2f s", median(cpu), median(streamCpu)),
+                          bench::Format("%.2fx", cpuRatio), "<= 1.2x streaming floor", cpuRatio <= 1.2 ? "ok" : "MISS");
+        bench::EmitFigure("goods download 100,000: resident peak", bench::Format("%.0f MB / %.0f MB", median(peak), median(streamPeak)),
+                          bench::Format("%.2fx", peakRatio), "<= 1.5x streaming floor", peakRatio <= 1.5 ? "ok" : "MISS");
     }
 }
 

@@ -9,8 +9,12 @@
 #include <sqlite3.h>
 #include <QStringList>
 #include <rapidjson/reader.h>
+#include <algorithm>
+#include <charconv>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tolka {
@@ -101,12 +105,36 @@ const std::vector<Field>& fieldsOf(MasterTable t) {
     return users;
 }
 
+// A text that is plainly a decimal number ("-12", "3.50", spaces around): read without making a
+// QString of it, the common case of a long list. Anything else takes Qt's reading.
+bool plainDecimal(const char* s, size_t n, bool allowPoint, const char*& b, const char*& e) {
+    b = s;
+    e = s + n;
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    const char* p = b;
+    if (p < e && *p == '-') ++p;
+    if (p == e || e - p > 17) return false;
+    bool point = false;
+    for (const char* q = p; q < e; ++q) {
+        if (*q == '.' && allowPoint && !point && q != p && q + 1 != e) point = true;
+        else if (*q < '0' || *q > '9') return false;
+    }
+    return true;
+}
+
 // A whole number from a JSON number or a text holding one; nothing when it is neither.
 std::optional<qint64> readInt(const rapidjson::Value& v) {
     if (v.IsInt64()) return v.GetInt64();
     if (v.IsUint64()) return static_cast<qint64>(v.GetUint64());
     if (v.IsDouble()) return static_cast<qint64>(v.GetDouble());
     if (v.IsString()) {
+        const char *b = nullptr, *e = nullptr;
+        if (plainDecimal(v.GetString(), v.GetStringLength(), false, b, e)) {
+            qint64 n = 0;
+            std::from_chars(b, e, n);
+            return n;
+        }
         bool ok = false;
         const qint64 n = QString::fromUtf8(v.GetString(), v.GetStringLength()).trimmed().toLongLong(&ok);
         if (ok) return n;
@@ -118,6 +146,12 @@ std::optional<qint64> readInt(const rapidjson::Value& v) {
 std::optional<double> readReal(const rapidjson::Value& v) {
     if (v.IsNumber()) return v.GetDouble();
     if (v.IsString()) {
+        const char *b = nullptr, *e = nullptr;
+        if (plainDecimal(v.GetString(), v.GetStringLength(), true, b, e)) {
+            double d = 0;
+            std::from_chars(b, e, d);
+            return d;
+        }
         bool ok = false;
         const double d = QString::fromUtf8(v.GetString(), v.GetStringLength()).trimmed().toDouble(&ok);
         if (ok) return d;
@@ -127,31 +161,29 @@ std::optional<double> readReal(const rapidjson::Value& v) {
 
 struct Skip {};
 
-QVariant valueOf(const rapidjson::Value& rec, const Field& f) {
-    const auto it = rec.FindMember(f.key);
-    const bool missing = it == rec.MemberEnd() || it->value.IsNull();
-    if (missing) {
+// `v` is the record's member for the field, null when the record has none.
+QVariant valueOf(const rapidjson::Value* v, const Field& f) {
+    if (!v || v->IsNull()) {
         if (!f.def.isValid()) throw Skip{};
         return f.def;
     }
-    const rapidjson::Value& v = it->value;
     switch (f.kind) {
         case Kind::Text: {
-            const QString t = JsonText(&v);
+            const QString t = JsonText(v);
             return f.decoded ? PercentDecode(t, false) : t;
         }
         case Kind::Int32: {
-            const auto n = readInt(v);
+            const auto n = readInt(*v);
             if (!n || *n < INT32_MIN || *n > INT32_MAX) throw Skip{};
             return *n;
         }
         case Kind::Int64: {
-            const auto n = readInt(v);
+            const auto n = readInt(*v);
             if (!n) throw Skip{};
             return *n;
         }
         case Kind::Real: {
-            const auto d = readReal(v);
+            const auto d = readReal(*v);
             if (!d) throw Skip{};
             return *d;
         }
@@ -159,24 +191,43 @@ QVariant valueOf(const rapidjson::Value& rec, const Field& f) {
     return {};
 }
 
-// Binds one member: texts straight from the parsed answer where they need no decoding.
-void bindField(sqlite3_stmt* st, int pos, const rapidjson::Value& rec, const Field& f) {
-    const auto it = rec.FindMember(f.key);
-    const bool missing = it == rec.MemberEnd() || it->value.IsNull();
-    if (!missing && f.kind == Kind::Text && !f.decoded && it->value.IsString()) {
-        sqlite3_bind_text(st, pos, it->value.GetString(), int(it->value.GetStringLength()), SQLITE_STATIC);
-        return;
+// Binds one member: texts straight from the parsed answer where they need no decoding, numbers
+// without a detour through QVariant.
+void bindField(sqlite3_stmt* st, int pos, const rapidjson::Value* v, const Field& f) {
+    const bool missing = !v || v->IsNull();
+    if (!missing) {
+        switch (f.kind) {
+            case Kind::Text:
+                if (!f.decoded && v->IsString()) {
+                    sqlite3_bind_text(st, pos, v->GetString(), int(v->GetStringLength()), SQLITE_STATIC);
+                    return;
+                }
+                break;
+            case Kind::Int32:
+            case Kind::Int64: {
+                const auto n = readInt(*v);
+                if (!n || (f.kind == Kind::Int32 && (*n < INT32_MIN || *n > INT32_MAX))) throw Skip{};
+                sqlite3_bind_int64(st, pos, *n);
+                return;
+            }
+            case Kind::Real: {
+                const auto d = readReal(*v);
+                if (!d) throw Skip{};
+                sqlite3_bind_double(st, pos, *d);
+                return;
+            }
+        }
     }
-    const QVariant v = valueOf(rec, f);
+    const QVariant value = valueOf(v, f);
     switch (f.kind) {
         case Kind::Text: {
-            const QByteArray u = v.toString().toUtf8();
+            const QByteArray u = value.toString().toUtf8();
             sqlite3_bind_text(st, pos, u.constData(), int(u.size()), SQLITE_TRANSIENT);
             return;
         }
         case Kind::Int32:
-        case Kind::Int64: sqlite3_bind_int64(st, pos, v.toLongLong()); return;
-        case Kind::Real: sqlite3_bind_double(st, pos, v.toDouble()); return;
+        case Kind::Int64: sqlite3_bind_int64(st, pos, value.toLongLong()); return;
+        case Kind::Real: sqlite3_bind_double(st, pos, value.toDouble()); return;
     }
 }
 
@@ -224,6 +275,9 @@ public:
         if (!raw_) throw DbError(QStringLiteral("the store has no SQLite handle"));
         QStringList columns{QStringLiteral("ID")};
         for (const Field& f : fields_) columns << QLatin1String(f.column);
+        place_.emplace("ID", 0);
+        for (size_t k = 0; k < fields_.size(); ++k) place_.emplace(fields_[k].key, int(k) + 1);
+        members_.assign(fields_.size() + 1, nullptr);
         columns_ = columns.join(QLatin1Char(','));
         staged_ = QStringLiteral("temp.incoming_") + QLatin1String(info_.table);
         // Untyped columns keep each value as bound; the store's own columns decide at the swap.
@@ -251,12 +305,17 @@ public:
     void add(const rapidjson::Value& rec, DownloadResult& r) {
         try {
             if (!rec.IsObject()) throw Skip{};
-            const auto idIt = rec.FindMember("ID");
-            if (idIt == rec.MemberEnd()) throw Skip{};
-            const auto id = readInt(idIt->value);
+            // Each member found once by name (the first of a repeated name, as a lookup finds it).
+            std::fill(members_.begin(), members_.end(), nullptr);
+            for (auto m = rec.MemberBegin(); m != rec.MemberEnd(); ++m) {
+                const auto at = place_.find(std::string_view(m->name.GetString(), m->name.GetStringLength()));
+                if (at != place_.end() && !members_[at->second]) members_[at->second] = &m->value;
+            }
+            if (!members_[0]) throw Skip{};
+            const auto id = readInt(*members_[0]);
             if (!id) throw Skip{};
             sqlite3_bind_int64(ins_, 1, *id);
-            for (size_t k = 0; k < fields_.size(); ++k) bindField(ins_, int(k) + 2, rec, fields_[k]);
+            for (size_t k = 0; k < fields_.size(); ++k) bindField(ins_, int(k) + 2, members_[k + 1], fields_[k]);
             const int rc = sqlite3_step(ins_);
             sqlite3_reset(ins_);
             if (rc != SQLITE_DONE) throw Skip{};
@@ -302,6 +361,9 @@ private:
 
     const MasterTableInfo& info_;
     const std::vector<Field>& fields_;
+    // Where each member goes: 0 the ID, k + 1 the field k.
+    std::unordered_map<std::string_view, int> place_;
+    std::vector<const rapidjson::Value*> members_;
     QSqlDatabase db_;
     sqlite3* raw_ = nullptr;
     sqlite3_stmt* ins_ = nullptr;

@@ -60,6 +60,19 @@ TEST(MasterData, RecordListsReplaceTheirTables) {
         {MasterTable::PosBank, R"([{"ID":7,"PBnk_DispName":"tak"}])", 1, "select count(*) = 1 and ID = 7 from PosBank"},
         {MasterTable::StuffDetails, R"([{"ID":4,"STFD_Name":"g"}])", 1, "select count(*) = 1 from StuffDetails"},
         {MasterTable::UsersTbl, R"([{"ID":8,"Usr_UN":"solo"}])", 1, "select count(*) = 1 and Usr_UN = 'solo' from UsersTbl"},
+        // Numbers sent as texts, plain ones and ones only Qt's reading takes ("+7", "1e3", "7."); a
+        // repeated member counts once, the first; a group past 32 bits, an ID that is no number
+        // and a fraction for a whole-number price skip their records.
+        {MasterTable::Stuff,
+         R"([{"ID":" 3 ","STF_DateStamp":"d","STF_GRP":"-4","STF_SalePrice":" 12500 ","STF_PercOfBuy":" 12.5 ",)"
+         R"("STF_VisitorPer":"1e3","STF_GRPSec1":"+7","STF_Name":"first","STF_Name":"second"},)"
+         R"({"ID":4,"STF_DateStamp":"d","STF_GRP":"3000000000"},{"ID":"5x","STF_DateStamp":"d"},)"
+         R"({"ID":6,"STF_DateStamp":"d","STF_SalePrice":"12.5"},)"
+         R"({"ID":"-00000000000000000007","STF_DateStamp":"d","STF_PercOfBuy":"7."},{}])",
+         2,
+         "select count(*) = 2 and sum(ID = 3 and STF_GRP = -4 and STF_SalePrice = 12500 and STF_PercOfBuy = 12.5 and "
+         "STF_VisitorPer = 1000 and STF_GRPSec1 = 7 and STF_Name = 'first') = 1 and sum(ID = -7 and STF_PercOfBuy = 7) = 1 "
+         "from Stuff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
