@@ -258,12 +258,14 @@ int Held(int samples, waiter::WaiterServer& server, const std::string& gId, cons
     Reads free, held;
     for (int i = 0; i < 20; ++i) ReadOnce(phone, auth, gId, free);  // warm
     free = {};
-    while (int(free.stuff.size()) < samples) ReadOnce(phone, auth, gId, free);
 
-    // Another writer holds the store for 2 s; 16 phones' orders wait for it meanwhile.
+    // In turns: reads with nothing held, then reads while another writer holds the store for 2 s
+    // and 16 phones' orders wait for it; a change of the machine's load falls on both.
     int cycles = 0;
     while (int(held.stuff.size()) < samples && cycles < 20) {
         ++cycles;
+        const size_t freeCap = std::min(size_t(samples), free.stuff.size() + size_t(std::max(1, samples / 5)));
+        while (free.stuff.size() < freeCap) ReadOnce(phone, auth, gId, free);
         Exec(Db(), QStringLiteral("BEGIN IMMEDIATE"));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         std::vector<std::thread> orders;
@@ -287,7 +289,7 @@ int Held(int samples, waiter::WaiterServer& server, const std::string& gId, cons
     const double h50 = Percentile(held.stuff, 50), h99 = Percentile(held.stuff, 99);
     const double p50 = Percentile(free.page, 50), p99 = Percentile(free.page, 99);
     const double q50 = Percentile(held.page, 50), q99 = Percentile(held.page, 99);
-    std::printf("phone reads, %zu and %zu samples (%d holds of 2 s, 16 orders waiting), load %s\n", free.stuff.size(),
+    std::printf("phone reads, %zu and %zu samples (%d holds of 2 s, 16 orders waiting, in turns), load %s\n", free.stuff.size(),
                 held.stuff.size(), cycles, qPrintable(bench::LoadAverage()));
     std::printf("  viewStuff  nothing held p50 %7.2f ms p99 %7.2f ms | held p50 %7.2f ms p99 %7.2f ms | p99 ratio %.2fx\n",
                 s50, s99, h50, h99, h99 / s99);
