@@ -18,7 +18,7 @@ import zipfile
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(__file__))
-from atspi_drive import app, click, close_window, enabled, find, key, press, showing, type_into, wait, windows  # noqa: E402
+from atspi_drive import click, close_window, enabled, find, key, press, showing, type_into, wait, windows  # noqa: E402
 
 EXE, REFSERVICE, TEMPLATE_DB, REPORTS = sys.argv[1:5]
 CAPTCHA = '24680'
@@ -45,11 +45,11 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def running(exe, exclude):
-    """The process running the program file `exe` (not `exclude`), or None."""
+def running(exe, exclude=()):
+    """A process running the program file `exe` (none of the ids `exclude`), or None."""
     for pid in filter(str.isdigit, os.listdir('/proc')):
         try:
-            if int(pid) != exclude and os.readlink(f'/proc/{pid}/exe') == exe:
+            if int(pid) not in exclude and os.readlink(f'/proc/{pid}/exe') == exe:
                 return int(pid)
         except OSError:
             continue
@@ -67,14 +67,26 @@ def end_pid(pid):
         pass
 
 
-def program_window(title, exclude=()):
+def on_bus():
+    """The program's application on the bridge, or None."""
+    d = pyatspi.Registry.getDesktop(0)
+    for i in range(d.childCount):
+        a = d.getChildAtIndex(i)
+        try:
+            if a is not None and a.name == os.path.basename(EXE): return a
+        except Exception:
+            continue
+    return None
+
+
+def program_window(title):
     """The program on the bridge showing the start-up window `title`: (its application, the window)."""
     def look():
         d = pyatspi.Registry.getDesktop(0)
         for i in range(d.childCount):
             a = d.getChildAtIndex(i)
             try:
-                if a is None or a.name != os.path.basename(EXE) or a in exclude: continue
+                if a is None or a.name != os.path.basename(EXE): continue
                 w = window(a, title)
                 if w: return a, w
             except Exception:
@@ -143,9 +155,10 @@ def main():
         port = free_port()
 
         def start_service(*options):
+            out = open(os.path.join(root, f'service-{len(procs)}.out'), 'wb')
             service = subprocess.Popen([REFSERVICE, '--port', str(port), '--db', os.path.join(root, 'ref.db'),
-                                        '--fixed-captcha', CAPTCHA, *options], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.STDOUT)
+                                        '--fixed-captcha', CAPTCHA, *options], stdout=out, stderr=subprocess.STDOUT)
+            out.close()
             procs.insert(0, service)
             wait(lambda: listening(port) or service.poll() is not None, 30, 'the reference service to listen')
             assert service.poll() is None, 'the reference service did not start'
@@ -160,12 +173,14 @@ def main():
         exe = os.path.join(bin_dir, os.path.basename(EXE))
 
         def start_program():
-            program = subprocess.Popen([exe], cwd=os.path.join(root, 'work'), env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.STDOUT)
+            out = open(os.path.join(root, f'program-{len(procs)}.out'), 'wb')
+            program = subprocess.Popen([exe], cwd=os.path.join(root, 'work'), env=env, stdout=out, stderr=subprocess.STDOUT)
+            out.close()
             procs.append(program)
             return program
         program = start_program()
-        p = app(os.path.basename(EXE), 60)
+        p = wait(lambda: on_bus() or program.poll() is not None, 120, 'the program on the accessibility bus')
+        assert program.poll() is None, f'the program ended at its start ({program.returncode})'
 
         # The start-up window checks the version with the service.
         wait(lambda: find(p, 'label', 'نسخه برنامه شما بروز می باشد'), 60, 'the version checked')
@@ -320,7 +335,7 @@ def main():
                 picks = [b for b in _all(shell, 'push button', None) if ' — ' in b.name][:2]
                 assert len(picks) == 2, "the service's page offers no goods"
                 names = [b.name.split(' — ')[0] for b in picks]
-                # Taps, as on the page's own screen (the web content's press action does not reach the page).
+                # Taps on the page, as the cashier's finger gives them.
                 for b in picks:
                     click(b)
                 total = str(sum(int(b.name.split(' — ')[1]) for b in picks))
@@ -390,7 +405,7 @@ def main():
         start_service('--offer-update', '--mandatory-update')
         before = digest(exe)
         program = start_program()
-        p, splash = program_window(f'پایانه فروش حسابداری تولکا نسخه {upd_no}', exclude=())
+        p, splash = program_window(f'پایانه فروش حسابداری تولکا نسخه {upd_no}')
         wait(lambda: find(splash, 'label', pred=lambda l: 'ورود به برنامه امکان پذیر نمی باشد' in l.name), 60,
              'the mandatory update announced')
         download = find(splash, 'push button', 'دانلود نسخه جدید')
@@ -401,11 +416,11 @@ def main():
         # A tap: the bridge's press would wait on a program that ends.
         click(download)
         assert program.wait(180) == 0, 'the old program did not end after the update'
-        new_pid = wait(lambda: running(exe, exclude=program.pid), 60, 'the new program to start')
+        new_pid = wait(lambda: running(exe, exclude=(program.pid,)), 60, 'the new program to start')
         orphans.append(new_pid)
         assert digest(exe) != before and digest(exe) == hashlib.sha256(shipped).hexdigest(), \
             "the program file is not the archive's program"
-        p, splash = program_window(f'پایانه فروش حسابداری تولکا نسخه {upd_no + 1}', exclude=())
+        p, splash = program_window(f'پایانه فروش حسابداری تولکا نسخه {upd_no + 1}')
         wait(lambda: scalar(db, 'select updNo from Settings') == upd_no + 1, 60, 'the store to take the new number')
         wait(lambda: find(splash, 'label', 'نسخه برنامه شما بروز می باشد'), 60, 'the new version checked')
         assert enabled(find(splash, 'push button', 'آفلاین -  آنلاین')), 'the updated program opens no mode'
@@ -415,13 +430,18 @@ def main():
         log = os.path.join(root, 'work', 'log.txt')
         if os.path.exists(log):
             print('program log:', open(log, encoding='utf-8', errors='replace').read()[-3000:])
+        for name in sorted(os.listdir(root)):
+            if name.endswith('.out'):
+                print(f'{name}:', open(os.path.join(root, name), encoding='utf-8', errors='replace').read()[-2000:])
         print('windows shown:', [(x.getRoleName(), x.name) for x in windows(p)] if 'p' in locals() else '-')
         for w in (windows(p) if 'p' in locals() else []):
             print(f'  in «{w.name}»:', [(a.getRoleName(), a.name, text(a)) for r in ('text', 'push button', 'label')
                                          for a in _all(w, r, None)][:60])
         raise
     finally:
-        for pid in orphans:
+        # A program the update started is no child of this script; one left by a failure ends too.
+        leftover = running(exe, exclude=[x.pid for x in procs]) if 'exe' in locals() else None
+        for pid in orphans + ([leftover] if leftover and leftover not in orphans else []):
             end_pid(pid)
         for proc in reversed(procs):
             proc.terminate()
