@@ -11,8 +11,10 @@
 #include <QMap>
 #include <QPainter>
 #include <QPen>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QUrl>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -197,6 +199,64 @@ QByteArray NoPicturePng() {
     return png;
 }
 
+namespace {
+
+// A style sheet moved into the page: its relative references resolved from the page's folder.
+QString SheetForPage(const QString& sheet, const QString& sheetPath) {
+    static const QRegularExpression ref(QStringLiteral(R"(url\(\s*(['"]?)([^'")]+)\1\s*\))"));
+    const QUrl base(QStringLiteral("page:/") + sheetPath);
+    QString out;
+    qsizetype from = 0;
+    for (auto m = ref.globalMatch(sheet); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        const QString target = hit.captured(2).trimmed();
+        out += sheet.mid(from, hit.capturedStart() - from);
+        if (QUrl(target).isRelative() && !target.startsWith(QLatin1Char('/')))
+            out += QStringLiteral("url(") + base.resolved(QUrl(target)).path().mid(1) + QLatin1Char(')');
+        else
+            out += hit.captured(0);
+        from = hit.capturedEnd();
+    }
+    return out + sheet.mid(from);
+}
+
+// The style sheets and scripts index.html marks "data-inline" are put into it, in their place:
+// the page arrives whole, and a phone's first screen waits for one answer, not three. Their
+// files stay in the archive as well.
+bool InlineMarked(QMap<QString, QByteArray>& files, QString* why) {
+    const auto page = files.find(QStringLiteral("index.html"));
+    if (page == files.end()) return true;
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<link\s+rel="stylesheet"\s+href="([^"]+)"\s+data-inline\s*>|<script\s+src="([^"]+)"\s+data-inline\s*>\s*</script>)re"));
+    const QString html = QString::fromUtf8(page.value());
+    QString out;
+    qsizetype from = 0;
+    for (auto m = tag.globalMatch(html); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        const bool sheet = !hit.captured(1).isEmpty();
+        const QString path = sheet ? hit.captured(1) : hit.captured(2);
+        const auto file = files.constFind(path);
+        if (file == files.constEnd()) {
+            *why = QStringLiteral("index.html puts in %1, which the folder does not hold").arg(path);
+            return false;
+        }
+        const QString text = QString::fromUtf8(file.value());
+        const QString end = sheet ? QStringLiteral("</style") : QStringLiteral("</script");
+        if (text.contains(end, Qt::CaseInsensitive)) {
+            *why = QStringLiteral("%1 holds \"%2\" and cannot be put into the page").arg(path, end);
+            return false;
+        }
+        out += html.mid(from, hit.capturedStart() - from);
+        out += sheet ? QStringLiteral("<style>") + SheetForPage(text, path) + QStringLiteral("</style>")
+                     : QStringLiteral("<script>") + text + QStringLiteral("</script>");
+        from = hit.capturedEnd();
+    }
+    page.value() = (out + html.mid(from)).toUtf8();
+    return true;
+}
+
+}  // namespace
+
 bool BuildWebPackage(const QString& sourceDir, const QString& zipPath, QString* error) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -224,6 +284,7 @@ bool BuildWebPackage(const QString& sourceDir, const QString& zipPath, QString* 
         if (!files.contains(name)) files.insert(name, CategoryPicturePng(id));
     }
     if (!files.contains(QStringLiteral("img/nopic.png"))) files.insert(QStringLiteral("img/nopic.png"), NoPicturePng());
+    if (QString why; !InlineMarked(files, &why)) return fail(why);
 
     const QString tmp = zipPath + QStringLiteral(".part");
     QFile::remove(tmp);

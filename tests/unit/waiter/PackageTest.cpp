@@ -87,6 +87,63 @@ TEST(WebPackage, CarriesTheAppAndTheCategoryPictures) {
     EXPECT_EQ(ReadAll(again), ReadAll(QStringLiteral(TOLKA_WEB_ZIP_PATH)));
 }
 
+// The page's own style sheet and script go into it when packed: a phone waits for one answer.
+TEST(WebPackage, PutsTheMarkedSheetAndScriptIntoThePage) {
+    QTemporaryDir dir;
+    QString why;
+    ASSERT_TRUE(ExtractZipArchive(EmbeddedWebZip(), dir.path(), &why)) << why.toStdString();
+    const QByteArray page = ReadAll(dir.path() + QStringLiteral("/index.html"));
+    EXPECT_FALSE(page.contains("href=\"css/app.css\"")) << "no sheet left to ask for";
+    EXPECT_FALSE(page.contains("src=\"js/app.js\"")) << "no script left to ask for";
+    EXPECT_TRUE(page.contains(ReadAll(QStringLiteral(TOLKA_WEB_SOURCE_DIR "/js/app.js"))));
+    EXPECT_TRUE(page.contains("url(fonts/vazirmatn-regular.woff2)")) << "the font found from the page's folder";
+    EXPECT_FALSE(page.contains("../fonts/"));
+
+    struct Case {
+        const char* what;
+        QByteArray sheet, script;
+        const char* page;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"both, references resolved", "a{background:url(../img/a.png)} b{src:url('x.woff2')} c{x:url(data:abc)} d{x:url(/abs.png)}",
+         "go();",
+         "<head><style>a{background:url(img/a.png)} b{src:url(css/x.woff2)} c{x:url(data:abc)} d{x:url(/abs.png)}</style></head>"
+         "<body><script>go();</script></body>"},
+        {"a script that ends the tag", "a{}", "s = '</SCRIPT>';", nullptr},
+        {"a sheet that ends the tag", "a{}</style>", "go();", nullptr},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir src;
+        QDir().mkpath(src.path() + QStringLiteral("/css"));
+        QDir().mkpath(src.path() + QStringLiteral("/js"));
+        auto put = [&](const QString& name, const QByteArray& data) {
+            QFile f(src.path() + QLatin1Char('/') + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(data);
+        };
+        put(QStringLiteral("index.html"), "<head><link rel=\"stylesheet\" href=\"css/app.css\" data-inline></head>"
+                                          "<body><script src=\"js/app.js\" data-inline></script></body>");
+        put(QStringLiteral("css/app.css"), c.sheet);
+        put(QStringLiteral("js/app.js"), c.script);
+        const QString zip = src.path() + QStringLiteral("/out.zip");
+        const bool built = BuildWebPackage(src.path(), zip, &why);
+        EXPECT_EQ(built, c.page != nullptr) << c.what << ": " << why.toStdString();
+        if (!built || !c.page) continue;
+        QTemporaryDir out;
+        QFile z(zip);
+        ASSERT_TRUE(z.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(ExtractZipArchive(z.readAll(), out.path(), &why)) << why.toStdString();
+        EXPECT_EQ(ReadAll(out.path() + QStringLiteral("/index.html")), QByteArray(c.page)) << c.what;
+        EXPECT_EQ(ReadAll(out.path() + QStringLiteral("/js/app.js")), c.script) << "the files stay too";
+    }
+    QTemporaryDir src;
+    QFile f(src.path() + QStringLiteral("/index.html"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<script src=\"js/gone.js\" data-inline></script>");
+    f.close();
+    EXPECT_FALSE(BuildWebPackage(src.path(), src.path() + QStringLiteral("/out.zip"), &why)) << "a file the folder lacks";
+}
+
 TEST(WebPackage, RefusesArchivesThatReachOutOfTheRoot) {
     const ZipEntry ok{"ok.txt", "fine"};
     const QList<QList<ZipEntry>> archives = {
@@ -185,7 +242,10 @@ TEST_F(ServerStart, FirstStartUnpacksTheAppAndServesIt) {
     auto r = c.Get("/");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(QByteArray::fromStdString(r->body), ReadAll(QStringLiteral(TOLKA_WEB_SOURCE_DIR "/index.html")));
+    QTemporaryDir packed;
+    QString why;
+    ASSERT_TRUE(ExtractZipArchive(EmbeddedWebZip(), packed.path(), &why)) << why.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(r->body), ReadAll(packed.path() + QStringLiteral("/index.html")));
     auto pic = c.Get("/img/stuffcatimgs/109.png");
     ASSERT_TRUE(pic);
     EXPECT_EQ(pic->get_header_value("Content-Type"), "image/png");
