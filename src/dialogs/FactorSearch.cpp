@@ -6,6 +6,7 @@
 #include "store/SqlValues.h"
 #include "sync/FactorUpload.h"
 
+
 namespace tolka {
 
 namespace {
@@ -71,7 +72,7 @@ BoundConditions BuildFactorConditions(const FactorFilter& filter, const QString&
     return c;
 }
 
-QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f) {
+FactorListQuery FactorListSql(const FactorFilter& f) {
     const BoundConditions c = BuildFactorConditions(f, QStringLiteral("Factor"));
     QString sendName = QStringLiteral("case Factor.FC_SendType");
     const QStringList names = SendTypeNames();
@@ -80,13 +81,21 @@ QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f) {
     sendName += QStringLiteral(" else '' end as FC_SendTypeName");
     // The factor's columns the list shows or offers, not all eighty: a busy day's 2,000 rows
     // are read whole when the dialog opens.
-    QSqlQuery q = Prepare(db, QStringLiteral("select ") + kListedFactorColumns + QLatin1Char(',') + sendName +
-                                  QStringLiteral(",(Factor.FC_SumPrice-(Factor.FC_PosSum+Factor.FC_NaghdSum)) as remainPrice,"
-                                                 "(Factor.FC_SumPrice + Factor.FC_SumPriceDis) as sumPrice,Customers.ID as custId,"
-                                                 "Customers.DTD_FullCode,Customers.DTD_Name,UsersTbl.Usr_UN") +
-                                  sales::ListedFactorsFrom() + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit"));
-    bindAll(q, c);
-    q.bindValue(QStringLiteral(":fLimit"), FactorRowLimit(f));
+    FactorListQuery q;
+    q.sql = QStringLiteral("select ") + kListedFactorColumns + QLatin1Char(',') + sendName +
+            QStringLiteral(",(Factor.FC_SumPrice-(Factor.FC_PosSum+Factor.FC_NaghdSum)) as remainPrice,"
+                           "(Factor.FC_SumPrice + Factor.FC_SumPriceDis) as sumPrice,Customers.ID as custId,"
+                           "Customers.DTD_FullCode,Customers.DTD_Name,UsersTbl.Usr_UN") +
+            sales::ListedFactorsFrom() + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit");
+    q.binds = c.binds;
+    q.binds.append({QStringLiteral(":fLimit"), FactorRowLimit(f)});
+    return q;
+}
+
+QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f) {
+    const FactorListQuery list = FactorListSql(f);
+    QSqlQuery q = Prepare(db, list.sql);
+    for (const auto& b : list.binds) q.bindValue(b.first, b.second);
     ExecPrepared(q);
     return q;
 }

@@ -45,7 +45,12 @@ QStringList ChannelNames();
 // Items of the upload filter after "any": still being sent, given up.
 QStringList UploadStateNames();
 
-// The list, newest first, prepared and executed (for a grid model).
+// The list, newest first: its SQL with the :named values to bind, and prepared and executed.
+struct FactorListQuery {
+    QString sql;
+    QList<QPair<QString, QVariant>> binds;
+};
+FactorListQuery FactorListSql(const FactorFilter& f);
 QSqlQuery RunFactorList(const QSqlDatabase& db, const FactorFilter& f);
 
 struct FactorTotals {

@@ -1,4 +1,6 @@
 #include "dialogs/ui/RecentFactorsDialog.h"
+
+#include "dialogs/FactorListModel.h"
 #include "common/ui/ScreenPlacement.h"
 #include "common/StoredName.h"
 
@@ -28,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -205,7 +206,7 @@ RecentFactorsDialog::RecentFactorsDialog(int veskTyp, QWidget* parent) : QDialog
     root->addLayout(bar);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    model_ = new QSqlQueryModel(this);
+    model_ = new FactorListModel(this);
     proxy_ = new FormattedProxyModel(this);
     proxy_->setSourceModel(model_);
     proxy_->setAmountFields(kAmountFields);
@@ -271,8 +272,8 @@ void RecentFactorsDialog::SearchClick() {
     // A new query resets the columns: what the cashier set is kept through it.
     if (layoutLoaded_) SaveGridLayout(factorsGrid);
     GuardStoreStep(this, "BitBtn2Click", [&] {
-        model_->setQuery(RunFactorList(Db(), f));
-        while (model_->canFetchMore()) model_->fetchMore();
+        const FactorListQuery list = FactorListSql(f);
+        model_->load(Db(), list.sql, list.binds);
         const FactorTotals t = RunFactorTotals(Db(), f);
         netSumEdit->setValue(t.sumPrice);
         totalDiscountEdit->setValue(t.sumDis);
@@ -311,7 +312,7 @@ int RecentFactorsDialog::rowCount() const { return model_->rowCount(); }
 qint64 RecentFactorsDialog::currentFactorId() const {
     const int row = factorsGrid->currentIndex().isValid() ? factorsGrid->currentIndex().row() : 0;
     if (row >= model_->rowCount()) return 0;
-    return model_->record(row).value(QStringLiteral("ID")).toLongLong();
+    return model_->value(row, QStringLiteral("ID")).toLongLong();
 }
 
 void RecentFactorsDialog::ShowFactor() {

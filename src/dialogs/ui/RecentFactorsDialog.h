@@ -10,11 +10,11 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QSqlQueryModel;
 class QTableView;
 
 namespace tolka {
 
+class FactorListModel;
 class FormattedProxyModel;
 class MoneyEdit;
 
@@ -63,7 +63,7 @@ protected:
 
 private:
     int veskTyp_;
-    QSqlQueryModel* model_ = nullptr;
+    FactorListModel* model_ = nullptr;
     FormattedProxyModel* proxy_ = nullptr;
     bool layoutLoaded_ = false;
 };

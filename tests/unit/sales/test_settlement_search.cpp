@@ -1,4 +1,5 @@
 #include "common/TextFold.h"
+#include "dialogs/FactorListModel.h"
 #include "dialogs/FactorSearch.h"
 #include "sales/FactorLookup.h"
 #include "sales/ReopenFactor.h"
@@ -8,6 +9,7 @@
 #include "support/TempDb.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 using namespace tolka;
@@ -95,10 +97,29 @@ protected:
             "(1, 4, 3, 'C1', '1403/05/10', '1403/05/10', '10:00:00', 0, 5, 500, 0, 500, 0, 3),"
             "(1, 5, 4, 'NONE', '1403/05/10', '1403/05/10', '11:00:00', 0, 0, 0, 0, 700, 0, 1)"));
     }
+    // The factor numbers listed; the dialog's model, read straight from SQLite, must hold the
+    // same rows with the same values in every column.
     QList<qint64> numbers(const FactorFilter& f) {
         QSqlQuery q = RunFactorList(Db(), f);
+        FactorListModel model;
+        const FactorListQuery list = FactorListSql(f);
+        model.load(Db(), list.sql, list.binds);
         QList<qint64> out;
-        while (q.next()) out << q.value(QStringLiteral("FC_FactorNo")).toLongLong();
+        int row = 0;
+        while (q.next()) {
+            out << q.value(QStringLiteral("FC_FactorNo")).toLongLong();
+            EXPECT_LT(row, model.rowCount());
+            EXPECT_EQ(model.columnCount(), q.record().count());
+            for (int c = 0; c < q.record().count() && row < model.rowCount(); ++c) {
+                const QVariant a = q.value(c), b = model.data(model.index(row, c));
+                EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), q.record().fieldName(c));
+                EXPECT_EQ(a.isNull(), b.isNull()) << q.record().fieldName(c).toStdString();
+                EXPECT_EQ(a.toString(), b.toString()) << q.record().fieldName(c).toStdString();
+            }
+            EXPECT_EQ(model.value(row, QStringLiteral("ID")), q.value(QStringLiteral("ID")));
+            ++row;
+        }
+        EXPECT_EQ(model.rowCount(), row);
         return out;
     }
     test::TempDb db;
