@@ -17,6 +17,7 @@ import zipfile
 
 import pyatspi
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(__file__))
 from atspi_drive import click, close_window, enabled, find, key, press, showing, type_into, wait, windows  # noqa: E402
 
@@ -136,14 +137,30 @@ def opens(p, title, act, close=('Escape',)):
     return w
 
 
+def start_x():
+    """An X server of the test's own: Xvfb names its free display itself (-displayfd), so runs
+    side by side never pick the same one."""
+    r, w = os.pipe()
+    x = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '1366x768x24', '-nolisten', 'tcp'],
+                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r, 'rb') as f:
+        display = f.readline().strip().decode()
+    assert display, 'Xvfb did not start'
+    os.environ['DISPLAY'] = ':' + display
+    return x
+
+
 def main():
     root = tempfile.mkdtemp(prefix='shop-a11y-')
+    xserver = start_x()
     procs = []
     orphans = []  # the updated program: started by the old one, not a child of this script
     try:
         bin_dir = os.path.join(root, 'bin')
         for d in ('bin', 'work', 'run', 'data', 'pdf'):
             os.makedirs(os.path.join(root, d))
+        os.chmod(os.path.join(root, 'run'), 0o700)  # a runtime folder is the user's alone
         shutil.copy(EXE, bin_dir)
         shutil.copytree(REPORTS, os.path.join(bin_dir, 'Reports'))
         db = os.path.join(bin_dir, 'Tolka.db')
@@ -179,8 +196,9 @@ def main():
             procs.append(program)
             return program
         program = start_program()
-        p = wait(lambda: on_bus() or program.poll() is not None, 120, 'the program on the accessibility bus')
+        wait(lambda: on_bus() or program.poll() is not None, 120, 'the program on the accessibility bus')
         assert program.poll() is None, f'the program ended at its start ({program.returncode})'
+        p = on_bus()
 
         # The start-up window checks the version with the service.
         wait(lambda: find(p, 'label', 'نسخه برنامه شما بروز می باشد'), 60, 'the version checked')
@@ -206,7 +224,8 @@ def main():
             print('login refused once:', got.name)
             key('Return')
         assert desk, 'the login never succeeded'
-        assert scalar(db, 'select count(*) from Stuff') > 0, 'the first download left no goods'
+        # The desk opens at once; the first download fills the store beside it.
+        wait(lambda: scalar(db, 'select count(*) from Stuff') > 0, 120, "the first download's goods")
         assert scalar(db, "select count(*) from Settings where ifnull(pSid,'') <> ''") == 1, 'no session kept'
         tabs = wait(lambda: find(desk, 'page tab'), 30, 'the goods groups')
         goods = wait(lambda: find(desk, 'table cell', pred=lambda c: c.name != '' and c.parent.parent.getRoleName() == 'layered pane'),
@@ -335,7 +354,8 @@ def main():
                 picks = [b for b in _all(shell, 'push button', None) if ' — ' in b.name][:2]
                 assert len(picks) == 2, "the service's page offers no goods"
                 names = [b.name.split(' — ')[0] for b in picks]
-                # Taps on the page, as the cashier's finger gives them.
+                # Taps on the page, as the cashier's finger gives them (the bridge's press action
+                # on web content does not reach the page's script).
                 for b in picks:
                     click(b)
                 total = str(sum(int(b.name.split(' — ')[1]) for b in picks))
@@ -345,7 +365,13 @@ def main():
                      'the draft handed to the terminal')
                 break
             except (AssertionError, NotImplementedError, AttributeError) as e:
-                print('the page changed under the taps:', e)
+                print('the page changed under the taps:', repr(e))
+                try:
+                    print('  goods:', [(b.name, tuple(b.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+                                       for b in _all(shell, 'push button', None) if ' — ' in b.name][:2],
+                          'labels:', [a.name for a in _all(shell, 'label', None)][-12:])
+                except Exception as e2:
+                    print('  (page not readable:', repr(e2), ')')
                 picks, last = None, e
         assert picks, f'no draft reached the terminal: {last}'
         # A tap while the page loads again is lost: tapped again until the offline window shows.
@@ -449,6 +475,8 @@ def main():
                 proc.wait(10)
             except subprocess.TimeoutExpired:
                 proc.kill()
+        xserver.terminate()
+        xserver.wait(10)
         shutil.rmtree(root, ignore_errors=True)
 
 
