@@ -96,7 +96,8 @@ void BM_SyncStuffs100k(benchmark::State& state) {
 
 // The floor's inserts: every stored member bound by its JSON type, raw prepared SQLite in one
 // transaction, the same rows as the download writes (the list's last element left out).
-void floorInsert(const QByteArray& path, const rapidjson::Document& doc) {
+// The members the floors store, in the order of `insertSql`'s places.
+QList<QByteArray> floorMembers(QByteArray* insertSql) {
     QList<QByteArray> keys{QByteArrayLiteral("ID")};
     QByteArray cols = "ID", params = "?";
     for (const auto& f : tolka::MasterTableFields(tolka::MasterTable::Stuff)) {
@@ -104,7 +105,13 @@ void floorInsert(const QByteArray& path, const rapidjson::Document& doc) {
         cols += "," + f.second;
         params += ",?";
     }
-    const QByteArray sql = "insert into Stuff(" + cols + ") values(" + params + ")";
+    *insertSql = "insert into Stuff(" + cols + ") values(" + params + ")";
+    return keys;
+}
+
+void floorInsert(const QByteArray& path, const rapidjson::Document& doc) {
+    QByteArray sql;
+    const QList<QByteArray> keys = floorMembers(&sql);
     sqlite3* db = nullptr;
     sqlite3_open(path.constData(), &db);
     sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);
@@ -346,14 +353,8 @@ qint64 streamingFloorDownload() {
         tolka::PerformHttp(req);
         in.end();
     });
-    QList<QByteArray> keys{QByteArrayLiteral("ID")};
-    QByteArray cols = "ID", params = "?";
-    for (const auto& f : tolka::MasterTableFields(tolka::MasterTable::Stuff)) {
-        keys << f.first;
-        cols += "," + f.second;
-        params += ",?";
-    }
-    const QByteArray sql = "insert into Stuff(" + cols + ") values(" + params + ")";
+    QByteArray sql;
+    const QList<QByteArray> keys = floorMembers(&sql);
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(tolka::DatabasePath()).constData(), &db);
     sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE; delete from Stuff;", nullptr, nullptr, nullptr);

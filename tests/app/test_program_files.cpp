@@ -1,6 +1,7 @@
 // The program's own files are found beside the program file wherever it is started from, and a
 // missing receipt template folder is reported at start, not discovered by a receipt that never
 // printed.
+#include "support/RunningTerminal.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 
@@ -17,16 +18,6 @@ using namespace tolka;
 namespace {
 
 const QString kMissingTemplates = QStringLiteral("پوشه قالب های چاپ (Reports) کنار برنامه پیدا نشد");
-
-void CopyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        EXPECT_TRUE(QFile::copy(file, target)) << target.toStdString();
-    }
-}
 
 }  // namespace
 
@@ -50,8 +41,9 @@ TEST(ProgramFiles, TheReceiptTemplatesAreFoundBesideTheProgramOrReportedMissing)
         }
         CloseThreadConnection();
         SetDatabasePath(QString());
-        if (installed) CopyTree(QFileInfo(QStringLiteral(TOLKA_EXE)).absolutePath() + QStringLiteral("/Reports"),
-                                bin + QStringLiteral("/Reports"));
+        if (installed)
+            EXPECT_TRUE(test::CopyTree(QFileInfo(QStringLiteral(TOLKA_EXE)).absolutePath() + QStringLiteral("/Reports"),
+                                       bin + QStringLiteral("/Reports")));
 
         // Started from another folder, which holds no Reports of its own.
         QProcess p;

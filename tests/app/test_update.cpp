@@ -2,6 +2,7 @@
 // the build's signed archive, the program ends and the next version starts from the same file.
 // The program runs from a copy in a temporary folder; build/bin/TolkaVesk is never replaced.
 #include "RefService.h"
+#include "support/RunningTerminal.h"
 #include "store/Database.h"
 #include "store/Paths.h"
 
@@ -29,16 +30,6 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void CopyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        EXPECT_TRUE(QFile::copy(file, target)) << target.toStdString();
-    }
-}
-
 bool WaitUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
@@ -58,8 +49,8 @@ public:
         EXPECT_TRUE(QFile::copy(QStringLiteral(TOLKA_EXE), exe_));
         // A whole installation: the next version, which takes no switch, must meet no question
         // at its start (a missing template folder is one).
-        CopyTree(QFileInfo(QStringLiteral(TOLKA_EXE)).absolutePath() + QStringLiteral("/Reports"),
-                 dir_.filePath(QStringLiteral("bin/Reports")));
+        EXPECT_TRUE(test::CopyTree(QFileInfo(QStringLiteral(TOLKA_EXE)).absolutePath() + QStringLiteral("/Reports"),
+                                   dir_.filePath(QStringLiteral("bin/Reports"))));
         const QString db = dir_.filePath(QStringLiteral("bin/Tolka.db"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), db));
         QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);

@@ -38,16 +38,6 @@ int freePort() {
     return port;
 }
 
-void copyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString target = to + f.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(f, target);
-    }
-}
-
 void sql(const QString& text, std::initializer_list<Binding> binds = {}) {
     WriteTransaction tx;
     Exec(tx.db(), text, binds);
@@ -82,6 +72,18 @@ std::string asJsonText(const std::string& inner) {
 
 }  // namespace
 
+bool CopyTree(const QString& from, const QString& to) {
+    bool all = true;
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(f);
+        QDir().mkpath(QFileInfo(target).path());
+        all = QFile::copy(f, target) && all;
+    }
+    return all;
+}
+
 RunningTerminal::RunningTerminal(Options options) : o_(std::move(options)) {
     const QString bin = dir_.filePath(QStringLiteral("bin"));
     for (const char* d : {"bin", "work", "run", "data", "pdf"}) QDir().mkpath(dir_.filePath(QLatin1String(d)));
@@ -98,8 +100,8 @@ RunningTerminal::RunningTerminal(Options options) : o_(std::move(options)) {
                 db_);
     QFile::setPermissions(db_, QFile::ReadOwner | QFile::WriteOwner);
     // The templates beside the program and in the working folder, wherever it looks for them.
-    copyTree(QStringLiteral(TOLKA_BIN_DIR "/Reports"), bin + QStringLiteral("/Reports"));
-    copyTree(QStringLiteral(TOLKA_BIN_DIR "/Reports"), dir_.filePath(QStringLiteral("work/Reports")));
+    CopyTree(QStringLiteral(TOLKA_BIN_DIR "/Reports"), bin + QStringLiteral("/Reports"));
+    CopyTree(QStringLiteral(TOLKA_BIN_DIR "/Reports"), dir_.filePath(QStringLiteral("work/Reports")));
     pdfDir_ = dir_.filePath(QStringLiteral("pdf"));
     port_ = freePort();
 

@@ -13,6 +13,9 @@
 
 namespace tolka::test {
 
+// Copies every file under `from` to the same place under `to`; false when one could not be copied.
+bool CopyTree(const QString& from, const QString& to);
+
 struct ProcessResources {
     int threads = 0;
     int openFiles = 0;
