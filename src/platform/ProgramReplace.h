@@ -10,6 +10,9 @@ namespace tolka::platform {
 
 // The program file's name in the program folder and in an update archive.
 QString ProgramFileName();
+// The online mode's module (the web shell and its browser), beside the program and in an update
+// archive beside the program file.
+QString WebShellModuleFileName();
 
 // "run_update.bat": waits, copies the new file over the running one, starts it, deletes itself.
 // Paths are written with backslashes; '%' is doubled so that cmd reads the path as it is.
