@@ -67,6 +67,7 @@ def main():
         for d in ('bin', 'work', 'run', 'data', 'pdf'):
             os.makedirs(os.path.join(root, d))
         shutil.copy(EXE, bin_dir)
+        shutil.copy(os.path.join(os.path.dirname(EXE), 'libtolka_webshell.so'), bin_dir)  # the online mode's module
         shutil.copytree(REPORTS, os.path.join(bin_dir, 'Reports'))
         db = os.path.join(bin_dir, 'Tolka.db')
         shutil.copy(TEMPLATE_DB, db)
