@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -125,13 +126,17 @@ void BM_EmptyQtWindowFirstPaint(benchmark::State& state) {
     runUntilPainted(state, QStringLiteral(EMPTY_EXE), dir.path(), "empty");
 }
 
-// The program in a folder of its own with the supplied store.
+// The program in a folder of its own with the supplied store, and the web shell's module when
+// the build has one. TOLKA_PROGRAM=<another build's TolkaVesk> measures that build instead.
 struct Installation {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/startup-bench-XXXXXX")};
     QString exe = dir.filePath(QStringLiteral("TolkaVesk"));
     QString db = dir.filePath(QStringLiteral("Tolka.db"));
     Installation() {
-        QFile::copy(QStringLiteral(TOLKA_EXE), exe);
+        const QString program = qEnvironmentVariable("TOLKA_PROGRAM", QStringLiteral(TOLKA_EXE));
+        QFile::copy(program, exe);
+        const QString module = QFileInfo(program).absolutePath() + QStringLiteral("/libtolka_webshell.so");
+        if (QFileInfo::exists(module)) QFile::copy(module, dir.filePath(QStringLiteral("libtolka_webshell.so")));
         QFile::copy(QStringLiteral(TOLKA_TEMPLATE_DB), db);
         QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
         QDir().mkpath(dir.filePath(QStringLiteral("Reports")));
@@ -167,7 +172,9 @@ void fillShop(const QString& path) {
         tolka::ExecPrepared(goods);
     }
     tolka::Exec(tx.db(), QStringLiteral("insert into Customers(ID,DTD_Name,DTD_FullCode,mobile) values(1,'مشتری عمومی','1001','0912')"));
-    tolka::Exec(tx.db(), QStringLiteral("update Settings set tolkaId=1001,suser='demo',spass=:p,pcName=:pc"),
+    // With the device's GUID: a store without one is a new device, whose stored password is dropped.
+    tolka::Exec(tx.db(), QStringLiteral("update Settings set tolkaId=1001,suser='demo',spass=:p,pcName=:pc,"
+                                        "GUID='5F0C3A9E-3D6B-4C1A-9E7F-2B8D4A6C1E30'"),
                 {{"p", tolka::MakeStoredPassword(QStringLiteral("demo"), QStringLiteral("demo1234"))}, {"pc", tolka::CurrentPcName()}});
     tx.commit();
     tolka::CloseThreadConnection();
@@ -193,7 +200,8 @@ void BM_DeskResidentMemory(benchmark::State& state) {
         }
         const QByteArray out = p.readAllStandardOutput();
         const qint64 kb = printed(out, "desk-rss-kb");
-        if (kb <= 0 || printed(out, "desk-shown") != 1) {
+        // The desk itself, not a login window in its place.
+        if (kb <= 0 || printed(out, "desk-shown") != 1 || (out.contains(" modal ") && !out.contains(" modal DeskWindow"))) {
             std::fprintf(stderr, "%s\n%s\n", out.constData(), p.readAllStandardError().constData());
             state.SkipWithError("the desk did not open");
             break;

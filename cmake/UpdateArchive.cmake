@@ -37,19 +37,23 @@ math(EXPR TOLKA_NEXT_UPD_NO "${CMAKE_MATCH_1} + 1")
 add_executable(TolkaVesk-next ${TOLKA_APP_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/next_upd_no.cpp)
 target_compile_definitions(TolkaVesk-next PRIVATE TOLKA_NEXT_UPD_NO=${TOLKA_NEXT_UPD_NO})
 target_link_libraries(TolkaVesk-next PRIVATE tolka_ui tolka_waiter_web)
+tolka_program_for_module(TolkaVesk-next)
 set_target_properties(TolkaVesk-next PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/update-build
                                                 OUTPUT_NAME TolkaVesk)
 
-# The archive holds the program file under its installed name, and a detached signature beside it.
+# The archive holds the program file under its installed name and the web shell's module beside
+# it (the next version loads the module of its own archive), and a detached signature beside it.
 set(TOLKA_UPDATE_ZIP ${CMAKE_BINARY_DIR}/share/update/TolkaVesk.zip)
 set(_tolka_next_stripped ${CMAKE_BINARY_DIR}/update-build/TolkaVesk.stripped)
+set(_tolka_module_stripped ${CMAKE_BINARY_DIR}/update-build/libtolka_webshell.so.stripped)
 add_custom_command(
   OUTPUT ${TOLKA_UPDATE_ZIP} ${TOLKA_UPDATE_ZIP}.sig
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/update
   COMMAND ${CMAKE_STRIP} --strip-debug -o ${_tolka_next_stripped} $<TARGET_FILE:TolkaVesk-next>
+  COMMAND ${CMAKE_STRIP} --strip-debug -o ${_tolka_module_stripped} $<TARGET_FILE:tolka_webshell>
   COMMAND tolka-updpack --key ${TOLKA_UPDATE_SIGNING_KEY} --out ${TOLKA_UPDATE_ZIP} --upd-no ${TOLKA_NEXT_UPD_NO}
-          TolkaVesk=${_tolka_next_stripped}
-  DEPENDS TolkaVesk-next tolka-updpack ${TOLKA_UPDATE_SIGNING_KEY}
+          TolkaVesk=${_tolka_next_stripped} $<TARGET_FILE_NAME:tolka_webshell>=${_tolka_module_stripped}
+  DEPENDS TolkaVesk-next tolka_webshell tolka-updpack ${TOLKA_UPDATE_SIGNING_KEY}
   COMMENT "Packing and signing the update archive (update number ${TOLKA_NEXT_UPD_NO})")
 add_custom_target(tolka_update_archive ALL DEPENDS ${TOLKA_UPDATE_ZIP})
 

@@ -22,7 +22,7 @@
 #include "sync/SyncRoutines.h"
 #include "waiter/WaiterServerHost.h"
 #include "webshell/ui/OfflineWindow.h"
-#include "webshell/ui/WebShellWindow.h"  // online mode
+#include "webshell/ui/WebShellLoader.h"  // online mode, its module loaded on first use
 #ifdef TOLKA_AUTOMATION
 #include "app/automation/ProgramAutomation.h"
 #endif

@@ -13,6 +13,14 @@ QString ScriptPath(QString path) {
 }
 }  // namespace
 
+QString WebShellModuleFileName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("tolka_webshell.dll");
+#else
+    return QStringLiteral("libtolka_webshell.so");
+#endif
+}
+
 QString ProgramFileName() {
 #ifdef Q_OS_WIN
     return QStringLiteral("TolkaVesk.exe");

@@ -85,8 +85,17 @@ bool ReplaceFileAtomically(const QString& source, const QString& target, QString
     return true;
 }
 
+bool ReplaceProgramFiles(const QString& newProgram, const QString& runningProgram, QString* error) {
+    // The module first: whichever program starts next finds a module of the archive's build
+    // beside it, or, when this fails, the old program still with its own.
+    const QString newModule = QFileInfo(newProgram).absolutePath() + QLatin1Char('/') + WebShellModuleFileName();
+    const QString module = QFileInfo(runningProgram).absolutePath() + QLatin1Char('/') + WebShellModuleFileName();
+    if (QFileInfo(newModule).isFile() && !ReplaceFileAtomically(newModule, module, error)) return false;
+    return ReplaceFileAtomically(newProgram, runningProgram, error);
+}
+
 bool InstallNewProgram(const QString& newProgram, const QString& runningProgram, QString* error) {
-    if (!ReplaceFileAtomically(newProgram, runningProgram, error)) return false;
+    if (!ReplaceProgramFiles(newProgram, runningProgram, error)) return false;
     return StartWhenThisProcessEnds(runningProgram, QStringLiteral("TolkaVeskSoft"), error);
 }
 

@@ -40,6 +40,9 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// The web shell's module beside a program file.
+QString Module(const QString& program) { return QFileInfo(program).absolutePath() + QStringLiteral("/libtolka_webshell.so"); }
+
 class UpdateInstallation {
 public:
     UpdateInstallation() {
@@ -47,6 +50,7 @@ public:
         for (const char* sub : {"work", "run", "data"}) QDir().mkpath(dir_.filePath(QLatin1String(sub)));
         exe_ = dir_.filePath(QStringLiteral("bin/TolkaVesk"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(TOLKA_EXE), exe_));
+        EXPECT_TRUE(QFile::copy(Module(QStringLiteral(TOLKA_EXE)), Module(exe_)));
         // A whole installation: the next version, which takes no switch, must meet no question
         // at its start (a missing template folder is one).
         EXPECT_TRUE(test::CopyTree(QFileInfo(QStringLiteral(TOLKA_EXE)).absolutePath() + QStringLiteral("/Reports"),
@@ -182,6 +186,10 @@ void ExpectNextVersionRunning(UpdateInstallation& inst) {
         return q.next() && q.value(0).toInt() == TOLKA_NEXT_UPD_NO;
     }, 60000));
     EXPECT_NE(ReadAll(inst.exe()), ReadAll(QStringLiteral(TOLKA_EXE)));
+    // The module of the archive came with it (stripped as packed, unlike the build's own).
+    EXPECT_EQ(ReadAll(Module(inst.exe())),
+              ReadAll(QFileInfo(QStringLiteral(TOLKA_EXE)).dir().filePath(QStringLiteral("../update-build/libtolka_webshell.so.stripped"))));
+    EXPECT_NE(ReadAll(Module(inst.exe())), ReadAll(Module(QStringLiteral(TOLKA_EXE))));
     EXPECT_FALSE(QFile::exists(inst.path("work/update")));
     EXPECT_FALSE(QFile::exists(inst.path("bin/update")));
     EXPECT_EQ(QDir(inst.path("bin")).entryList({QStringLiteral(".TolkaVesk*")}, QDir::Files | QDir::Hidden), QStringList());

@@ -92,6 +92,7 @@ RunningTerminal::RunningTerminal(Options options) : o_(std::move(options)) {
     // the program (a benchmark's "before").
     const QString program = qEnvironmentVariable("TOLKA_PROGRAM", QStringLiteral(TOLKA_BIN_DIR "/TolkaVeskAutomated"));
     QFile::copy(program, exe_);
+    QFile::copy(QFileInfo(program).dir().filePath(QStringLiteral("libtolka_webshell.so")), bin + QStringLiteral("/libtolka_webshell.so"));
     db_ = bin + QStringLiteral("/Tolka.db");
     // Another build runs on the supplied store of its own build (an older program refuses a newer store).
     const QString ownStore = QFileInfo(program).dir().filePath(QStringLiteral("../share/Tolka.template.db"));

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace tolka::automation {
 
@@ -51,6 +52,7 @@ void ArmDialogAutoAnswerImpl() {
 struct Resident {
     qint64 allKb = 0;
     qint64 webEngineKb = 0;
+    bool webEngineLoaded = false;  // the web engine's own library is mapped
 };
 Resident residentNow() {
     Resident r;
@@ -63,6 +65,7 @@ Resident residentNow() {
         if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line.at(0))) && line.contains('-')) {
             web = false;
             for (const char* w : kWeb) web = web || line.contains(w);
+            r.webEngineLoaded = r.webEngineLoaded || line.contains("libQt6WebEngineCore");
         } else if (line.startsWith("Rss:")) {
             const qint64 kb = line.mid(4).trimmed().split(' ').value(0).toLongLong();
             r.allKb += kb;
@@ -72,21 +75,31 @@ Resident residentNow() {
     return r;
 }
 
-// Measurement of the desk's memory: opens the offline desk once the message loop runs and, the
-// given milliseconds later (its goods pages made), prints the resident memory and ends.
-void armDeskMemoryReport(StartupWindow* splash) {
+// Measurement of a mode's memory: opens the mode (`open`) once the message loop runs (the online
+// mode: once the version check answered, as a cashier can) and, the milliseconds of `variable`
+// later, prints "<key>-rss-kb", the web engine's part, whether the web engine is loaded at all and
+// whether the window `shown` names is up, and ends.
+void armMemoryReport(StartupWindow* splash, const char* variable, const char* key, const char* shown, bool afterVersionCheck,
+                     const std::function<void()>& open) {
     bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("TOLKA_BENCH_DESK_RSS_MS", &ok);
+    const int ms = qEnvironmentVariableIntValue(variable, &ok);
     if (!ok || ms <= 0) return;
-    QTimer::singleShot(0, splash, [splash, ms] {
-        QTimer::singleShot(ms, qApp, [] {
+    const auto start = [ms, key, shown, open] {
+        QTimer::singleShot(ms, qApp, [key, shown] {
             const Resident r = residentNow();
-            QTextStream(stdout) << "desk-rss-kb " << r.allKb << " webengine-kb " << r.webEngineKb
-                                << " desk-shown " << (QApplication::activeModalWidget() ? 1 : 0) << Qt::endl;
+            const QWidget* modal = QApplication::activeModalWidget();
+            const bool up = modal && (!*shown || modal->objectName() == QLatin1String(shown));
+            QTextStream(stdout) << key << "-rss-kb " << r.allKb << " webengine-kb " << r.webEngineKb << " " << key
+                                << "-shown " << (up ? 1 : 0) << " webengine-loaded " << (r.webEngineLoaded ? 1 : 0)
+                                << " modal " << (modal ? modal->objectName() : QString()) << Qt::endl;
             std::_Exit(0);  // a measurement: the process's end is not part of it
         });
-        splash->OfflineClick();
-    });
+        open();
+    };
+    if (afterVersionCheck)
+        QObject::connect(splash, &StartupWindow::versionChecked, splash, start, Qt::SingleShotConnection);
+    else
+        QTimer::singleShot(0, splash, start);
 }
 
 // Measurement of start-up: ends the program once the start-up window has painted.
@@ -121,7 +134,9 @@ void ArmDialogAutoAnswer() { ArmDialogAutoAnswerImpl(); }
 
 void ArmStartupMeasurements(StartupWindow* splash) {
     if (qEnvironmentVariableIsSet("TOLKA_EXIT_ON_FIRST_PAINT")) splash->installEventFilter(new ExitOnFirstPaint(splash));
-    armDeskMemoryReport(splash);
+    armMemoryReport(splash, "TOLKA_BENCH_DESK_RSS_MS", "desk", "", false, [splash] { splash->OfflineClick(); });
+    armMemoryReport(splash, "TOLKA_BENCH_WEBSHELL_RSS_MS", "webshell", "WebShellWindow", true,
+                    [splash] { splash->OnlineClick(); });
 }
 
 void ArmUpdateAutomation(StartupWindow* splash, UpdatePanel* panel) {

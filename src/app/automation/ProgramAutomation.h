@@ -20,7 +20,8 @@ void ArmUpdateAutomation(StartupWindow* splash, UpdatePanel* panel);
 
 // TOLKA_EXIT_ON_FIRST_PAINT (with TOLKA_BENCH_T0_NS, the launcher's clock): ends the program at
 // the start-up window's first paint, printing the time and resident memory;
-// TOLKA_BENCH_DESK_RSS_MS: opens the offline desk and prints its resident memory that long after.
+// TOLKA_BENCH_DESK_RSS_MS: opens the offline desk and prints its resident memory that long after;
+// TOLKA_BENCH_WEBSHELL_RSS_MS: the same for the online mode, opened once the version is checked.
 void ArmStartupMeasurements(StartupWindow* splash);
 
 }  // namespace tolka::automation

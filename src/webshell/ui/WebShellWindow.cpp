@@ -41,11 +41,6 @@ namespace tolka {
 
 namespace {
 
-std::function<void(qint64)>& DraftPrinter() {
-    static std::function<void(qint64)> print;
-    return print;
-}
-
 const QString kNormalStrip = QStringLiteral("background: palette(button);");
 // The light red of the offline state (BGR 12632319 = #FFC0C0).
 const QString kOfflineStrip = QStringLiteral("background: #FFC0C0;");
@@ -111,8 +106,6 @@ QWebEnginePage* OpenPopup(QWidget* shell, QWebEngineProfile* profile, const QUrl
 }  // namespace
 
 void WebBridge::postMessage(const QString& senderOrigin, const QVariant& message) { emit received(senderOrigin, message); }
-
-void SetWebDraftPrinter(std::function<void(qint64)> print) { DraftPrinter() = std::move(print); }
 
 WebShellWindow::WebShellWindow(const sync::ServiceContext& services, QWidget* parent) : QDialog(parent), services_(services) {
     setObjectName(QStringLiteral("WebShellWindow"));
@@ -377,7 +370,7 @@ void WebShellWindow::HandleWebMessage(const QString& text) {
             return 0;
         }
         env.settings = Settings().snapshot();
-        env.print = DraftPrinter();
+        env.print = WebDraftPrinter();
         const auto saved = webshell::saveInvoiceDraftToFactor(env);
         return saved ? saved->id : 0;
     };
@@ -477,7 +470,7 @@ void WebShellWindow::reject() {
     QDialog::reject();
 }
 
-void RunWebShell(const sync::ServiceContext& services, const std::function<void()>& openDesk) {
+void RunWebShellWindow(const sync::ServiceContext& services, const std::function<void()>& openDesk) {
     bool toDesk = false;
     {
         WebShellWindow shell(services);

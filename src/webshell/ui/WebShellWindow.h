@@ -4,6 +4,7 @@
 // message bridge through which the page hands invoice drafts to the terminal. Any failure to
 // load shows the offline window, from which the cashier can switch to the desk.
 #include "sync/ServiceContext.h"
+#include "webshell/ui/WebShellLoader.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -24,10 +25,6 @@ class QWebEngineView;
 class QWebEngineLoadingInfo;
 
 namespace tolka {
-
-// 1 while the online mode is the chosen mode: the start-up window sets it (and defines it),
-// "GOTO Offline Vesk" clears it; the shell's load and process events act only while it is 1.
-extern int webShellActive;
 
 class OfflineWindow;
 
@@ -101,11 +98,8 @@ private:
     std::unique_ptr<QPrinter> printer_;  // the page being printed
 };
 
-// What converted drafts are printed with (printFactor with printId 0); set by the program.
-void SetWebDraftPrinter(std::function<void(qint64 factorId)> print);
-
-// The online button: the web shell modally; when the cashier switched to the desk from it, the
-// desk (`openDesk`) once the shell has closed.
-void RunWebShell(const sync::ServiceContext& services, const std::function<void()>& openDesk);
+// The web shell modally; when the cashier switched to the desk from it, the desk (`openDesk`)
+// once the shell has closed. The module's entry (the program calls RunWebShell).
+void RunWebShellWindow(const sync::ServiceContext& services, const std::function<void()>& openDesk);
 
 }  // namespace tolka

@@ -162,6 +162,7 @@ def main():
             os.makedirs(os.path.join(root, d))
         os.chmod(os.path.join(root, 'run'), 0o700)  # a runtime folder is the user's alone
         shutil.copy(EXE, bin_dir)
+        shutil.copy(os.path.join(os.path.dirname(EXE), 'libtolka_webshell.so'), bin_dir)  # the online mode's module
         shutil.copytree(REPORTS, os.path.join(bin_dir, 'Reports'))
         db = os.path.join(bin_dir, 'Tolka.db')
         shutil.copy(TEMPLATE_DB, db)

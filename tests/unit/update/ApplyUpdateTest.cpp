@@ -103,6 +103,33 @@ TEST(ApplyUpdate, ASignedArchiveIsUnpackedAndItsProgramInstalled) {
     EXPECT_EQ(Tree(shop.root.filePath(QStringLiteral("bin"))), QStringList{QStringLiteral("TolkaVesk")});
 }
 
+// The web shell's module comes in the archive beside the program and replaces the one beside the
+// running program; an archive without one leaves the module that is there.
+TEST(ApplyUpdate, TheWebShellModuleIsInstalledBesideTheProgram) {
+    const QByteArray kOldModule("old module"), kNewModule = QByteArray("new module") + QByteArray(5000, 'm');
+    const struct {
+        const char* name;
+        bool inArchive;
+        QByteArray expected;
+    } cases[] = {{"with the module", true, kNewModule}, {"without it", false, kOldModule}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop shop;
+        const QString module = shop.root.filePath(QStringLiteral("bin/") + platform::WebShellModuleFileName());
+        Write(module, kOldModule);
+        QList<ArchiveEntry> entries{{"TolkaVesk", kNewProgram}, {"update-number", "41"}};
+        if (c.inArchive) entries.append({platform::WebShellModuleFileName().toUtf8(), kNewModule});
+        const QByteArray zip = BuildZip(entries);
+        shop.deliver(zip, SignUpdate(shop.key.privatePem, zip));
+        const ApplyOutcome o = ApplyUpdate(shop.files, shop.key.publicKey, platform::ReplaceProgramFiles);
+        ASSERT_TRUE(o.ok()) << o.reason.toStdString();
+        EXPECT_EQ(ReadAll(shop.files.runningProgram), kNewProgram);
+        EXPECT_EQ(ReadAll(module), c.expected);
+        EXPECT_EQ(Tree(shop.root.filePath(QStringLiteral("bin"))),
+                  (QStringList{QStringLiteral("TolkaVesk"), platform::WebShellModuleFileName()}));
+    }
+}
+
 TEST(ApplyUpdate, TheNumberEntryIsNotInstalledAsAFile) {
     Shop shop;
     shop.deliver(ProgramZip(), SignUpdate(shop.key.privatePem, ProgramZip()));
