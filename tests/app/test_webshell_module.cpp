@@ -38,6 +38,9 @@ struct Case {
     const char* box;      // the error box the program showed (answered at once), "" for none
 };
 
+// Named by its case, so the test's name stays the same from build to build.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ModuleTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ModuleTest, TheWebEngineComesOnlyWithTheOnlineMode) {
