@@ -61,7 +61,10 @@ void reportMissingTemplates() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // online mode: the web shell's browser
+    // No Qt::AA_ShareOpenGLContexts here: it makes the application create the global OpenGL share
+    // context at once, which loads the GL drivers (about 50 MB and most of a start under a
+    // display) for a browser the offline desk never opens. The web engine makes that context
+    // itself when its module loads, before any other GL context of the program exists.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolkaVesk"));
     QApplication::setLayoutDirection(Qt::RightToLeft);

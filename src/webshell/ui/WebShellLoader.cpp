@@ -7,6 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QOpenGLContext>
+
+// QtGui's own (private header): the share context Qt::AA_ShareOpenGLContexts makes at start.
+QOpenGLContext* qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace tolka {
 
@@ -39,6 +44,16 @@ QString WebShellModulePath() {
 WebShellEntry LoadWebShellModule(const QString& path, QString* error) {
     LoadedModule& loaded = Loaded();
     if (loaded.entry && loaded.path == path) return loaded.entry;
+    // The web engine draws through the application's global OpenGL share context. The program
+    // does not make it at start (Qt::AA_ShareOpenGLContexts would, loading the GL drivers for a
+    // browser the offline desk never opens): it is made here, before the engine loads, as Qt
+    // itself makes it for that attribute.
+    if (!qt_gl_global_share_context()) {
+        auto* share = new QOpenGLContext(qApp);
+        share->create();
+        qt_gl_set_global_share_context(share);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     QLibrary lib(path);
     // Every symbol bound now: a module of another build fails here with the name it misses,
     // not later in the middle of a sale.
