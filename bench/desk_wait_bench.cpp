@@ -53,6 +53,7 @@ namespace {
 constexpr int kGoods = 100000;
 constexpr int kCustomers = 50000;
 constexpr int kFactors = 2000;
+constexpr int kHistory = 100000;  // factors of the days before
 constexpr int kLines = 180;
 
 const QString kTypedGoods = QStringLiteral("شیر پاستوریزه کم");
@@ -98,6 +99,15 @@ struct Store {
             cust.bindValue(QStringLiteral(":r"), i * 100);
             tolka::ExecPrepared(cust);
         }
+        // A shop's history before today: 50 days of 2,000 factors (the list must read the day
+        // asked for, not all of them).
+        tolka::Exec(tx.db(), QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < ") + QString::number(kHistory) + QStringLiteral(") "
+            "insert into Factor(ID,FC_FactorType,FC_FactorNo,FC_FishNo,FC_DateStr,FC_DateCreated,FC_TimeCreated,FC_AccCode,"
+            "FC_SumPrice,FC_NaghdSum,FC_PosSum,FC_SendType,factorSaveTyp,FC_Des,FC_UserCreated,updStatus) "
+            "select i, 1, i, i % 2000 + 1, printf('1404/%02d/%02d', 1 + i / 60000, 1 + (i / 2000) % 30), "
+            "printf('1404/%02d/%02d', 1 + i / 60000, 1 + (i / 2000) % 30), '12:00:00', "
+            "printf('1030%06d', 1 + i % 40), 150000, 150000, 0, 1, 0, '', 1, 4 from n"));
         // The day's factors, a few customers each, some sent by waiters.
         QSqlQuery fac = tolka::Prepare(tx.db(), QStringLiteral(
             "insert into Factor(ID,FC_FactorType,FC_FactorNo,FC_FishNo,FC_DateStr,FC_DateCreated,FC_TimeCreated,FC_AccCode,"
@@ -105,7 +115,7 @@ struct Store {
             "values(:i,1,:i,:i,:d,:d,:t,:a,:s,:n,:p,:st,:sv,:des,1,1)"));
         const QString today = tolka::TodayJalali();
         for (int i = 1; i <= kFactors; ++i) {
-            fac.bindValue(QStringLiteral(":i"), i);
+            fac.bindValue(QStringLiteral(":i"), kHistory + i);
             fac.bindValue(QStringLiteral(":d"), today);
             fac.bindValue(QStringLiteral(":t"), QStringLiteral("%1:%2:00").arg(8 + i * 14 / kFactors, 2, 10, QLatin1Char('0'))
                                                     .arg(i % 60, 2, 10, QLatin1Char('0')));

@@ -32,6 +32,11 @@ FactorFilter latinDates(FactorFilter f) {
     return f;
 }
 
+QString NewestOrder(const FactorFilter& filter) {
+    const FactorFilter f = latinDates(filter);
+    return sales::NewestFirst(f.dateFrom, f.dateTo);
+}
+
 }  // namespace
 
 qint64 FactorRowLimit(const FactorFilter& filter) {
@@ -86,7 +91,7 @@ FactorListQuery FactorListSql(const FactorFilter& f) {
             QStringLiteral(",(Factor.FC_SumPrice-(Factor.FC_PosSum+Factor.FC_NaghdSum)) as remainPrice,"
                            "(Factor.FC_SumPrice + Factor.FC_SumPriceDis) as sumPrice,Customers.ID as custId,"
                            "Customers.DTD_FullCode,Customers.DTD_Name,UsersTbl.Usr_UN") +
-            sales::ListedFactorsFrom() + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit");
+            sales::ListedFactorsFrom() + c.text + NewestOrder(f) + QStringLiteral(" LIMIT :fLimit");
     q.binds = c.binds;
     q.binds.append({QStringLiteral(":fLimit"), FactorRowLimit(f)});
     return q;
@@ -107,7 +112,7 @@ FactorTotals RunFactorTotals(const QSqlDatabase& db, const FactorFilter& f) {
                            "SUM(FC_SumPriceDis) AS sumpdis, SUM(FC_NaghdSum) AS naghdisum, SUM(FC_PosSum) AS possum, "
                            "COUNT(*) AS cnt FROM (select Factor.ID,Factor.FC_SumPrice,Factor.FC_SumPriceDis,FC_NaghdSum,"
                            "FC_PosSum,Customers.ID AS Expr1,Customers.DTD_FullCode,UsersTbl.ID AS Expr4") +
-                sales::ListedFactorsFrom() + c.text + QStringLiteral(" ORDER BY Factor.ID DESC LIMIT :fLimit) as tbl"));
+                sales::ListedFactorsFrom() + c.text + NewestOrder(f) + QStringLiteral(" LIMIT :fLimit) as tbl"));
     bindAll(q, c);
     q.bindValue(QStringLiteral(":fLimit"), FactorRowLimit(f));
     ExecPrepared(q);

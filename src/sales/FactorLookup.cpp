@@ -30,9 +30,18 @@ BoundConditions FactorNumberConditions(const FactorNumberFilter& f, const QStrin
 }
 
 QString ListedFactorsFrom() {
+    // "+" keeps the factor type off an index: nearly every factor is of type 1, and searching by
+    // it walked every factor the shop ever made instead of the day asked for.
     return QStringLiteral(
         " from Factor INNER JOIN Customers ON Factor.FC_AccCode = Customers.DTD_FullCode "
-        "LEFT OUTER JOIN UsersTbl ON Factor.FC_UserCreated = UsersTbl.ID where Factor.FC_FactorType = 1 ");
+        "LEFT OUTER JOIN UsersTbl ON Factor.FC_UserCreated = UsersTbl.ID where +Factor.FC_FactorType = 1 ");
+}
+
+QString NewestFirst(const QString& dateFrom, const QString& dateTo) {
+    // Between dates, the day's few factors come by the date index and are sorted; without one,
+    // the newest are read backwards and the limit ends the read.
+    return IsBlankDate(dateFrom) && IsBlankDate(dateTo) ? QStringLiteral(" ORDER BY Factor.ID DESC")
+                                                        : QStringLiteral(" ORDER BY +Factor.ID DESC");
 }
 
 qint64 FindFactorByFishNo(const QSqlDatabase& db, qint64 fishNo, const QString& date, int veskTyp) {
@@ -44,7 +53,7 @@ qint64 FindFactorByFishNo(const QSqlDatabase& db, qint64 fishNo, const QString& 
     f.dateTo = date;
     const BoundConditions c = FactorNumberConditions(f, QStringLiteral("Factor"));
     QSqlQuery q = Prepare(db, QStringLiteral("select Factor.ID") + ListedFactorsFrom() + c.text +
-                                  QStringLiteral(" ORDER BY Factor.ID DESC LIMIT 1"));
+                                  NewestFirst(f.dateFrom, f.dateTo) + QStringLiteral(" LIMIT 1"));
     for (const auto& b : c.binds) q.bindValue(b.first, b.second);
     ExecPrepared(q);
     return q.next() ? IntOf(q.value(0)) : 0;

@@ -30,6 +30,9 @@ bool IsBlankDate(const QString& text);
 
 // " from Factor ... where ..." of the listed factors: sales of a known customer, with their user.
 QString ListedFactorsFrom();
+// " ORDER BY" the newest first, so the store reads by the date index when dates bound the
+// search and backwards from the newest when none does.
+QString NewestFirst(const QString& dateFrom, const QString& dateTo);
 
 // The newest listed factor of `date` with that receipt number, or 0.
 qint64 FindFactorByFishNo(const QSqlDatabase& db, qint64 fishNo, const QString& date, int veskTyp);

@@ -178,6 +178,46 @@ TEST_F(FactorSearchTest, DatesAndNumbersInAnyDigitSet) {
     }
 }
 
+// A shop keeps years of factors: the day's list reads that day by its date index, and the
+// newest without a date are read backwards until the limit, never every factor ever made.
+TEST_F(FactorSearchTest, TheListReadsTheDayNotTheWholeHistory) {
+    const auto plan = [](const QString& sql, const QList<QPair<QString, QVariant>>& binds) {
+        QSqlQuery q(Db());
+        EXPECT_TRUE(q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
+        for (const auto& b : binds) q.bindValue(b.first, b.second);
+        EXPECT_TRUE(q.exec());
+        QStringList steps;
+        while (q.next()) steps << q.value(3).toString();
+        return steps.join(QLatin1Char('|'));
+    };
+    struct Case {
+        const char* from;
+        const char* to;
+        qint64 fishNo;
+        bool byDate;  // the date index reads the factors; else the newest first, no sort
+    };
+    const Case cases[] = {{"1403/05/10", "1403/05/10", 0, true}, {"1403/05/01", "1403/05/10", 0, true},
+                          {"۱۴۰۳/۰۵/۱۰", "", 0, true},           {"1403/05/10", "1403/05/10", 2, true},
+                          {"    /  /  ", "", 0, false},          {"", "", 3, false}};
+    for (const Case& c : cases) {
+        FactorFilter f;
+        f.dateFrom = QString::fromUtf8(c.from);
+        f.dateTo = QString::fromUtf8(c.to);
+        f.fishNo = c.fishNo;
+        const FactorListQuery list = FactorListSql(f);
+        const QString steps = plan(list.sql, list.binds);
+        SCOPED_TRACE(steps.toStdString());
+        EXPECT_FALSE(steps.contains(QStringLiteral("ix_Factor_TypeNo")));
+        if (c.byDate) {
+            EXPECT_TRUE(steps.contains(QStringLiteral("SEARCH Factor USING INDEX ix_Factor_")));
+            EXPECT_TRUE(steps.contains(QStringLiteral("FC_DateStr")));
+        } else {
+            EXPECT_TRUE(steps.contains(QStringLiteral("SCAN Factor")));
+            EXPECT_FALSE(steps.contains(QStringLiteral("TEMP B-TREE")));
+        }
+    }
+}
+
 TEST_F(FactorSearchTest, RowLimitAndTotalsCoverTheSameFactors) {
     FactorFilter none;
     EXPECT_EQ(FactorRowLimit(none), 5000);
