@@ -45,7 +45,8 @@ QString range(const QString& a, const char* date, const char* time) {
 
 // Sales of the day; a factor marked deleted (3) is left out as the recent-factors list does.
 QString sales(const QString& a) {
-    return QStringLiteral("%1.FC_FactorType = 1 and ifnull(%1.updStatus, 0) <> 3 and ").arg(a) +
+    // "+": the day's moments choose the index; by its type the store would read every factor.
+    return QStringLiteral("+%1.FC_FactorType = 1 and ifnull(%1.updStatus, 0) <> 3 and ").arg(a) +
            range(a, "FC_DateCreated", "FC_TimeCreated");
 }
 

@@ -28,7 +28,7 @@ int ReadDayMark(const QSqlDatabase& db) {
 
 QList<qint64> DayGivenUpIds(const QSqlDatabase& db, const WorkingDay& day) {
     QList<qint64> ids;
-    Statement st(db, QStringLiteral("select f.ID from Factor f where f.FC_FactorType = 1 and ifnull(f.updStatus,0) <> 3 and "
+    Statement st(db, QStringLiteral("select f.ID from Factor f where +f.FC_FactorType = 1 and ifnull(f.updStatus,0) <> 3 and "
                                     "(f.FC_DateCreated, f.FC_TimeCreated) > (:dayFrom, :dayBoundary) and "
                                     "(f.FC_DateCreated, f.FC_TimeCreated) <= (:dayTo, :dayBoundary) and ") +
                         FailedUploadCondition().replace(QStringLiteral("Factor."), QStringLiteral("f.")));

@@ -124,7 +124,8 @@ std::optional<QString> CardLimitRefusal(const QSqlDatabase& db, qint64 posId, qi
 
 QString ProposeFishNo(const QSqlDatabase& db, int veskTyp) {
     if (veskTyp != 0) return QStringLiteral("0");
-    Statement q(db, QStringLiteral("select FC_FishNo,FC_EndFishNo from Factor where FC_FactorType =1 "
+    // The newest factor, read backwards from the end ("+": not every factor by its type).
+    Statement q(db, QStringLiteral("select FC_FishNo,FC_EndFishNo from Factor where +FC_FactorType = 1 "
                                    "ORDER BY ID DESC LIMIT 1"));
     if (!q.next()) return QStringLiteral("1");
     // The earlier terminal left the end mark empty: such a factor ends no working day.

@@ -11,6 +11,7 @@
 #include "store/Database.h"
 #include "store/SqlValues.h"
 #include "support/ShopData.h"
+#include "support/QueryPlan.h"
 #include "support/TempDb.h"
 #include "waiter/WaiterOrder.h"
 #include "webshell/WebDrafts.h"
@@ -197,6 +198,11 @@ TEST_F(DayTest, EveryKindOfFactorCountsWhereItBelongs) {
     run(QStringLiteral("update Factor set updTry=15 where ID=:id"), {{"id", givenUp}});  // refused 15 times
     hold(QStringLiteral("16:00:00"), {{2, 1, 30000}});
 
+    // The report reads the day's factors by their moments, never every factor of the history.
+    for (const QString& plan : test::PlansOf([&] { ReadDayReport(Db(), day(), kNextDate, QStringLiteral("07:00:00")); }))
+        EXPECT_FALSE(plan.contains(QStringLiteral("ix_Factor_TypeNo")) || plan.contains(QStringLiteral("SCAN f|")) ||
+                     plan.endsWith(QStringLiteral("SCAN f")))
+            << plan.toStdString();
     const DayReport r = ReadDayReport(Db(), day(), kNextDate, QStringLiteral("07:00:00"));
 
     EXPECT_EQ(r.factorCount, 8);

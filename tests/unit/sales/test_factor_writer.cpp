@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/SqlValues.h"
 #include "store/Paths.h"
+#include "support/QueryPlan.h"
 #include "support/TempDb.h"
 
 #include <QFile>
@@ -239,6 +240,14 @@ TEST_F(SalesTest, ProposedReceiptNumber) {
     EXPECT_EQ(ProposeFishNo(Db(), 0), QStringLiteral("15"));
     run(QStringLiteral("insert into Factor(FC_FactorType, FC_FishNo, FC_EndFishNo) values (1, 15, 1)"));
     EXPECT_EQ(ProposeFishNo(Db(), 0), QStringLiteral("1"));
+    // Asked after every sale: the newest factor is read from the end, not every factor of the
+    // shop's history by its type and then sorted.
+    const QStringList plans = test::PlansOf([] { ProposeFishNo(Db(), 0); });
+    ASSERT_FALSE(plans.isEmpty());
+    for (const QString& plan : plans) {
+        EXPECT_FALSE(plan.contains(QStringLiteral("ix_Factor_TypeNo"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    }
 }
 
 // The earlier terminal left FC_EndFishNo empty: such a factor ends no working day, and the
