@@ -265,9 +265,7 @@ def main():
         press(find(line, 'push button', '(Enter) تایید'))
         wait(lambda: not window(p, 'ویرایش*'), 20, 'the line dialog to close')
         wait(lambda: scalar(db, 'select StuffCount from StuffListTemp') == 2, 20, 'the count raised by +')
-        settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
-        press(find(settle, 'push button', 'همه نقدی'))
-        press(find(settle, 'push button', '(F12) ذخیره'))
+        settle_in_cash(p)
         wait(lambda: not window(p, 'تسویه فاکتور'), 20, 'the settlement to close')
         wait(lambda: scalar(db, 'select count(*) from Factor') == 1, 30, 'the factor saved')
         assert scalar(db, 'select count(*) from StuffList') == 1, 'the saved factor has no line'
@@ -285,9 +283,7 @@ def main():
              scalar(db, 'select count(*) from StuffListTemp') == 0, 20, 'the invoice held')
         resume_held(desk)
         wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 1, 20, 'the held invoice resumed')
-        settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
-        press(find(settle, 'push button', 'همه نقدی'))
-        press(find(settle, 'push button', '(F12) ذخیره'))
+        settle_in_cash(p)
         wait(lambda: scalar(db, 'select count(*) from Factor') == 2, 30, 'the resumed invoice saved')
         assert scalar(db, 'select count(*) from Factor_Draft') == 0, 'the sold invoice still waits as held'
         # The day's factors reach the online service by themselves (the store marks each sent).
@@ -314,9 +310,7 @@ def main():
         wait(lambda: text(address_box) == delivery, 10, 'the typed address')
         click(goods)
         wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 1, 20, 'the line of the delivered sale')
-        settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
-        press(find(settle, 'push button', 'همه نقدی'))
-        press(find(settle, 'push button', '(F12) ذخیره'))
+        settle_in_cash(p)
         wait(lambda: scalar(db, 'select count(*) from Factor') == 3, 30, 'the delivered sale saved')
         saved = row(db, 'select FC_Addr, FC_Mobile, FC_AccCode from Factor order by ID desc limit 1')
         assert saved == (delivery, cust_mobile, scalar(db, f'select DTD_FullCode from Customers where ID = {cust_id}')), \
@@ -403,9 +397,7 @@ def main():
             'the held invoice lost lines'
         resume_held(desk)
         wait(lambda: scalar(db, 'select count(*) from StuffListTemp') == 2, 20, 'the held draft resumed')
-        settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
-        press(find(settle, 'push button', 'همه نقدی'))
-        press(find(settle, 'push button', '(F12) ذخیره'))
+        settle_in_cash(p)
         wait(lambda: scalar(db, 'select count(*) from Factor') == factors + 1, 30, 'the draft sold')
         assert scalar(db, "select count(*) from Factor where FC_Des = 'پیش فاکتور وب'") == 1, 'not one factor for the draft'
         assert scalar(db, 'select count(*) from Factor_Draft') == 0, 'the sold draft still waits as held'
@@ -479,6 +471,14 @@ def main():
         xserver.terminate()
         xserver.wait(10)
         shutil.rmtree(root, ignore_errors=True)
+
+
+def settle_in_cash(p):
+    """F12 on the desk, all of it in cash, saved with the settlement's button (F12 pressed in the
+    settlement does not reach it under Xvfb without a window manager)."""
+    settle = opens(p, 'تسویه فاکتور', lambda: key('F12'), close=())
+    press(find(settle, 'push button', 'همه نقدی'))
+    press(find(settle, 'push button', '(F12) ذخیره'))
 
 
 def resume_held(desk):
