@@ -370,11 +370,16 @@ def main():
                 picks, last = None, e
         assert picks, f'no draft reached the terminal: {last}'
         # A tap while the page loads again is lost: tapped again until the offline window shows.
+        # A tap the page took (it shows what it sent) is never repeated: on a busy machine the
+        # window is only slow, and a second tap on a page that has moved may meet another button.
         offline = None
         for _ in range(6):
             try:
                 click(wait(lambda: find(shell, 'push button', 'رفتن به حالت آفلاین'), 30, "the page's offline button"))
-                offline = wait(lambda: window(p, 'Tolka POS - Offline'), 5, 'the offline window')
+                offline = wait(lambda: window(p, 'Tolka POS - Offline') or find(shell, 'label', '{"action":"offline"}'), 5,
+                               'the offline window')
+                if offline.name != 'Tolka POS - Offline':
+                    offline = wait(lambda: window(p, 'Tolka POS - Offline'), 90, 'the offline window after the tap')
                 break
             except (AssertionError, NotImplementedError, AttributeError) as e:
                 print('the offline tap was lost:', e)
