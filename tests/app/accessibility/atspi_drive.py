@@ -63,6 +63,24 @@ def click(acc):
     subprocess.run(['xdotool', 'mousemove', str(e.x + e.width // 2), str(e.y + e.height // 2), 'click', '1'], check=True)
 
 
+def steady_click(locate, timeout=20):
+    """A tap on what `locate` finds once its place has stood still for a moment: a web page
+    that is still laying itself out moves its buttons between the look and the tap."""
+    end = time.time() + timeout
+    last = None
+    while time.time() < end:
+        acc = locate()
+        if acc is not None:
+            e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            place = (e.x, e.y, e.width, e.height)
+            if place == last:
+                click(acc)
+                return acc
+            last = place
+        time.sleep(0.4)
+    raise AssertionError('timed out waiting for a steady place to tap')
+
+
 def type_into(acc, text):
     acc.queryEditableText().setTextContents(text)
 

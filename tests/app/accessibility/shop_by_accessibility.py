@@ -19,7 +19,7 @@ import pyatspi
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(__file__))
-from atspi_drive import click, close_window, enabled, find, key, press, showing, type_into, wait, windows  # noqa: E402
+from atspi_drive import click, close_window, enabled, find, key, press, showing, steady_click, type_into, wait, windows  # noqa: E402
 
 EXE, REFSERVICE, TEMPLATE_DB, REPORTS = sys.argv[1:5]
 CAPTCHA = '24680'
@@ -361,12 +361,21 @@ def main():
                 break
             except (AssertionError, NotImplementedError, AttributeError) as e:
                 print('the page changed under the taps:', repr(e))
+                # A page loaded again between the picks and the send sends an empty draft, which
+                # the terminal refuses with its error box: answered, and the picks made again.
+                refused = window(p, 'خطا')
+                if refused:
+                    print('  the terminal said:', [a.name for a in _all(refused, 'label', None)][:2])
+                    press(find(refused, 'push button'))
+                    wait(lambda: not window(p, 'خطا'), 20, 'the error box to close')
                 try:
                     print('  goods:', [(b.name, tuple(b.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
                                        for b in _all(shell, 'push button', None) if ' — ' in b.name][:2],
                           'labels:', [a.name for a in _all(shell, 'label', None)][-12:])
                 except Exception as e2:
                     print('  (page not readable:', repr(e2), ')')
+                print('  windows:', [(w.getRoleName(), w.name, [a.name for a in _all(w, 'label', None)][:4])
+                                     for w in windows(p) if w.name != 'نسخه آنلاین تولکا'], x_windows())
                 picks, last = None, e
         assert picks, f'no draft reached the terminal: {last}'
         # A tap while the page loads again is lost: tapped again until the offline window shows.
@@ -375,7 +384,8 @@ def main():
         offline = None
         for _ in range(6):
             try:
-                click(wait(lambda: find(shell, 'push button', 'رفتن به حالت آفلاین'), 30, "the page's offline button"))
+                wait(lambda: find(shell, 'push button', 'رفتن به حالت آفلاین'), 30, "the page's offline button")
+                steady_click(lambda: find(shell, 'push button', 'رفتن به حالت آفلاین'))
                 offline = wait(lambda: window(p, 'Tolka POS - Offline') or find(shell, 'label', '{"action":"offline"}'), 5,
                                'the offline window')
                 if offline.name != 'Tolka POS - Offline':
@@ -476,6 +486,17 @@ def main():
         xserver.terminate()
         xserver.wait(10)
         shutil.rmtree(root, ignore_errors=True)
+
+
+def x_windows():
+    """The X server's shown windows, top to bottom as far as xdotool tells: what a tap may meet."""
+    out = []
+    ids = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '.'], capture_output=True, text=True).stdout.split()
+    for wid in ids:
+        name = subprocess.run(['xdotool', 'getwindowname', wid], capture_output=True, text=True).stdout.strip()
+        geo = subprocess.run(['xdotool', 'getwindowgeometry', wid], capture_output=True, text=True).stdout.split('\n')[1:3]
+        out.append((name, ' '.join(g.strip() for g in geo)))
+    return out
 
 
 def settle_in_cash(p):
