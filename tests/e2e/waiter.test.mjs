@@ -433,18 +433,27 @@ async function loseNextOrderAnswer() {
   let dropped;
   const droppedOne = new Promise((resolve) => { dropped = resolve; });
   const drop = async (route) => {
-    const first = lost++ === 0;
+    if (lost > 0) {
+      try { await route.continue(); } catch { /* handled already: the page went on without it */ }
+      return;
+    }
+    let response = null;
     try {
-      if (first) {
-        await route.fetch();
-        await route.abort('failed');
-      } else {
-        await route.continue();
-      }
+      response = await route.fetch();
+    } catch { /* the page went on without it */ }
+    // A busy answer saved nothing (a loaded machine can make the terminal say so): it reaches the
+    // page, which sends the order again; the answer to lose is the one of an order saved.
+    if (response && response.status() === 503) {
+      try { await route.fulfill({ response }); } catch { /* handled already */ }
+      return;
+    }
+    lost++;
+    try {
+      await route.abort('failed');
     } catch {
       // handled already: the page went on without it
     } finally {
-      if (first) dropped();
+      dropped();
     }
   };
   await page.route(isOrder, drop);
